@@ -1,0 +1,135 @@
+// Regular expressions of the colour set: the pattern dialect compiled into a tree of nodes, and
+// a direct recursive matcher over it. File types, first lines and every highlighting rule are
+// written in this dialect; the highlighter runs the start patterns at every column of a line,
+// so a position that cannot begin a match is rejected before any other work.
+#pragma once
+
+#include <cstdint>
+
+namespace prismel {
+
+// Positions of one match, in bytes from the start of the matched text; -1 when unset.
+// Slot 0 is the whole match (or what "\m" and "\M" made of it), slots 1 to 15 the groups in the
+// order of their "(". The caller owns the record; a match call only writes it.
+struct MatchRecord {
+  int16_t starts[16];
+  int16_t ends[16];
+  int32_t count;  // the expression's groupCount, written by every call that gets past its checks
+};
+
+// Node kinds. The operator kinds are exactly the codes 0x1001 to 0x1FFF.
+enum RegexpNodeKind : uint16_t {
+  NodeEmpty = 0x2001,
+  NodeElement = 0x2002,
+  NodeClass = 0x2003,
+  NodeNotClass = 0x2004,
+  NodeGroup = 0x2005,
+  NodeStar = 0x1001,
+  NodePlus = 0x1002,
+  NodeOptional = 0x1003,
+  NodeLazyStar = 0x1004,
+  NodeLazyPlus = 0x1005,
+  NodeLazyOptional = 0x1006,
+  NodeAtLeast = 0x1007,
+  NodeBetween = 0x1008,
+  NodeLazyAtLeast = 0x1009,
+  NodeLazyBetween = 0x100A,
+  NodeAlternative = 0x100B,
+  NodeBehind = 0x1100,
+  NodeNotBehind = 0x1200,
+  NodeAhead = 0x1300,
+  NodeNotAhead = 0x1400,
+  NodeOtherRef = 0x2100,
+  NodeRef = 0x2200,
+};
+
+// Element codes held by NodeElement besides the characters 0 to 255.
+enum RegexpElement : int32_t {
+  ElementAny = 0x4000,          // "."
+  ElementTextStart = 0x4001,    // "^"
+  ElementTextEnd = 0x4002,      // "$"
+  ElementDigit = 0x4003,        // "\d"
+  ElementNotDigit = 0x4004,     // "\D"
+  ElementWord = 0x4005,         // "\w"
+  ElementNotWord = 0x4006,      // "\W"
+  ElementSpace = 0x4007,        // "\s"
+  ElementNotSpace = 0x4008,     // "\S"
+  ElementUpper = 0x4009,        // "\u"
+  ElementLower = 0x400A,        // "\l"
+  ElementWordStart = 0x400B,    // "\b"
+  ElementWordEnd = 0x400C,      // "\B"
+  ElementNoWordBefore = 0x400D, // "\c"
+  ElementMarkStart = 0x400E,    // "\m"
+  ElementMarkEnd = 0x400F,      // "\M"
+};
+
+struct RegexpNode;
+
+union RegexpNodeValue {
+  int32_t code;           // NodeElement: element code; NodeRef, NodeOtherRef: group number
+  unsigned char* bitmap;  // NodeClass, NodeNotClass: owned 32-byte bitmap
+  RegexpNode* node;       // NodeGroup: owned first node of its list; operators: owned operand
+};
+
+struct RegexpNode {
+  uint16_t kind;
+  RegexpNodeValue value;
+  int16_t number;      // group: group number; counted repetition: lower bound; look-behind: N
+  int16_t upper;       // counted repetition: upper bound, -1 when there is none
+  RegexpNode* parent;  // the group or operator holding this node's list; null in the top list
+  RegexpNode* next;    // owned next node of the same list
+};
+
+class Regexp {
+ public:
+  // Null: an empty expression that matches nothing until compiled. Otherwise compiles at once.
+  explicit Regexp(const char* pattern = nullptr);
+  ~Regexp();
+  Regexp(const Regexp&) = delete;
+  Regexp& operator=(const Regexp&) = delete;
+
+  // Compiles "/body/options" (NUL-terminated), replacing any earlier tree. 1 on success, 0 when
+  // the pattern is malformed or nested too deeply; the expression then matches nothing.
+  int compile(const char* pattern);
+  // 1 when the last compilation succeeded.
+  int isValid() const;
+  // 1: a match is tried at the given position only; 0: it is searched forward.
+  void setAnchored(int value);
+
+  // Tries the NUL-terminated text from its first byte (searching forward unless anchored).
+  // 1 when it matched, with the positions in the record; 0 otherwise.
+  int match(const char* text, MatchRecord* record);
+  // Tries from pos within [textStart, textEnd). anchoring -1 keeps `anchored`, 0 searches
+  // forward, any other value tries pos only; the override lasts for this call alone. Texts are
+  // looked at up to 32767 bytes from textStart, since the record holds 16-bit offsets.
+  int matchFrom(const char* pos, const char* textStart, const char* textEnd, MatchRecord* record,
+                int anchoring);
+  // The text and record that "\yN" reads; both borrowed, in effect until set again.
+  void setBackReference(const char* text, const MatchRecord* record);
+
+  RegexpNode* root;
+  const MatchRecord* backMatches;
+  int32_t ignoreCase;
+  int32_t extended;
+  int32_t anchored;
+  int32_t failed;
+  int32_t* tokens;
+  const unsigned char* cur;
+  const unsigned char* end;
+  const unsigned char* start;
+  const unsigned char* backText;
+  int32_t firstHint;
+  MatchRecord* matches;
+  int32_t groupCount;
+
+  // Bytes that can stand at a position where a match begins (bit v of byte v / 8), valid when
+  // useFirstSet is 1: the pattern must consume a byte there before it can write anything.
+  unsigned char firstSet[32];
+  int32_t useFirstSet;
+  // Guards of one match call: recursion depth, work done, and whether either limit was hit.
+  int32_t depth;
+  int32_t steps;
+  int32_t aborted;
+};
+
+}  // namespace prismel
