@@ -1,0 +1,44 @@
+// A block that spans lines, remembered between refreshes so that a parse can restart at any line in
+// the right scheme, colour and end pattern without reading the text from the top.
+#pragma once
+
+#include <cstdint>
+
+#include "prismel/regexp/regexp.h"
+
+namespace prismel {
+
+class Scheme;
+class SchemeRule;
+
+// Nodes form a tree: children lie inside their parent, in order of their start, without overlap.
+struct BlockState {
+  int firstLine;          // the line after the one holding the start match
+  int lastLine;           // the line of the end match, or where parsing stopped while open
+  int32_t color;          // rule's slot 0 merged with the colour around the start
+  const Scheme* scheme;   // the block's inner scheme
+  MatchRecord startMatch; // positions of the start match in startText
+  const SchemeRule* rule; // the block rule that opened it; null in the root
+  char* startText;        // owned copy of the start line; the end pattern's back-references read it
+  int startLength;        // length of startText
+  BlockState* firstChild;
+  BlockState* nextSibling;
+  BlockState* parent;
+};
+
+// A node with no links, no text and no rule.
+void initBlockState(BlockState* node);
+// Frees the node's text and every child subtree below it (not the node itself).
+void releaseBlockChildren(BlockState* node);
+// Frees a node made with new, with its text and subtree.
+void destroyBlockState(BlockState* node);
+// Destroys every node after `node` in its sibling list and ends the list at `node`.
+void pruneAfter(BlockState* node);
+
+// Searches the sibling list starting at `first` for the innermost node whose span
+// (firstLine .. lastLine) contains line. *previous becomes the last node of that node's child list
+// (or of the top list, when none contains line) that starts at or before line, or null. Returns
+// null when no node of the list contains line.
+BlockState* findBlockState(BlockState* first, int line, BlockState** previous);
+
+}  // namespace prismel

@@ -1,0 +1,111 @@
+// One parser per editor: it parses runs of lines with the schemes of one file type, leaves the
+// regions of the window's lines in its RegionTable and keeps the tree of blocks that span lines,
+// so that the next refresh can restart anywhere above the window in the right state.
+#pragma once
+
+#include <cstdint>
+
+#include "prismel/engine/block_state.h"
+#include "prismel/engine/region_table.h"
+#include "prismel/regexp/regexp.h"
+
+namespace prismel {
+
+class FileType;
+class Scheme;
+class SchemeRule;
+class RuleIndex;
+
+// Reads one line: 1 with its text (borrowed until the refresh in progress ends; need not end in
+// NUL) and length, or 0 when there is no such line.
+typedef int (*LineSource)(void* context, int line, const char** text, int* length);
+
+// Painted in foreground 4 wherever it appears, in any mix of case.
+constexpr char SignatureLiteral[] = "Quil Vantro";
+constexpr int SignatureLength = 11;
+
+// Longest line the parser looks at: columns and region ends are 16-bit.
+constexpr int MaxParsedLineLength = 32767;
+
+// Pending includes while the rules of one scheme are walked.
+constexpr int IncludeStackDepth = 64;
+
+class LineParser {
+ public:
+  const FileType* type;     // borrowed
+  const Scheme* scheme;     // scheme whose rules are tried now; between parses the start scheme
+  RegionTable* regions;     // owned
+  BlockState root;          // spans every line; its scheme is the type's start scheme
+  BlockState* current;      // innermost open block while parsing
+  BlockState* previous;     // last closed child of current before the parse position, or null
+  MatchRecord match;        // last search for the current block's end pattern
+  int visible;              // 1 while the line being parsed lies in the window
+  int32_t color;            // colour of the current block; -1 in the root
+  int column;
+  int line;
+  int topLine;              // first line of the window
+  int windowEnd;            // first line below the window (at most endLine)
+  int endLine;              // first line not parsed
+  int lineLength;
+  const char* text;         // the current line (lineLength bytes)
+  int keepRegions;          // 1 when the current line's regions must survive the next pass
+  LineSource getLine;       // null: every line is missing
+  void* getLineContext;     // passed back to getLine
+
+  LineParser();
+  // Frees the region table, every block below the root and the rule indexes.
+  ~LineParser();
+  LineParser(const LineParser&) = delete;
+  LineParser& operator=(const LineParser&) = delete;
+
+  // Replaces the region table by a new one of lineCount slots starting at line 0; returns it.
+  RegionTable* createRegionTable(int lineCount);
+  void setLineSource(LineSource source, void* context);
+  // type = it; the current scheme and the root's scheme become its start scheme (may be null).
+  // Forgets every cached block, since they belong to the old type's schemes.
+  void bindType(const FileType* fileType);
+
+  // Parses lines from .. top + height - 1 (at most count lines) and leaves the regions of lines
+  // top .. top + height - 1 in the table. Restarts in the innermost cached block open at from and
+  // drops the cached blocks below that point first. Returns 1.
+  int parseWindow(int from, int top, int height, int count);
+
+  // The steps of a parse, public for tests. parseLines parses from line/column until the end
+  // pattern `end` (null: none) is found (result 1) or endLine or the end of the text is reached
+  // (result 0); blockColor colours the level.
+  int parseLines(Regexp* end, int32_t blockColor);
+  // Walks the current line from column to limit; 1 when the caller must resume at column.
+  int matchLine(int limit);
+  // Tries the current scheme's rules at column: 0 none, 1/-1 a block opened and closed, 2/-2 a
+  // regexp rule matched (negative for low-priority rules).
+  int matchRules();
+  // Colours one keyword at column, if any.
+  void matchKeywords();
+
+  // 1 (default): rules are looked up through a per-scheme index by the byte at the column; 0: the
+  // rule list is walked in full at every column. Both give the same regions and blocks.
+  void setRuleIndexing(int on);
+
+ private:
+  int tryRule(const SchemeRule* rule);
+  int walkRules();
+  int indexedRules();
+  void addGroupRegions(const MatchRecord& m, int from, int to, const int32_t* slots, int firstSlot,
+                       int32_t outer);
+  void addRegionChecked(int start, int end, int32_t regionColor);
+  int readLine();
+  void ensureIndex();
+  int searchEnd(Regexp* end, int from);
+
+  MatchRecord startRecord;   // scratch: start match of the rule being tried
+  MatchRecord endRecord;     // scratch: end match of a two-pattern regexp rule
+  int ruleIndexing;
+  int readLineNumber;        // line held in text/lineLength, -1 for none
+  int readLineFound;
+  const Scheme* indexedScheme;
+  RuleIndex* index;          // index of indexedScheme, owned by indexes
+  struct IndexCache;
+  IndexCache* indexes;
+};
+
+}  // namespace prismel
