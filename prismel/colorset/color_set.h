@@ -1,0 +1,101 @@
+// The in-memory colour set: file types, schemes with rules and keyword tables, colour defines,
+// read from colorset.hrc and the description files it includes or its types load.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "prismel/colorset/color_define.h"
+#include "prismel/colorset/color_value.h"
+#include "prismel/colorset/file_type.h"
+#include "prismel/colorset/keyword_table.h"
+#include "prismel/colorset/scheme.h"
+
+namespace prismel {
+
+class MarkupElement;
+
+// Files being read at once (main or load file plus nested includes); deeper includes are refused.
+constexpr int MaxIncludeDepth = 16;
+// Longest resolved path of an included or loaded file.
+constexpr int MaxPathLength = 511;
+
+class ColorSet {
+ public:
+  Scheme* schemes = nullptr;    // owned list, ends with an empty scheme
+  FileType* types = nullptr;    // owned list, ends with an empty type
+  MarkupElement* root = nullptr;      // the "Prismel" element of document; borrowed
+  MarkupElement* document = nullptr;  // the parsed main file; owned for the set's life
+  std::FILE* log = nullptr;           // open only during a logging run
+  ColorDefine* defines = nullptr;     // owned list, ends with an empty define
+  ColorDefine* defineTail = nullptr;  // the empty define the next "define" fills
+  int32_t loaded = 0;                 // 1 when the main file was read and its root found
+  char* path = nullptr;               // owned: the main file
+  const char* currentFile = nullptr;  // borrowed: the file name messages show
+  char* logPath = nullptr;            // owned or null: no log
+
+  // Beyond the fields above, for the set's own bookkeeping and its readers:
+  // Number of completed link runs. Anything derived from linked schemes (an engine's per-scheme
+  // lookup aids, say) is stale once this changes, because every run may repoint rules.
+  int32_t linkCount = 0;
+
+  // Reads path (and what it includes) at once; logPath null means no load log.
+  ColorSet(const char* path, const char* logPath);
+  // Frees everything the set created; nothing borrowed, no settings record.
+  ~ColorSet();
+  ColorSet(const ColorSet&) = delete;
+  ColorSet& operator=(const ColorSet&) = delete;
+
+  // 1 when the main file was usable.
+  int isLoaded() const;
+  // The type after t (the first for null); null after the last type and in an empty set.
+  FileType* nextType(FileType* t) const;
+  // Reads the type's "scheme" and "load" children once and links again. 0 for null, else 1.
+  int loadType(FileType* t);
+
+  // Value of a colour expression ("X", "X+Y", "X/Y", "+Y", "/Y"); 0 for null.
+  ColorValue parseColor(const char* text);
+  // parseColor of an element's attribute; 0 when it is absent.
+  ColorValue colorAttribute(MarkupElement* element, const char* attribute);
+  // Value of one define name or number literal; 0 with a log message when it is neither.
+  ColorValue lookupColor(const char* text);
+
+  // Resolves scheme names into pointers and flattens included keyword tables. Returns 1.
+  int link();
+
+ private:
+  // Documents of included files that contributed a type: their elements stay borrowed.
+  struct KeptDocument {
+    MarkupElement* document;
+    KeptDocument* next;
+  };
+  KeptDocument* keptDocuments = nullptr;
+
+  // Resolved paths of the files being read right now, outermost first.
+  char openFiles[MaxIncludeDepth][MaxPathLength + 1] = {};
+  int openDepth = 0;
+
+  int load(const char* bytes, long length);
+  int readElements(MarkupElement* first, Scheme** schemeTail, FileType** typeTail);
+  void readDefine(MarkupElement* element);
+  int readType(MarkupElement* element, FileType* type);
+  // Reads an included or loaded file (name as written, resolved against the main file's
+  // directory) in place; typeTail null ignores its types. Writes "cannot include file" when it
+  // cannot be opened, or when it is too deep or already being read.
+  void readReferencedFile(const char* name, Scheme** schemeTail, FileType** typeTail);
+  int readScheme(MarkupElement* element, Scheme* scheme);
+  int readRegexpRule(MarkupElement* element, SchemeRule* rule);
+  int readBlockRule(MarkupElement* element, SchemeRule* rule);
+  void readKeywords(MarkupElement* element, Scheme* scheme);
+  void readRuleColors(MarkupElement* element, SchemeRule* rule);
+  Regexp* compileRulePattern(const char* pattern, int anchored);
+  Scheme* findScheme(const char* name, const Scheme* before) const;
+  void freeLists();
+
+  // Load log: each does nothing without a log path.
+  void beginLog(const char* banner, int fresh);
+  void logMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void endLog();
+};
+
+}  // namespace prismel

@@ -1,0 +1,113 @@
+// Keyword tables: filling, the prefix-aware bubble sort and the first-byte index.
+#include "prismel/colorset/keyword_table.h"
+
+#include <cstring>
+
+#include "prismel/colorset/names.h"
+
+namespace prismel {
+
+KeywordTable::KeywordTable(int32_t matchCase) : matchCase(matchCase) {
+  for (int b = 0; b < 256; ++b) {
+    firstIndex[b] = -1;
+    lastIndex[b] = 0;
+  }
+}
+
+KeywordTable::~KeywordTable() { delete[] entries; }
+
+int KeywordTable::reserve(int32_t n) {
+  if (n > MaxKeywordEntries) n = MaxKeywordEntries;
+  if (n < 0) n = 0;
+  delete[] entries;
+  entries = n > 0 ? new KeywordEntry[n] : nullptr;
+  capacity = n;
+  count = 0;
+  return 1;
+}
+
+int KeywordTable::add(const char* text, int32_t isSymbol, ColorValue color) {
+  if (text == nullptr || count >= capacity) return 0;
+  size_t n = std::strlen(text);
+  if (n == 0 || n > static_cast<size_t>(MaxKeywordLength)) return 0;
+  KeywordEntry& e = entries[count++];
+  std::memset(e.text, 0, sizeof e.text);
+  std::memcpy(e.text, text, n);
+  e.isSymbol = isSymbol;
+  e.length = static_cast<int32_t>(n);
+  e.color = color;
+  return 1;
+}
+
+namespace {
+
+unsigned char keyByte(const char* text, int i, int32_t matchCase) {
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  return matchCase ? c : lowerByte(c);
+}
+
+// Plain order of two texts: byte by byte, a text that ends first is smaller.
+int compareTexts(const char* a, const char* b, int32_t matchCase) {
+  for (int i = 0;; ++i) {
+    int x = keyByte(a, i, matchCase);
+    int y = keyByte(b, i, matchCase);
+    if (x != y) return x - y;
+    if (x == 0) return 0;
+  }
+}
+
+// 1 when the first prefix.length bytes of text equal prefix without regard to case. The text's
+// NUL differs from every byte of the prefix, so a shorter text never matches.
+int startsWithNoCase(const KeywordEntry& text, const KeywordEntry& prefix) {
+  for (int i = 0; i < prefix.length; ++i) {
+    if (lowerByte(static_cast<unsigned char>(text.text[i])) !=
+        lowerByte(static_cast<unsigned char>(prefix.text[i])))
+      return 0;
+  }
+  return 1;
+}
+
+// The sort's relation: plain order, except that a word goes before every word that is a
+// prefix of it, so the longest keyword of a family is met first.
+int compareEntries(const KeywordEntry& a, const KeywordEntry& b, int32_t matchCase) {
+  int d = compareTexts(a.text, b.text, matchCase);
+  if (d > 0 && startsWithNoCase(a, b)) d = 0;
+  if (d < 0 && startsWithNoCase(b, a)) d = 1;
+  return d;
+}
+
+}  // namespace
+
+void sortAndIndex(KeywordTable* table, int32_t matchCase) {
+  int n = table->count;
+  if (n <= 0) return;
+  // The relation is not a strict order, so the passes themselves define the result: keep them
+  // exactly (stop after a pass without a swap, or after n-1 passes).
+  for (int pass = 0; pass < n - 1; ++pass) {
+    int swapped = 0;
+    for (int j = 0; j + 1 < n; ++j) {
+      if (compareEntries(table->entries[j], table->entries[j + 1], matchCase) > 0) {
+        KeywordEntry t = table->entries[j];
+        table->entries[j] = table->entries[j + 1];
+        table->entries[j + 1] = t;
+        swapped = 1;
+      }
+    }
+    if (!swapped) break;
+  }
+  for (int b = 0; b < 256; ++b) {
+    table->firstIndex[b] = -1;
+    table->lastIndex[b] = 0;
+  }
+  // The prefix rule compares without case even in a table with case, so there "B", "b", "Ba"
+  // sorts to "Ba", "b", "B": the entries of one first byte need not be adjacent. The range
+  // therefore runs to the last entry of that byte; an entry of another first byte inside it can
+  // never match a text that starts with this byte.
+  for (int i = 0; i < n; ++i) {
+    unsigned char b = keyByte(table->entries[i].text, 0, matchCase);
+    if (table->firstIndex[b] == -1) table->firstIndex[b] = static_cast<int16_t>(i);
+    table->lastIndex[b] = static_cast<int16_t>(i);
+  }
+}
+
+}  // namespace prismel

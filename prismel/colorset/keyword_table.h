@@ -1,0 +1,52 @@
+// Keyword tables: the sorted words and symbols of one scheme, with a first-byte index that
+// lets the engine compare only the entries that can match at a column.
+#pragma once
+
+#include <cstdint>
+
+#include "prismel/colorset/color_value.h"
+
+namespace prismel {
+
+// Longest keyword text that fits an entry (a NUL follows it).
+constexpr int MaxKeywordLength = 63;
+// Entries per table: the indexes are signed 16-bit.
+constexpr int MaxKeywordEntries = 32767;
+
+class KeywordEntry {
+ public:
+  char text[MaxKeywordLength + 1];
+  int32_t isSymbol;  // 1 for "symb": the engine checks word boundaries only around words
+  int32_t length;
+  ColorValue color;
+};
+
+class KeywordTable {
+ public:
+  KeywordEntry* entries = nullptr;  // owned
+  int32_t count = 0;
+  int32_t matchCase = 0;
+  // Per first byte (lower-cased when matchCase is 0): first and last entry index, -1 if none.
+  int16_t firstIndex[256];
+  int16_t lastIndex[256];
+
+  // Not part of the engine's view: the number of entries the array was sized for.
+  int32_t capacity = 0;
+
+  explicit KeywordTable(int32_t matchCase);
+  ~KeywordTable();
+  KeywordTable(const KeywordTable&) = delete;
+  KeywordTable& operator=(const KeywordTable&) = delete;
+
+  // Sizes the entry array for n entries (at most MaxKeywordEntries); returns 1.
+  int reserve(int32_t n);
+  // Appends one entry; 0 (nothing written) when the text is empty, longer than
+  // MaxKeywordLength or the array is full.
+  int add(const char* text, int32_t isSymbol, ColorValue color);
+};
+
+// Sorts the table with the prefix-aware bubble sort (a word stands before every word that is a
+// prefix of it) and builds firstIndex/lastIndex. A table without entries is left alone.
+void sortAndIndex(KeywordTable* table, int32_t matchCase);
+
+}  // namespace prismel

@@ -1,0 +1,18 @@
+// Name handling of the colour set: every name (elements, attributes, schemes, types, defines) is
+// compared after mapping only A-Z to lower case, whatever the locale says.
+#pragma once
+
+namespace prismel {
+
+// The lower-case mapping of the POSIX locale: only 'A'..'Z' change.
+inline unsigned char lowerByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// 1 when both texts are present and equal without regard to case, else 0.
+int nameEquals(const char* a, const char* b);
+
+// A heap copy of text (owned by the caller, freed with delete[]); null for null.
+char* copyText(const char* text);
+
+}  // namespace prismel

@@ -1,0 +1,154 @@
+// Building one scheme from its element: the rules in document order ("regexp", "block",
+// "include") and the keyword groups, sized by a counting pass and sorted at the end.
+#include <cstdio>
+
+#include "prismel/colorset/color_set.h"
+#include "prismel/colorset/names.h"
+#include "prismel/markup/markup_element.h"
+#include "prismel/regexp/regexp.h"
+
+namespace prismel {
+
+namespace {
+
+// Absent, or "true": the group's words are compared with case.
+int groupMatchesCase(MarkupElement* keywords) {
+  const char* matchCase = keywords->getAttribute("matchcase");
+  return matchCase == nullptr || nameEquals(matchCase, "true");
+}
+
+int isKeywordChild(MarkupElement* node) {
+  return nameEquals(node->name, "word") || nameEquals(node->name, "symb");
+}
+
+}  // namespace
+
+Scheme* ColorSet::findScheme(const char* name, const Scheme* before) const {
+  for (Scheme* s = schemes; s != nullptr && s != before; s = s->next) {
+    if (nameEquals(s->name, name)) return s;
+  }
+  return nullptr;
+}
+
+Regexp* ColorSet::compileRulePattern(const char* pattern, int anchored) {
+  Regexp* expr = new Regexp(pattern);
+  if (!expr->isValid()) logMessage("fault compiling regexp '%s' in '%s'\n", pattern, currentFile);
+  expr->setAnchored(anchored);
+  return expr;
+}
+
+void ColorSet::readRuleColors(MarkupElement* element, SchemeRule* rule) {
+  for (int slot = 0; slot < RuleColorSlots; ++slot) {
+    char attribute[8];
+    std::snprintf(attribute, sizeof attribute, "color%x", slot);
+    rule->colors[slot] = colorAttribute(element, attribute);
+  }
+}
+
+int ColorSet::readRegexpRule(MarkupElement* element, SchemeRule* rule) {
+  const char* start = element->getAttribute("start");
+  if (start == nullptr) return 0;
+  const char* end = element->getAttribute("end");
+  rule->lowPriority = nameEquals(element->getAttribute("prior"), "low");
+  rule->kind = RuleRegexp;
+  rule->start = compileRulePattern(start, 1);
+  rule->end = end != nullptr ? compileRulePattern(end, 0) : nullptr;
+  readRuleColors(element, rule);
+  if (rule->end != nullptr && rule->colors[0] == 0) rule->colors[0] = NoColor;
+  return 1;
+}
+
+int ColorSet::readBlockRule(MarkupElement* element, SchemeRule* rule) {
+  const char* start = element->getAttribute("start");
+  const char* end = element->getAttribute("end");
+  const char* inner = element->getAttribute("scheme");
+  if (start == nullptr) {
+    logMessage("'Start' block tag not found in '%s'\n", currentFile);
+    return 0;
+  }
+  if (end == nullptr) {
+    logMessage("'End' block tag not found in '%s'\n", currentFile);
+    return 0;
+  }
+  if (inner == nullptr) {
+    logMessage("block without scheme in '%s'\n", currentFile);
+    return 0;
+  }
+  rule->lowPriority = nameEquals(element->getAttribute("prior"), "low");
+  rule->kind = RuleBlock;
+  rule->start = compileRulePattern(start, 1);
+  rule->end = compileRulePattern(end, 0);
+  readRuleColors(element, rule);
+  if (rule->colors[0] == 0) rule->colors[0] = NoColor;
+  rule->schemeName = copyText(inner);
+  return 1;
+}
+
+void ColorSet::readKeywords(MarkupElement* element, Scheme* scheme) {
+  KeywordTable* table = groupMatchesCase(element) ? scheme->caseTables[0] : scheme->noCaseTables[0];
+  for (MarkupElement* child = element->getFirstChild(); child != nullptr; child = child->getNext()) {
+    if (!isKeywordChild(child)) continue;
+    const char* word = child->getAttribute("name");
+    if (word == nullptr || word[0] == 0) continue;
+    ColorValue color = colorAttribute(element, "color");
+    if (child->getAttribute("color") != nullptr) color = colorAttribute(child, "color");
+    // Words longer than an entry holds, and words past the table's limit, are skipped.
+    table->add(word, nameEquals(child->name, "symb"), color);
+  }
+}
+
+int ColorSet::readScheme(MarkupElement* element, Scheme* scheme) {
+  const char* name = element->getAttribute("name");
+  if (name == nullptr) {
+    logMessage("found scheme without name in '%s'\n", currentFile);
+    return 0;
+  }
+  if (findScheme(name, nullptr) != nullptr) return 0;  // the first definition stands
+  scheme->name = copyText(name);
+  scheme->caseTables[0] = new KeywordTable(1);
+  scheme->noCaseTables[0] = new KeywordTable(0);
+  scheme->tableCount = 1;
+
+  int32_t caseCount = 0, noCaseCount = 0;
+  for (MarkupElement* group = element->getFirstChild(); group != nullptr; group = group->getNext()) {
+    if (!nameEquals(group->name, "keywords")) continue;
+    int32_t& count = groupMatchesCase(group) ? caseCount : noCaseCount;
+    for (MarkupElement* child = group->getFirstChild(); child != nullptr; child = child->getNext()) {
+      if (isKeywordChild(child) && count < MaxKeywordEntries) ++count;
+    }
+  }
+  scheme->caseTables[0]->reserve(caseCount);
+  scheme->noCaseTables[0]->reserve(noCaseCount);
+
+  scheme->rules = new SchemeRule();
+  SchemeRule* tail = scheme->rules;
+  for (MarkupElement* child = element->getFirstChild(); child != nullptr; child = child->getNext()) {
+    const char* kind = child->name;
+    int accepted = 0;
+    if (nameEquals(kind, "include")) {
+      const char* included = child->getAttribute("scheme");
+      if (included == nullptr) {
+        logMessage("including scheme without parameter in scheme '%s'\n", scheme->name);
+      } else {
+        tail->kind = RuleInclude;
+        tail->schemeName = copyText(included);
+        accepted = 1;
+      }
+    } else if (nameEquals(kind, "regexp")) {
+      accepted = readRegexpRule(child, tail);
+    } else if (nameEquals(kind, "block")) {
+      accepted = readBlockRule(child, tail);
+    } else if (nameEquals(kind, "keywords")) {
+      readKeywords(child, scheme);
+    }
+    if (accepted) {
+      tail->next = new SchemeRule();
+      tail = tail->next;
+    }
+  }
+  sortAndIndex(scheme->caseTables[0], 1);
+  sortAndIndex(scheme->noCaseTables[0], 0);
+  return 1;
+}
+
+}  // namespace prismel
