@@ -64,6 +64,8 @@ public:
     static int Damaged();
 
 private:
+    static void ResetState();
+    static void RefillWindow();
     static uint8_t NextByteAfterRefill();
 
     // The window is the output buffer and, at once, the dictionary of the next refill.
