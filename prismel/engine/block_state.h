@@ -24,6 +24,7 @@ struct BlockState {
   BlockState* firstChild;
   BlockState* nextSibling;
   BlockState* parent;
+  int depth;              // nesting level: 0 in the root
 };
 
 // A node with no links, no text and no rule.

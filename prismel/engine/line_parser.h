@@ -27,6 +27,9 @@ constexpr int SignatureLength = 11;
 // Longest line the parser looks at: columns and region ends are 16-bit.
 constexpr int MaxParsedLineLength = 32767;
 
+// Blocks nested deeper than this do not open: parsing recurses once per open block.
+constexpr int MaxBlockDepth = 256;
+
 // Pending includes while the rules of one scheme are walked.
 constexpr int IncludeStackDepth = 64;
 
@@ -90,12 +93,15 @@ class LineParser {
   int tryRule(const SchemeRule* rule);
   int walkRules();
   int indexedRules();
-  void addGroupRegions(const MatchRecord& m, int from, int to, const int32_t* slots, int firstSlot,
-                       int32_t outer);
+  // Regions over groups 1.. of m, group i in slots[slotOfGroup1 + i - 1] merged with outer; groups
+  // that took no part, slots past 15 and slots of value 0 paint nothing.
+  void addGroupRegions(const MatchRecord& m, const int32_t* slots, int slotOfGroup1, int32_t outer);
+  int clampColumn(int c) const { return c < 0 ? 0 : (c > lineLength ? lineLength : c); }
   void addRegionChecked(int start, int end, int32_t regionColor);
   int readLine();
   void ensureIndex();
   int searchEnd(Regexp* end, int from);
+  int openBlock(const SchemeRule* rule, int d);
 
   MatchRecord startRecord;   // scratch: start match of the rule being tried
   MatchRecord endRecord;     // scratch: end match of a two-pattern regexp rule

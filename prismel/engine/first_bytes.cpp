@@ -1,0 +1,237 @@
+// First-byte analysis over the compiled node tree of a pattern. Byte classes follow the
+// expression dialect (code page 866 letters are letters and word characters).
+#include "prismel/engine/first_bytes.h"
+
+#include "prismel/regexp/regexp.h"
+
+namespace prismel {
+
+namespace {
+
+// Patterns are nested at most as deep as the compiler allows; beyond this the analysis gives up
+// (every byte allowed) rather than recurse further.
+constexpr int MaxAnalysisDepth = 200;
+
+bool isDigitByte(unsigned b) { return b >= '0' && b <= '9'; }
+bool isWordByte(unsigned b) {
+  return isDigitByte(b) || (b >= 'A' && b <= 'Z') || b == '_' || (b >= 'a' && b <= 'z') ||
+         (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1);
+}
+bool isUpperByte(unsigned b) { return (b >= 'A' && b <= 'Z') || (b >= 0x80 && b <= 0x9F) || b == 0xF0; }
+bool isLowerByte(unsigned b) {
+  return (b >= 'a' && b <= 'z') || (b >= 0xA0 && b <= 0xAF) || (b >= 0xE0 && b <= 0xEF) ||
+         b == 0xF1;
+}
+bool isSpaceByte(unsigned b) { return b == ' ' || b == '\t'; }
+
+unsigned foldByte(unsigned b) {
+  if (b >= 0x41 && b <= 0x5A) return b + 0x20;
+  if (b >= 0x80 && b <= 0x8F) return b + 0x20;
+  if (b >= 0x90 && b <= 0x9F) return b + 0x50;
+  if (b == 0xF0) return 0xF1;
+  return b;
+}
+
+template <typename Pred>
+ByteSet setOf(Pred pred) {
+  ByteSet s;
+  s.clear();
+  for (unsigned b = 0; b < 256; ++b)
+    if (pred(b)) s.add(b);
+  return s;
+}
+
+struct First {
+  ByteSet set;
+  bool nullable;  // the item can succeed without consuming the byte at its position
+};
+
+First all(bool nullable) {
+  First f;
+  f.set.fill();
+  f.nullable = nullable;
+  return f;
+}
+First none(bool nullable) {
+  First f;
+  f.set.clear();
+  f.nullable = nullable;
+  return f;
+}
+First consuming(const ByteSet& s) { return First{s, false}; }
+
+// Bytes a consuming element can match; false for zero-width and unknown codes.
+bool elementBytes(int32_t code, bool ignoreCase, ByteSet* out) {
+  if (code >= 0 && code <= 255) {
+    const unsigned c = static_cast<unsigned>(code);
+    if (ignoreCase)
+      *out = setOf([c](unsigned b) { return foldByte(b) == foldByte(c); });
+    else {
+      out->clear();
+      out->add(c);
+    }
+    return true;
+  }
+  switch (code) {
+    case ElementAny: out->fill(); return true;
+    case ElementDigit: *out = setOf(isDigitByte); return true;
+    case ElementNotDigit: *out = setOf([](unsigned b) { return !isDigitByte(b); }); return true;
+    case ElementWord: *out = setOf(isWordByte); return true;
+    case ElementNotWord: *out = setOf([](unsigned b) { return !isWordByte(b); }); return true;
+    case ElementSpace: *out = setOf(isSpaceByte); return true;
+    case ElementNotSpace: *out = setOf([](unsigned b) { return !isSpaceByte(b); }); return true;
+    case ElementUpper: *out = setOf(isUpperByte); return true;
+    case ElementLower: *out = setOf(isLowerByte); return true;
+    default: return false;
+  }
+}
+
+bool zeroWidthElement(int32_t code) {
+  switch (code) {
+    case ElementTextStart:
+    case ElementTextEnd:
+    case ElementWordStart:
+    case ElementWordEnd:
+    case ElementNoWordBefore:
+    case ElementMarkStart:
+    case ElementMarkEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool classBytes(const RegexpNode* n, ByteSet* out) {
+  if (!n->value.bitmap) return false;
+  out->clear();
+  for (unsigned b = 0; b < 256; ++b) {
+    const bool set = (n->value.bitmap[b >> 3] >> (b & 7)) & 1;
+    if (set != (n->kind == NodeNotClass)) out->add(b);
+  }
+  return true;
+}
+
+First sequenceFirst(const RegexpNode* p, bool ignoreCase, int depth);
+
+First nodeFirst(const RegexpNode* n, bool ignoreCase, int depth) {
+  if (!n || depth > MaxAnalysisDepth) return all(true);
+  ByteSet s;
+  switch (n->kind) {
+    case NodeEmpty:
+      return none(true);
+    case NodeElement:
+      if (elementBytes(n->value.code, ignoreCase, &s)) return consuming(s);
+      if (zeroWidthElement(n->value.code)) return none(true);
+      return all(true);
+    case NodeClass:
+    case NodeNotClass:
+      if (classBytes(n, &s)) return consuming(s);
+      return all(true);
+    case NodeGroup:
+      return sequenceFirst(n->value.node, ignoreCase, depth + 1);
+    // Look-arounds put the position back, so what follows them decides.
+    case NodeAhead:
+    case NodeNotAhead:
+    case NodeBehind:
+    case NodeNotBehind:
+      return none(true);
+    case NodeAlternative: {
+      // Alone (as an operand) it always succeeds.
+      First f = nodeFirst(n->value.node, ignoreCase, depth + 1);
+      f.nullable = true;
+      return f;
+    }
+    case NodeStar:
+    case NodeOptional:
+    case NodeLazyStar:
+    case NodeLazyOptional:
+    case NodePlus:
+    case NodeLazyPlus:
+    case NodeAtLeast:
+    case NodeBetween:
+    case NodeLazyAtLeast:
+    case NodeLazyBetween: {
+      First f = nodeFirst(n->value.node, ignoreCase, depth + 1);
+      // An operand that matches the empty text makes giving back depend on how the matcher ends
+      // such a repetition; assume nothing.
+      if (f.nullable) return all(true);
+      const bool mustRepeat = n->kind == NodePlus || n->kind == NodeLazyPlus ||
+                              ((n->kind == NodeAtLeast || n->kind == NodeBetween ||
+                                n->kind == NodeLazyBetween) &&
+                               n->number > 0);
+      f.nullable = !mustRepeat;
+      return f;
+    }
+    default:
+      // Back-references and anything unknown.
+      return all(true);
+  }
+}
+
+First sequenceFirst(const RegexpNode* p, bool ignoreCase, int depth) {
+  if (depth > MaxAnalysisDepth) return all(true);
+  First acc = none(true);
+  while (p) {
+    if (p->kind == NodeAlternative) {
+      // A run X|Y|...|Z: some alternative matches here, then the sequence goes on after Z.
+      bool anyNullable = false;
+      const RegexpNode* q = p;
+      while (q && q->kind == NodeAlternative) {
+        const First f = nodeFirst(q->value.node, ignoreCase, depth + 1);
+        acc.set.unite(f.set);
+        anyNullable = anyNullable || f.nullable;
+        q = q->next;
+      }
+      if (!q) return First{acc.set, true};  // the run ends the list: it may match nothing
+      const First last = nodeFirst(q, ignoreCase, depth + 1);
+      acc.set.unite(last.set);
+      anyNullable = anyNullable || last.nullable;
+      if (!anyNullable) return First{acc.set, false};
+      const First rest = sequenceFirst(q->next, ignoreCase, depth + 1);
+      acc.set.unite(rest.set);
+      return First{acc.set, rest.nullable};
+    }
+    const First f = nodeFirst(p, ignoreCase, depth + 1);
+    acc.set.unite(f.set);
+    if (!f.nullable) return First{acc.set, false};
+    p = p->next;
+  }
+  return First{acc.set, true};
+}
+
+}  // namespace
+
+void anchoredStartBytes(Regexp& re, ByteSet* out) {
+  if (!re.isValid() || !re.root) {
+    out->clear();
+    return;
+  }
+  const First f = nodeFirst(re.root, re.ignoreCase != 0, 0);
+  // A pattern that can match the empty text matches whatever the byte is.
+  if (f.nullable)
+    out->fill();
+  else
+    *out = f.set;
+}
+
+int searchStartBytes(Regexp& re, ByteSet* out) {
+  if (!re.isValid() || !re.root) return 0;
+  // Groups write their slots only when they succeed, and a repetition that must match once fails
+  // when its first operand fails: descending through them keeps the guarantee.
+  const RegexpNode* n = re.root;
+  for (int guard = 0; n && guard < MaxAnalysisDepth; ++guard) {
+    if (n->kind == NodeGroup) {
+      n = n->value.node;
+    } else if (n->kind == NodePlus || n->kind == NodeLazyPlus) {
+      n = n->value.node;
+    } else {
+      break;
+    }
+  }
+  if (!n) return 0;
+  if (n->kind == NodeElement) return elementBytes(n->value.code, re.ignoreCase != 0, out) ? 1 : 0;
+  if (n->kind == NodeClass || n->kind == NodeNotClass) return classBytes(n, out) ? 1 : 0;
+  return 0;
+}
+
+}  // namespace prismel

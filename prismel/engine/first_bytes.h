@@ -1,0 +1,36 @@
+// Which bytes can stand where a pattern's match begins. The engine tries every rule of a scheme at
+// every column; knowing, per rule, the bytes its start pattern can begin with lets it skip rules
+// that cannot match at a column without changing which rule wins.
+#pragma once
+
+#include <cstdint>
+
+namespace prismel {
+
+class Regexp;
+
+// A set of byte values.
+struct ByteSet {
+  uint64_t bits[4];
+
+  void clear() { bits[0] = bits[1] = bits[2] = bits[3] = 0; }
+  void fill() { bits[0] = bits[1] = bits[2] = bits[3] = ~uint64_t(0); }
+  void add(unsigned b) { bits[(b >> 6) & 3] |= uint64_t(1) << (b & 63); }
+  bool has(unsigned b) const { return (bits[(b >> 6) & 3] >> (b & 63)) & 1; }
+  void unite(const ByteSet& o) {
+    for (int i = 0; i < 4; ++i) bits[i] |= o.bits[i];
+  }
+  bool empty() const { return !(bits[0] | bits[1] | bits[2] | bits[3]); }
+};
+
+// Bytes b such that a match of `re` tried at a position only (anchored) can succeed when the byte
+// there is b. Over-approximates: parts of a pattern that are not understood allow every byte. An
+// expression that did not compile gives the empty set (it never matches).
+void anchoredStartBytes(Regexp& re, ByteSet* out);
+
+// For a forward search: when the result is 1, an attempt at a position whose byte is not in *out
+// (or at the text end) fails without writing anything to the match record, so a search may begin
+// at the first position whose byte is in the set. 0 when the pattern gives no such guarantee.
+int searchStartBytes(Regexp& re, ByteSet* out);
+
+}  // namespace prismel

@@ -1,0 +1,135 @@
+// The parser's life and one refresh: find the block open at the restart line, cut the cache
+// there, parse down to the window's end and climb out of the blocks still open.
+#include "prismel/engine/line_parser.h"
+
+#include "prismel/colorset/file_type.h"
+#include "prismel/colorset/scheme.h"
+#include "prismel/engine/color_merge.h"
+#include "prismel/engine/rule_index.h"
+
+namespace prismel {
+
+// Every line a block may span: the root covers them all.
+constexpr int RootLastLine = 0x7FFFFFF;
+
+LineParser::LineParser()
+    : type(nullptr), scheme(nullptr), regions(nullptr), current(nullptr), previous(nullptr),
+      visible(0), color(-1), column(0), line(0), topLine(0), windowEnd(0), endLine(0),
+      lineLength(0), text(nullptr), keepRegions(0), getLine(nullptr), getLineContext(nullptr),
+      ruleIndexing(1), readLineNumber(-1), readLineFound(0), indexedScheme(nullptr),
+      index(nullptr), indexes(nullptr) {
+  initBlockState(&root);
+  root.firstLine = 0;
+  root.lastLine = RootLastLine;
+  current = &root;
+  for (int i = 0; i < 16; ++i) match.starts[i] = match.ends[i] = -1;
+  match.count = 0;
+  startRecord = match;
+  endRecord = match;
+}
+
+LineParser::~LineParser() {
+  delete regions;
+  releaseBlockChildren(&root);
+  delete indexes;
+}
+
+RegionTable* LineParser::createRegionTable(int lineCount) {
+  delete regions;
+  regions = new RegionTable(lineCount, 0);
+  return regions;
+}
+
+void LineParser::setLineSource(LineSource source, void* context) {
+  getLine = source;
+  getLineContext = context;
+}
+
+void LineParser::bindType(const FileType* fileType) {
+  type = fileType;
+  scheme = fileType ? fileType->scheme : nullptr;
+  releaseBlockChildren(&root);
+  root.scheme = scheme;
+  current = &root;
+  previous = nullptr;
+  indexedScheme = nullptr;
+  index = nullptr;
+  delete indexes;
+  indexes = nullptr;
+}
+
+void LineParser::setRuleIndexing(int on) { ruleIndexing = on ? 1 : 0; }
+
+void LineParser::ensureIndex() {
+  if (scheme == indexedScheme) return;
+  indexedScheme = scheme;
+  index = nullptr;
+  if (!scheme) return;
+  if (!indexes) indexes = new IndexCache;
+  std::unique_ptr<RuleIndex>& slot = indexes->byScheme[scheme];
+  if (!slot) slot = std::make_unique<RuleIndex>(scheme);
+  if (slot->complete) index = slot.get();
+}
+
+int LineParser::parseWindow(int from, int top, int height, int count) {
+  if (from < 0) from = 0;
+  if (height < 0) height = 0;
+  if (count < 0) count = 0;
+  visible = 0;
+  if (regions) regions->setFirstLine(top);
+  column = 0;
+  line = from;
+  topLine = top;
+  const long long last = static_cast<long long>(from) + count;
+  endLine = last > RootLastLine ? RootLastLine : static_cast<int>(last);
+  const long long bottom = static_cast<long long>(top) + height;
+  windowEnd = bottom < endLine ? static_cast<int>(bottom) : endLine;
+  keepRegions = 0;
+  readLineNumber = -1;
+  // The start scheme may have been linked after the type was bound (the colour set relinks on
+  // every load), so take it afresh.
+  if (type) root.scheme = type->scheme;
+
+  BlockState* found = findBlockState(root.firstChild, from, &previous);
+  current = found ? found : &root;
+
+  for (;;) {
+    if (previous)
+      pruneAfter(previous);
+    else
+      releaseBlockChildren(current);
+
+    Regexp* end = nullptr;
+    if (current != &root && current->rule) end = current->rule->end;
+    scheme = current->scheme;
+    const int found_end = parseLines(end, current != &root ? current->color : -1);
+
+    if (current != &root) {
+      current->lastLine = line;
+      // Behind the end match the enclosing level goes on, whether or not the line is visible.
+      if (found_end && line < endLine) {
+        keepRegions = 1;
+        const int matchEnd = match.ends[0];
+        if (visible) {
+          const int32_t b = mergeColor(current->rule->colors[0], current->color);
+          addRegionChecked(match.starts[0], matchEnd, b);
+          addGroupRegions(match, current->rule->colors, current->startMatch.count,
+                          current->color);
+        }
+        column = clampColumn(matchEnd);
+      }
+    }
+    previous = current;
+    current = current->parent;
+    if (!current) break;
+  }
+  current = &root;
+  previous = nullptr;
+  scheme = root.scheme;
+  readLineNumber = -1;
+  text = nullptr;
+  lineLength = 0;
+  return 1;
+}
+
+}  // namespace prismel

@@ -1,0 +1,92 @@
+// Per scheme, the rules that can start at a column, chosen by the byte there. Built once per scheme
+// (on its first use by a parser); the rules stay in the order in which the full walk of the scheme
+// (includes expanded in place) would try them, so the first rule that matches is the same.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "prismel/colorset/scheme.h"
+#include "prismel/engine/first_bytes.h"
+#include "prismel/engine/line_parser.h"
+
+namespace prismel {
+
+class Scheme;
+class SchemeRule;
+
+class RuleIndex {
+ public:
+  // Indexes the scheme. complete is 0 when its expanded rule list is too long to index; the
+  // parser then walks the rules in full.
+  explicit RuleIndex(const Scheme* scheme);
+
+  int complete;
+  // Bytes at which some keyword table of the scheme has entries (before case folding of the
+  // tables compared without case).
+  ByteSet keywordBytes;
+
+  // The candidate rules for byte b, in try order: [*begin, *end).
+  void candidates(unsigned char b, const SchemeRule* const** begin,
+                  const SchemeRule* const** end) const {
+    const uint8_t c = classOf[b];
+    *begin = rules.data() + classStart[c];
+    *end = rules.data() + classStart[c + 1];
+  }
+
+ private:
+  // Bytes with equal candidate lists share one class; the lists lie back to back in rules.
+  uint8_t classOf[256];
+  std::vector<uint32_t> classStart;
+  std::vector<const SchemeRule*> rules;
+};
+
+// Whether (and from which bytes) a forward search of an end pattern may skip ahead.
+struct EndBytes {
+  ByteSet bytes;
+  int usable;
+};
+
+// What a parser has worked out about the schemes and end patterns it met.
+struct LineParser::IndexCache {
+  std::unordered_map<const Scheme*, std::unique_ptr<RuleIndex>> byScheme;
+  std::unordered_map<const Regexp*, EndBytes> endBytes;
+};
+
+// Rule nodes one walk of a scheme visits at most. Linking lets a scheme include only schemes read
+// before it, so real walks are far shorter; the bound keeps damaged links from running away.
+constexpr int MaxRuleWalk = 1 << 16;
+
+// Walks the rules of a scheme in the order they are tried: an include rule is replaced by the
+// rules of the included scheme, with a stack of IncludeStackDepth pending rules (an include met
+// with a full stack is passed over). visit(rule) returns nonzero to stop the walk with that value;
+// the result is 0 when the walk ran to the end or past MaxRuleWalk rule nodes.
+template <typename Visit>
+int walkSchemeRules(const SchemeRule* rule, Visit visit) {
+  const SchemeRule* stack[IncludeStackDepth];
+  int depth = 0;
+  for (int steps = 0; steps < MaxRuleWalk;) {
+    if (!rule) {
+      if (depth == 0) return 0;
+      rule = stack[--depth];
+      continue;
+    }
+    ++steps;
+    if (rule->includedRules) {
+      if (depth < IncludeStackDepth) {
+        stack[depth++] = rule->next;
+        rule = rule->includedRules;
+      } else {
+        rule = rule->next;
+      }
+      continue;
+    }
+    if (const int r = visit(rule)) return r;
+    rule = rule->next;
+  }
+  return 0;
+}
+
+}  // namespace prismel

@@ -1,0 +1,335 @@
+// The core of the highlighter: inside one block level, search the level's end pattern, walk the
+// line column by column and try the signature literal, the scheme's rules and its keywords.
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+#include "prismel/colorset/keyword_table.h"
+#include "prismel/colorset/scheme.h"
+#include "prismel/engine/color_merge.h"
+#include "prismel/engine/first_bytes.h"
+#include "prismel/engine/line_parser.h"
+#include "prismel/engine/rule_index.h"
+
+namespace prismel {
+
+namespace {
+
+unsigned char lowerAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// Word boundaries of keywords: letters and digits of the default locale, and '_'.
+bool isWordish(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool signatureAt(const char* at) {
+  for (int i = 0; i < SignatureLength; ++i)
+    if (lowerAscii(static_cast<unsigned char>(at[i])) !=
+        lowerAscii(static_cast<unsigned char>(SignatureLiteral[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+int LineParser::readLine() {
+  if (line == readLineNumber) return readLineFound;
+  readLineNumber = line;
+  const char* t = nullptr;
+  int length = 0;
+  readLineFound = getLine && getLine(getLineContext, line, &t, &length) ? 1 : 0;
+  if (!readLineFound) {
+    text = nullptr;
+    lineLength = 0;
+    return 0;
+  }
+  if (!t || length < 0) {
+    t = "";
+    length = 0;
+  }
+  if (length > MaxParsedLineLength) length = MaxParsedLineLength;
+  text = t;
+  lineLength = length;
+  return 1;
+}
+
+void LineParser::addRegionChecked(int start, int end, int32_t regionColor) {
+  if (!regions) return;
+  const int last = end & RegionEndMask;
+  if (start < 0 || last < start || last > lineLength) return;
+  regions->addRegion(line, start, end, regionColor);
+}
+
+void LineParser::addGroupRegions(const MatchRecord& m, const int32_t* slots, int slotOfGroup1,
+                                 int32_t outer) {
+  for (int i = 1; i < 16 && i < m.count; ++i) {
+    const int slot = slotOfGroup1 + i - 1;
+    if (slot > 15) break;
+    if (slot < 0 || m.starts[i] < 0 || m.ends[i] < 0 || slots[slot] == 0) continue;
+    addRegionChecked(m.starts[i], m.ends[i], mergeColor(slots[slot], outer));
+  }
+}
+
+int LineParser::searchEnd(Regexp* end, int from) {
+  // The level's own start match feeds the end pattern's back-references; a nested block of the
+  // same rule has pointed them at its own start meanwhile.
+  if (current && current != &root && current->startText)
+    end->setBackReference(current->startText, &current->startMatch);
+  int pos = from;
+  if (ruleIndexing && end->anchored == 0) {
+    // Positions whose byte cannot begin the pattern fail without touching the record, so the
+    // search may begin at the first one that can.
+    if (!indexes) indexes = new IndexCache;
+    auto found = indexes->endBytes.find(end);
+    if (found == indexes->endBytes.end()) {
+      EndBytes e;
+      e.usable = searchStartBytes(*end, &e.bytes);
+      found = indexes->endBytes.emplace(end, e).first;
+    }
+    if (found->second.usable) {
+      const ByteSet& bytes = found->second.bytes;
+      while (pos < lineLength && !bytes.has(static_cast<unsigned char>(text[pos]))) ++pos;
+      if (pos >= lineLength) return 0;
+    }
+  }
+  return end->matchFrom(text + pos, text, text + lineLength, &match, -1);
+}
+
+int LineParser::parseLines(Regexp* end, int32_t blockColor) {
+  int resume = 0;
+  for (;;) {
+    if (line >= endLine) return 0;
+    visible = topLine <= line && line < windowEnd;
+    color = blockColor;
+    if (!readLine()) return 0;
+    if (column > lineLength) column = lineLength;
+    if (visible && !resume && !keepRegions && regions) regions->clearLine(line);
+    keepRegions = 0;
+
+    match.starts[0] = match.ends[0] = static_cast<int16_t>(lineLength);
+    int found = 0;
+    if (end) {
+      found = searchEnd(end, column);
+      if (!found) match.starts[0] = match.ends[0] = static_cast<int16_t>(lineLength);
+    }
+    int f = match.starts[0];
+    if (!found && visible && end) f |= RegionContinues;
+    if (visible) addRegionChecked(column, f, blockColor);
+
+    const int r = matchLine(match.ends[0]);
+    resume = r == 1;
+    if (!resume && found) return 1;
+    if (!resume) {
+      column = 0;
+      ++line;
+    }
+  }
+}
+
+int LineParser::matchLine(int limit) {
+  if (!scheme) {
+    column = limit;
+    return 0;
+  }
+  if (limit > lineLength) limit = lineLength;
+  int behind = -1;
+  while (column < limit) {
+    if (column + SignatureLength <= lineLength && signatureAt(text + column)) {
+      if (visible) {
+        const uint32_t back = color == -1 ? 0xFFFF0000u : static_cast<uint32_t>(color) & 0xFFFF0000u;
+        addRegionChecked(column, column + SignatureLength, static_cast<int32_t>(back | 4u));
+      }
+      column += SignatureLength;
+      continue;
+    }
+    const int d = column;
+    const int r = matchRules();
+    if (r == 1 || r == -1) return 1;
+    if (r == 2) {
+      // The match covers the start of the level's end match: that end is not real, search again
+      // behind the match.
+      if (d <= match.starts[0] && match.starts[0] <= column) behind = column + 1;
+    } else if (r == 0 && visible) {
+      matchKeywords();
+    }
+    ++column;
+  }
+  if (behind >= 0) {
+    column = behind;
+    return 1;
+  }
+  return 0;
+}
+
+int LineParser::matchRules() {
+  if (!scheme || column >= lineLength) return 0;
+  if (ruleIndexing) {
+    ensureIndex();
+    if (index) {
+      const SchemeRule* const* it;
+      const SchemeRule* const* stop;
+      index->candidates(static_cast<unsigned char>(text[column]), &it, &stop);
+      for (; it != stop; ++it)
+        if (const int r = tryRule(*it)) return r;
+      return 0;
+    }
+  }
+  return walkSchemeRules(scheme->rules, [this](const SchemeRule* rule) { return tryRule(rule); });
+}
+
+int LineParser::tryRule(const SchemeRule* rule) {
+  const int d = column;
+  if (rule->kind == RuleBlock) return openBlock(rule, d);
+  if (rule->kind != RuleRegexp || !rule->start) return 0;
+  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return 0;
+  int matchEnd;
+  if (!rule->end) {
+    if (visible) addGroupRegions(startRecord, rule->colors, 0, color);
+    matchEnd = startRecord.ends[0];
+  } else {
+    rule->end->setBackReference(text, &startRecord);
+    const int from = clampColumn(startRecord.ends[0]);
+    if (!rule->end->matchFrom(text + from, text, text + lineLength, &endRecord, -1)) return 0;
+    if (visible) {
+      addRegionChecked(startRecord.starts[0], endRecord.ends[0], mergeColor(rule->colors[0], color));
+      addGroupRegions(startRecord, rule->colors, 1, color);
+      addGroupRegions(endRecord, rule->colors, startRecord.count, color);
+    }
+    matchEnd = endRecord.ends[0];
+  }
+  // An empty match (or one that "\m"/"\M" moved back) still uses up its column; otherwise the
+  // same rule would match there again and again.
+  matchEnd = clampColumn(matchEnd);
+  if (matchEnd <= d) matchEnd = d + 1;
+  column = matchEnd - 1;
+  return rule->lowPriority ? -2 : 2;
+}
+
+int LineParser::openBlock(const SchemeRule* rule, int d) {
+  if (!rule->start || !rule->end) return 0;
+  // Parsing recurses once per open block; a deeper block does not open.
+  if (current->depth >= MaxBlockDepth) return 0;
+  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return 0;
+
+  BlockState* node = new (std::nothrow) BlockState;
+  if (!node) return 0;
+  initBlockState(node);
+  node->startText = new (std::nothrow) char[lineLength > 0 ? lineLength : 1];
+  if (!node->startText) {
+    delete node;
+    return 0;
+  }
+  if (lineLength > 0) std::memcpy(node->startText, text, static_cast<size_t>(lineLength));
+  node->startLength = lineLength;
+  node->startMatch = startRecord;
+  rule->end->setBackReference(node->startText, &node->startMatch);
+
+  keepRegions = 1;
+  column = clampColumn(startRecord.ends[0]);
+  const int32_t b = mergeColor(rule->colors[0], color);
+
+  BlockState* outer = current;
+  BlockState* outerPrevious = previous;
+  node->parent = outer;
+  node->depth = outer->depth + 1;
+  node->firstLine = line + 1;
+  node->lastLine = line + 1;
+  node->color = b;
+  node->scheme = rule->scheme;
+  node->rule = rule;
+  if (outerPrevious) {
+    node->nextSibling = outerPrevious->nextSibling;
+    outerPrevious->nextSibling = node;
+  } else {
+    node->nextSibling = outer->firstChild;
+    outer->firstChild = node;
+  }
+  current = node;
+  previous = nullptr;
+
+  if (visible) {
+    addRegionChecked(startRecord.starts[0], startRecord.ends[0], b);
+    addGroupRegions(startRecord, rule->colors, 1, b);
+  }
+  const int endSlot = node->startMatch.count;
+
+  const Scheme* saved = scheme;
+  scheme = rule->scheme;
+  const int startLine = line;
+  const int found = parseLines(rule->end, b);
+  scheme = saved;
+
+  if (line == startLine) {
+    // Opened and closed on one line: no node is kept.
+    if (outerPrevious)
+      outerPrevious->nextSibling = node->nextSibling;
+    else
+      outer->firstChild = node->nextSibling;
+    destroyBlockState(node);
+    current = outer;
+    previous = outerPrevious;
+  } else {
+    node->lastLine = line;
+    previous = node;
+    current = outer;
+  }
+
+  if (found) {
+    if (visible) {
+      addRegionChecked(match.starts[0], match.ends[0], b);
+      addGroupRegions(match, rule->colors, endSlot, b);
+    }
+    column = clampColumn(match.ends[0]);
+  }
+  if (line == startLine && column <= d) column = d + 1;
+  return rule->lowPriority ? -1 : 1;
+}
+
+void LineParser::matchKeywords() {
+  if (!scheme || !text || column >= lineLength) return;
+  const unsigned char raw = static_cast<unsigned char>(text[column]);
+  if (ruleIndexing) {
+    ensureIndex();
+    if (index && !index->keywordBytes.has(raw)) return;
+  }
+  int tables = scheme->tableCount;
+  if (tables > MaxTableSlots) tables = MaxTableSlots;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int t = 0; t < tables; ++t) {
+      const KeywordTable* table = pass == 0 ? scheme->noCaseTables[t] : scheme->caseTables[t];
+      if (!table || table->count <= 0 || !table->entries) continue;
+      const bool exact = table->matchCase != 0;
+      const unsigned char ch = exact ? raw : lowerAscii(raw);
+      const int first = table->firstIndex[ch];
+      int last = table->lastIndex[ch];
+      if (first < 0 || last < first) continue;
+      if (last >= table->count) last = table->count - 1;
+      for (int e = first; e <= last; ++e) {
+        const KeywordEntry& entry = table->entries[e];
+        const int length = entry.length;
+        if (length <= 0 || length > MaxKeywordLength || length > lineLength - column) continue;
+        const char* at = text + column;
+        bool same = true;
+        for (int i = 0; i < length && same; ++i) {
+          const unsigned char a = static_cast<unsigned char>(at[i]);
+          const unsigned char k = static_cast<unsigned char>(entry.text[i]);
+          same = exact ? a == k : lowerAscii(a) == lowerAscii(k);
+        }
+        if (!same) continue;
+        if (!entry.isSymbol) {
+          const bool before = column > 0 && isWordish(static_cast<unsigned char>(text[column - 1]));
+          const bool after =
+              column + length < lineLength && isWordish(static_cast<unsigned char>(at[length]));
+          if (before || after) break;  // this table gives up; the next one is tried
+        }
+        addRegionChecked(column, column + length, mergeColor(entry.color, color));
+        column += length - 1;
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace prismel
