@@ -17,7 +17,7 @@ LineParser::LineParser()
       visible(0), color(-1), column(0), line(0), topLine(0), windowEnd(0), endLine(0),
       lineLength(0), text(nullptr), keepRegions(0), getLine(nullptr), getLineContext(nullptr),
       ruleIndexing(1), readLineNumber(-1), readLineFound(0), indexedScheme(nullptr),
-      index(nullptr), indexes(nullptr) {
+      index(nullptr), indexes(nullptr), linkCounter(nullptr), indexedLinkCount(0) {
   initBlockState(&root);
   root.firstLine = 0;
   root.lastLine = RootLastLine;
@@ -52,13 +52,26 @@ void LineParser::bindType(const FileType* fileType) {
   root.scheme = scheme;
   current = &root;
   previous = nullptr;
+  dropIndexes();
+}
+
+void LineParser::dropIndexes() {
   indexedScheme = nullptr;
   index = nullptr;
   delete indexes;
   indexes = nullptr;
 }
 
-void LineParser::setRuleIndexing(int on) { ruleIndexing = on ? 1 : 0; }
+void LineParser::setLinkCounter(const int32_t* counter) {
+  linkCounter = counter;
+  dropIndexes();
+  if (counter) indexedLinkCount = *counter;
+}
+
+void LineParser::setRuleIndexing(int on) {
+  ruleIndexing = on ? 1 : 0;
+  dropIndexes();
+}
 
 void LineParser::ensureIndex() {
   if (scheme == indexedScheme) return;
@@ -89,6 +102,10 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
   // The start scheme may have been linked after the type was bound (the colour set relinks on
   // every load), so take it afresh.
   if (type) root.scheme = type->scheme;
+  if (linkCounter && *linkCounter != indexedLinkCount) {
+    dropIndexes();
+    indexedLinkCount = *linkCounter;
+  }
 
   BlockState* found = findBlockState(root.firstChild, from, &previous);
   current = found ? found : &root;

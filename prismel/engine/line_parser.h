@@ -85,6 +85,10 @@ class LineParser {
   // Colours one keyword at column, if any.
   void matchKeywords();
 
+  // The colour set's count of link runs (ColorSet::linkCount), or null. Every run may repoint
+  // rules, so the rule indexes are rebuilt when it has changed since they were made.
+  void setLinkCounter(const int32_t* counter);
+
   // 1 (default): rules are looked up through a per-scheme index by the byte at the column; 0: the
   // rule list is walked in full at every column. Both give the same regions and blocks.
   void setRuleIndexing(int on);
@@ -112,6 +116,9 @@ class LineParser {
   RuleIndex* index;          // index of indexedScheme, owned by indexes
   struct IndexCache;
   IndexCache* indexes;
+  const int32_t* linkCounter;
+  int32_t indexedLinkCount;
+  void dropIndexes();
 };
 
 }  // namespace prismel
