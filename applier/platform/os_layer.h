@@ -1,6 +1,10 @@
 // The operating-system layer of APPLIER. Everything above it is free of OS calls, so that the
 // engine can run on the real file system (posix_os_layer) or on a test layer that fails on demand.
 // Every operation returns 1 on success and 0 on failure; nothing throws.
+//
+// Paths handed to the layer are host paths ("/" separators, relative to the working directory
+// unless they begin with "/"). The engine turns the backslash paths of update records into such
+// paths itself (applier/tree_path.h) and refuses the ones that would leave the tree.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +18,7 @@ enum OpenMode : int {
     OpenRead = 0,       // existing file, read only
     OpenReadWrite = 1,  // existing file, read and write
     OpenCreate = 2,     // create or truncate, write only
+    OpenCreateNew = 3,  // create, failing if the name exists; write only
 };
 
 enum SeekOrigin : int { SeekSet = 0, SeekCur = 1, SeekEnd = 2 };
@@ -31,13 +36,27 @@ using FindHandle = FindState *;
 
 enum FindKind : int {
     FindFiles = 0,        // regular, not hidden files
-    FindDirectories = 1,  // directories, in the order the system lists them
+    FindDirectories = 1,  // directories and regular files, in the order the system lists them
 };
+
+constexpr uint8_t kAttributeDirectory = 0x10;
+
+// One result of a directory search. Names longer than the field are never returned.
+struct FindEntry {
+    uint8_t attribute;  // kAttributeDirectory for a directory, 0 for a regular file
+    WriteStamp written;
+    uint32_t size;
+    char name[256];
+};
+
+// What a path names, without following a final symbolic link.
+enum PathKindResult : int { PathNone = 0, PathFile = 1, PathDirectory = 2, PathOther = 3 };
 
 class OsLayer {
 public:
     virtual ~OsLayer() = default;
 
+    // --- files
     virtual int Open(const char *path, OpenMode mode, FileHandle *out) = 0;
     // Reads up to count bytes; *got is the number read (0 at the end of the file).
     virtual int Read(FileHandle file, void *buffer, uint32_t count, uint32_t *got) = 0;
@@ -47,10 +66,55 @@ public:
     // Flushes the file's data to disk.
     virtual int Flush(FileHandle file) = 0;
     virtual int Close(FileHandle file) = 0;
+    virtual int QueryWriteStamp(FileHandle file, WriteStamp *stamp) = 0;
+    virtual int SetWriteStamp(FileHandle file, WriteStamp stamp) = 0;
+
+    // --- names
+    virtual int Delete(const char *path) = 0;
+    // Moves a file to a new name; fails when the new name already exists.
+    virtual int Rename(const char *from, const char *to) = 0;
+    // Moves a file to a new name, taking the place of a file of that name in one step: the name
+    // holds either the old or the new file at every moment.
+    virtual int ReplaceFile(const char *from, const char *to) = 0;
+    virtual int MakeDirectory(const char *path) = 0;
+    virtual int RemoveDirectory(const char *path) = 0;
+    virtual PathKindResult PathKind(const char *path) = 0;
+
+    // --- directory search
+    // directory is "" for the working directory. With a name, finds that one regular file that
+    // is not hidden (a name beginning with "."), matching exactly first and then without regard
+    // to ASCII case, and reports the name as the file system spells it. Without a name (nullptr),
+    // lists the directory's entries (kind FindDirectories: directories and regular files; kind
+    // FindFiles: regular files), hidden ones left out. Fails when nothing is found; the handle
+    // is then not open.
+    virtual int FindFirst(const char *directory, const char *name, FindKind kind,
+                          FindHandle *handle, FindEntry *entry) = 0;
+    // Fails at the end of the listing.
+    virtual int FindNext(FindHandle handle, FindEntry *entry) = 0;
+    virtual int FindClose(FindHandle handle) = 0;
+
+    // --- console, keyboard, process
+    // Writes code-page-437 bytes to the console (standard error), unbuffered.
+    virtual int ConsoleWrite(const void *bytes, uint32_t count) = 0;
+    // Reads one line typed without echo; the line end is not stored. At most capacity bytes are
+    // kept, the rest of a longer line is read and dropped.
+    virtual int ReadKeyboardLine(char *buffer, uint32_t capacity, uint32_t *length) = 0;
+    // The process command line: the program name, a NUL, the argument text and a NUL.
+    virtual int CommandLine(const char **text, uint32_t *size) = 0;
+    // The message resource (type 256, id 256): framed compressed bytes.
+    virtual int MessageResource(const uint8_t **bytes, uint32_t *size) = 0;
+    [[noreturn]] virtual void Exit(int status) = 0;
 };
 
 // The active layer (the POSIX one unless a test installed another).
 OsLayer &Os();
 void SetOs(OsLayer *layer);
+// The POSIX layer itself, for test layers that forward to it.
+OsLayer &PosixOs();
+// Rebuilds the command line from argv: the arguments joined by one blank. An argument text that
+// does not fit the layer's fixed buffer is dropped whole (the run then has no path).
+void SetCommandLine(int argc, char **argv);
+// Hands the layer the message resource linked into the program.
+void SetMessageResource(const uint8_t *bytes, uint32_t size);
 
 }  // namespace applier

@@ -1,13 +1,88 @@
 // The OS layer on POSIX: plain system calls, every result examined.
-#include "applier/platform/os_layer.h"
-
+#include <dirent.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "applier/platform/cp437_utf8.h"
+#include "applier/platform/os_layer.h"
+#include "applier/platform/posix_keyboard.h"
 
 namespace applier {
+
+// One level of a directory search. The pool is sized for the deepest search the engine's
+// 260-byte path buffers allow (every level adds at least two characters).
+struct FindState {
+    DIR *dir;
+    FindKind kind;
+    int inUse;
+};
+
 namespace {
+
+constexpr int kFindLevels = 140;
+FindState findPool[kFindLevels];
+
+// The command line in the system's form: name, NUL, argument text, NUL.
+char commandLine[8192];
+uint32_t commandLineSize = 2;
+
+const uint8_t *messageResource = nullptr;
+uint32_t messageResourceSize = 0;
+
+WriteStamp StampOf(time_t when) {
+    struct tm local {};
+    localtime_r(&when, &local);
+    int year = local.tm_year + 1900;
+    if (year < 1980) return WriteStamp{static_cast<uint16_t>((0 << 9) | (1 << 5) | 1), 0};
+    if (year > 1980 + 127) year = 1980 + 127;
+    WriteStamp stamp;
+    stamp.date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
+                                       local.tm_mday);
+    stamp.time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
+                                       (local.tm_sec / 2));
+    return stamp;
+}
+
+int ReadEntry(FindState *state, FindEntry *entry) {
+    for (;;) {
+        errno = 0;
+        struct dirent *d = readdir(state->dir);
+        if (!d) return 0;
+        // Hidden entries, "." and ".." included, are never listed.
+        if (d->d_name[0] == '.') continue;
+        size_t length = std::strlen(d->d_name);
+        if (length >= sizeof entry->name) continue;
+        struct stat info;
+        if (fstatat(dirfd(state->dir), d->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        int isDirectory = S_ISDIR(info.st_mode);
+        if (!isDirectory && !S_ISREG(info.st_mode)) continue;
+        if (isDirectory && state->kind == FindFiles) continue;
+        entry->attribute = isDirectory ? kAttributeDirectory : 0;
+        entry->written = StampOf(info.st_mtime);
+        entry->size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(info.st_size);
+        std::memcpy(entry->name, d->d_name, length + 1);
+        return 1;
+    }
+}
+
+int AsciiEqualNoCase(const char *a, const char *b) {
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return 0;
+        if (x == 0) return 1;
+    }
+}
 
 class PosixOsLayer final : public OsLayer {
 public:
@@ -15,10 +90,17 @@ public:
         int flags = O_RDONLY;
         if (mode == OpenReadWrite) flags = O_RDWR;
         if (mode == OpenCreate) flags = O_WRONLY | O_CREAT | O_TRUNC;
+        if (mode == OpenCreateNew) flags = O_WRONLY | O_CREAT | O_EXCL;
         int fd;
         do fd = ::open(path, flags | O_CLOEXEC, 0644);
         while (fd < 0 && errno == EINTR);
         if (fd < 0) return 0;
+        // A directory opens for reading on POSIX; as a file it is of no use.
+        struct stat info;
+        if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            return 0;
+        }
         *out = fd;
         return 1;
     }
@@ -60,6 +142,182 @@ public:
     int Flush(FileHandle file) override { return ::fsync(file) == 0 ? 1 : 0; }
 
     int Close(FileHandle file) override { return ::close(file) == 0 ? 1 : 0; }
+
+    int QueryWriteStamp(FileHandle file, WriteStamp *stamp) override {
+        struct stat info;
+        if (fstat(file, &info) != 0) return 0;
+        *stamp = StampOf(info.st_mtime);
+        return 1;
+    }
+
+    int SetWriteStamp(FileHandle file, WriteStamp stamp) override {
+        struct tm local {};
+        local.tm_year = (stamp.date >> 9) + 80;
+        local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
+        local.tm_mday = stamp.date & 0x1F;
+        local.tm_hour = stamp.time >> 11;
+        local.tm_min = (stamp.time >> 5) & 0x3F;
+        local.tm_sec = (stamp.time & 0x1F) * 2;
+        local.tm_isdst = -1;
+        time_t when = mktime(&local);
+        if (when == static_cast<time_t>(-1)) return 0;
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;  // the last access stays as it is
+        times[1].tv_sec = when;
+        times[1].tv_nsec = 0;
+        return futimens(file, times) == 0 ? 1 : 0;
+    }
+
+    int Delete(const char *path) override { return ::unlink(path) == 0 ? 1 : 0; }
+
+    int Rename(const char *from, const char *to) override {
+        // The system this engine was made for never moves a file over another; keep it so, so
+        // that a failed delete before a rename cannot turn into a silent overwrite.
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 1;
+        if (errno != EINVAL && errno != ENOSYS) return 0;
+        struct stat info;
+        if (lstat(to, &info) == 0) return 0;
+        return ::rename(from, to) == 0 ? 1 : 0;
+    }
+
+    int ReplaceFile(const char *from, const char *to) override {
+        return ::rename(from, to) == 0 ? 1 : 0;
+    }
+
+    int MakeDirectory(const char *path) override { return ::mkdir(path, 0777) == 0 ? 1 : 0; }
+
+    int RemoveDirectory(const char *path) override { return ::rmdir(path) == 0 ? 1 : 0; }
+
+    PathKindResult PathKind(const char *path) override {
+        struct stat info;
+        if (lstat(path, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? PathNone : PathOther;
+        if (S_ISREG(info.st_mode)) return PathFile;
+        if (S_ISDIR(info.st_mode)) return PathDirectory;
+        return PathOther;
+    }
+
+    int FindFirst(const char *directory, const char *name, FindKind kind, FindHandle *handle,
+                  FindEntry *entry) override {
+        FindState *state = nullptr;
+        for (FindState &s : findPool)
+            if (!s.inUse) {
+                state = &s;
+                break;
+            }
+        if (!state) return 0;
+        state->dir = opendir(directory[0] ? directory : ".");
+        if (!state->dir) return 0;
+        state->inUse = 1;
+        state->kind = name ? FindFiles : kind;
+        if (!name) {
+            if (!ReadEntry(state, entry)) {
+                FindClose(state);
+                return 0;
+            }
+            *handle = state;
+            return 1;
+        }
+        // A name: the exact spelling first, then any spelling that differs only in case.
+        int found = 0;
+        if (name[0] != '.' && std::strlen(name) < sizeof entry->name) {
+            struct stat info;
+            if (fstatat(dirfd(state->dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(info.st_mode)) {
+                entry->attribute = 0;
+                entry->written = StampOf(info.st_mtime);
+                entry->size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu
+                                                        : static_cast<uint32_t>(info.st_size);
+                std::memcpy(entry->name, name, std::strlen(name) + 1);
+                found = 1;
+            }
+            while (!found && ReadEntry(state, entry))
+                found = AsciiEqualNoCase(entry->name, name);
+        }
+        if (!found) {
+            FindClose(state);
+            return 0;
+        }
+        *handle = state;
+        return 1;
+    }
+
+    int FindNext(FindHandle handle, FindEntry *entry) override {
+        if (!handle || !handle->inUse) return 0;
+        return ReadEntry(handle, entry);
+    }
+
+    int FindClose(FindHandle handle) override {
+        if (!handle || !handle->inUse) return 0;
+        closedir(handle->dir);
+        handle->dir = nullptr;
+        handle->inUse = 0;
+        return 1;
+    }
+
+    int ConsoleWrite(const void *bytes, uint32_t count) override {
+        const uint8_t *p = static_cast<const uint8_t *>(bytes);
+        if (!ConsoleIsUtf8()) return WriteAll(STDERR_FILENO, p, count);
+        // Turned into UTF-8 through a small buffer; each piece is written at once.
+        char out[1024];
+        uint32_t fill = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const char *form = Cp437ToUtf8(p[i]);
+            size_t length = form ? std::strlen(form) : 1;
+            if (fill + length > sizeof out) {
+                if (!WriteAll(STDERR_FILENO, out, fill)) return 0;
+                fill = 0;
+            }
+            if (form) std::memcpy(out + fill, form, length);
+            else out[fill] = static_cast<char>(p[i]);
+            fill += static_cast<uint32_t>(length);
+        }
+        return WriteAll(STDERR_FILENO, out, fill);
+    }
+
+    int ReadKeyboardLine(char *buffer, uint32_t capacity, uint32_t *length) override {
+        return PosixReadKeyboardLine(buffer, capacity, length);
+    }
+
+    int CommandLine(const char **text, uint32_t *size) override {
+        *text = commandLine;
+        *size = commandLineSize;
+        return 1;
+    }
+
+    int MessageResource(const uint8_t **bytes, uint32_t *size) override {
+        *bytes = messageResource;
+        *size = messageResourceSize;
+        return messageResource != nullptr;
+    }
+
+    [[noreturn]] void Exit(int status) override { std::exit(status & 0xFF); }
+
+private:
+    static int WriteAll(int fd, const void *bytes, uint32_t count) {
+        const char *p = static_cast<const char *>(bytes);
+        while (count > 0) {
+            ssize_t n = ::write(fd, p, count);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return 0;
+            p += n;
+            count -= static_cast<uint32_t>(n);
+        }
+        return 1;
+    }
+
+    // Decided once: a terminal on standard error whose locale speaks UTF-8.
+    static int ConsoleIsUtf8() {
+        static int decided = -1;
+        if (decided < 0) {
+            decided = 0;
+            if (isatty(STDERR_FILENO) && std::setlocale(LC_CTYPE, "")) {
+                const char *set = nl_langinfo(CODESET);
+                decided = set && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0);
+            }
+        }
+        return decided;
+    }
 };
 
 PosixOsLayer posixLayer;
@@ -69,5 +327,36 @@ OsLayer *activeLayer = &posixLayer;
 
 OsLayer &Os() { return *activeLayer; }
 void SetOs(OsLayer *layer) { activeLayer = layer ? layer : &posixLayer; }
+OsLayer &PosixOs() { return posixLayer; }
+
+void SetMessageResource(const uint8_t *bytes, uint32_t size) {
+    messageResource = bytes;
+    messageResourceSize = size;
+}
+
+void SetCommandLine(int argc, char **argv) {
+    uint32_t at = 0;
+    const char *name = argc > 0 && argv[0] ? argv[0] : "";
+    size_t nameLength = std::strlen(name);
+    if (nameLength > 255) nameLength = 255;
+    std::memcpy(commandLine, name, nameLength);
+    at = static_cast<uint32_t>(nameLength);
+    commandLine[at++] = '\0';
+    uint32_t argumentsStart = at;
+    int fits = 1;
+    for (int i = 1; i < argc && fits; ++i) {
+        size_t length = std::strlen(argv[i]);
+        if (at + (i > 1) + length + 1 > sizeof commandLine) {
+            fits = 0;
+            break;
+        }
+        if (i > 1) commandLine[at++] = ' ';
+        std::memcpy(commandLine + at, argv[i], length);
+        at += static_cast<uint32_t>(length);
+    }
+    if (!fits) at = argumentsStart;
+    commandLine[at++] = '\0';
+    commandLineSize = at;
+}
 
 }  // namespace applier

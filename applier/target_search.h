@@ -1,0 +1,32 @@
+// Finding the file an update record patches: the record names it only by its name, so the tree
+// below the working directory is searched for a file of that name whose content is the version
+// the patch applies to (or already the result). Also the verification pass that tests every
+// target before anything is changed.
+#pragma once
+
+#include <cstdint>
+
+#include "applier/update_format.h"
+
+namespace applier {
+
+enum Classification : int { ClassNeither = 0, ClassOldVersion = 1, ClassNewVersion = 2 };
+
+// Classifies the file at systemPath by its content checksum. A file that cannot be opened counts
+// as empty content.
+int ClassifyFile(const char *systemPath, const UpdateRecord &record);
+
+// Searches for record->oldName below the working directory, depth first when flags has
+// SearchSubdirectories. On 1 or 2 the record's names are completed with the directory of the
+// file found (see the search in target_search.cpp); on 0 the record is unchanged. A candidate
+// whose completed names would not fit 127 characters is not taken.
+int FindTargetFile(UpdateRecord *record, uint16_t flags);
+
+// 1 when the three names of an OpUpdate record stay inside the tree (tree_path.h).
+int UpdatePathsAllowed(const UpdateRecord &record);
+
+// Tests every OpUpdate target; returns the number that failed, or -1 when the update file turned
+// out damaged.
+int VerifyPass(uint16_t flags, uint16_t recordCount);
+
+}  // namespace applier
