@@ -1,0 +1,83 @@
+// Terminal output with ANSI colour sequences. By default the terminal keeps its own look where
+// the text-mode colours meant "nothing special": background 0 is the terminal's background and
+// foreground 7 its foreground, so the output suits dark and light terminals alike. With --vga
+// every colour is sent exactly, as 24-bit RGB of the VGA palette.
+#include <array>
+#include <string>
+
+#include "kestrel/glyphs.h"
+#include "kestrel/palette.h"
+#include "kestrel/renderer.h"
+
+namespace kestrel {
+namespace {
+
+class AnsiRenderer final : public Renderer {
+public:
+    explicit AnsiRenderer(const RenderOptions& options) : options_(options) {
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            sequences_[static_cast<size_t>(attribute)] = sequenceFor(attribute);
+        }
+        // In the default mode light grey on black is the terminal's own look.
+        if (!options_.vga) sequences_[kUnpaintedAttribute] = "\x1b[0m";
+        lineStart_ = options_.vga ? -1 : kUnpaintedAttribute;
+    }
+
+    void line(OutputSink& out, std::string_view text, std::span<const Cell> cells) override {
+        int current = lineStart_;
+        auto select = [&](int attribute) {
+            if (attribute != current) {
+                out.append(sequences_[static_cast<size_t>(attribute)]);
+                current = attribute;
+            }
+        };
+        char scratch[5];
+        long column = 0;
+        for (size_t i = 0; i < text.size();) {
+            select(shownAttribute(cellAt(cells, i)));
+            Glyph glyph = glyphAt(text, i, column, options_.tab, scratch);
+            out.append(glyph.shown);
+            column += glyph.width;
+            i += static_cast<size_t>(glyph.bytes);
+        }
+        size_t tail = paddedTail(cells, text.size(), column, options_.width);
+        for (size_t k = 0; k < tail; ++k) {
+            select(shownAttribute(cells[text.size() + k]));
+            out.append(' ');
+        }
+        if (current != lineStart_) out.append("\x1b[0m");
+        out.append('\n');
+    }
+
+private:
+    std::string sequenceFor(int attribute) const {
+        int foreground = attribute & 15;
+        int background = attribute >> 4;
+        if (options_.vga) {
+            const Rgb& f = kVgaPalette[static_cast<size_t>(foreground)];
+            const Rgb& b = kVgaPalette[static_cast<size_t>(background)];
+            return "\x1b[38;2;" + std::to_string(f.r) + ";" + std::to_string(f.g) + ";" +
+                   std::to_string(f.b) + ";48;2;" + std::to_string(b.r) + ";" +
+                   std::to_string(b.g) + ";" + std::to_string(b.b) + "m";
+        }
+        auto code = [](int color, int base, int brightBase) {
+            int ansi = ansiColor(color);
+            return ansi < 8 ? base + ansi : brightBase + ansi - 8;
+        };
+        std::string fg = foreground == 7 ? "39" : std::to_string(code(foreground, 30, 90));
+        std::string bg = background == 0 ? "49" : std::to_string(code(background, 40, 100));
+        return "\x1b[" + fg + ";" + bg + "m";
+    }
+
+    RenderOptions options_;
+    std::array<std::string, 256> sequences_;
+    int lineStart_;
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> makeAnsiRenderer(const RenderOptions& options) {
+    return std::make_unique<AnsiRenderer>(options);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,64 @@
+// One editor of the host: a document, the window on it (top line, left column, size), the cursor
+// and the colours painted into it. It answers the plug-in's editor-control commands for that
+// editor: the plug-in gets the window's address as editorHandle and passes it back to control().
+#ifndef KESTREL_EDITOR_WINDOW_H
+#define KESTREL_EDITOR_WINDOW_H
+
+#include <cstddef>
+#include <string>
+
+#include "kestrel/color_grid.h"
+#include "kestrel/plugin_module.h"
+#include "kestrel/text_document.h"
+#include "prismel/host.h"
+
+namespace kestrel {
+
+// A refresh is any event number other than 1 and 3.
+inline constexpr int kEventRefresh = 2;
+
+class EditorWindow {
+public:
+    // fileName is what the plug-in sees as the file's path (it chooses the type by it).
+    EditorWindow(int editorId, std::string fileName, const TextDocument& document);
+
+    struct View {
+        long topLine = 0;
+        long leftColumn = 0;
+        long width = 80;   // columns the plug-in is told the window has
+        long height = 25;  // lines of the window
+        long cursorLine = -1;  // -1: the cursor stands on no line of the text
+        long cursorColumn = 0;
+        // Columns the host keeps past a line's end (a painted window edge): the shown width.
+        long shownWidth = 80;
+    };
+    void setView(const View& view) { view_ = view; }
+    const View& view() const { return view_; }
+
+    // Sends one refresh event; the result is the plug-in's answer (1 after a repaint).
+    int refresh(PluginModule& plugin);
+    // Tells the plug-in the editor goes away.
+    void close(PluginModule& plugin);
+
+    const TextDocument& document() const { return document_; }
+    const ColorGrid& colors() const { return colors_; }
+    void releaseLine(size_t line) { colors_.release(line); }
+
+    // The EditorControl callback given to the plug-in at start-up.
+    static int control(void* editorHandle, int command, void* param);
+
+private:
+    int getLine(LineRequest& request) const;
+    void getView(EditorView& view) const;
+    void addColor(const ColorRequest& request);
+
+    int editorId_;
+    std::string fileName_;
+    const TextDocument& document_;
+    View view_;
+    ColorGrid colors_;
+};
+
+}  // namespace kestrel
+
+#endif

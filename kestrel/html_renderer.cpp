@@ -1,0 +1,136 @@
+// HTML output: a complete page with a small style sheet, or with --html-fragment only the <pre>.
+// Each run of one attribute is a <span> whose classes name its colours ("f4" red text, "b1" blue
+// background); light grey on black, the <pre>'s own look, needs no span. Text is escaped, and
+// the glyph forms keep the page valid UTF-8 whatever the file holds.
+#include <cstdio>
+#include <string>
+
+#include "kestrel/glyphs.h"
+#include "kestrel/palette.h"
+#include "kestrel/renderer.h"
+
+namespace kestrel {
+namespace {
+
+void appendEscaped(OutputSink& out, std::string_view text) {
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* entity = nullptr;
+        switch (text[i]) {
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '&': entity = "&amp;"; break;
+            case '"': entity = "&quot;"; break;
+            default: continue;
+        }
+        out.append(text.substr(plain, i - plain));
+        out.append(entity);
+        plain = i + 1;
+    }
+    out.append(text.substr(plain));
+}
+
+std::string hexColor(int color) {
+    const Rgb& c = kVgaPalette[static_cast<size_t>(color)];
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    return text;
+}
+
+std::string styleSheet() {
+    std::string css = "pre.kestrel { background: " + hexColor(0) + "; color: " + hexColor(7) +
+                      "; padding: 0.5em; font-family: monospace; }\n";
+    for (int color = 0; color < 16; ++color) {
+        css += ".kestrel .f" + std::to_string(color) + " { color: " + hexColor(color) + "; }\n";
+    }
+    for (int color = 0; color < 16; ++color) {
+        css += ".kestrel .b" + std::to_string(color) + " { background: " + hexColor(color) + "; }\n";
+    }
+    return css;
+}
+
+class HtmlRenderer final : public Renderer {
+public:
+    explicit HtmlRenderer(const RenderOptions& options) : options_(options) {
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            int foreground = attribute & 15;
+            int background = attribute >> 4;
+            std::string classes;
+            if (foreground != 7) classes = "f" + std::to_string(foreground);
+            if (background != 0) classes += (classes.empty() ? "b" : " b") + std::to_string(background);
+            spans_[static_cast<size_t>(attribute)] =
+                classes.empty() ? std::string() : "<span class=\"" + classes + "\">";
+        }
+    }
+
+    void beginOutput(OutputSink& out) override {
+        if (options_.fragment) return;
+        out.append("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
+        titlePending_ = true;
+    }
+
+    void beginFile(OutputSink& out, std::string_view name, bool several) override {
+        if (titlePending_) finishHead(out, several ? std::string_view("kestrel") : name);
+        if (several && !options_.fragment) {
+            out.append("<h2>");
+            appendEscaped(out, name);
+            out.append("</h2>\n");
+        }
+        out.append("<pre class=\"kestrel\">");
+    }
+
+    void line(OutputSink& out, std::string_view text, std::span<const Cell> cells) override {
+        int current = kUnpaintedAttribute;
+        auto select = [&](int attribute) {
+            if (spans_[static_cast<size_t>(attribute)] == spans_[static_cast<size_t>(current)]) return;
+            if (!spans_[static_cast<size_t>(current)].empty()) out.append("</span>");
+            out.append(spans_[static_cast<size_t>(attribute)]);
+            current = attribute;
+        };
+        char scratch[5];
+        long column = 0;
+        for (size_t i = 0; i < text.size();) {
+            select(shownAttribute(cellAt(cells, i)));
+            Glyph glyph = glyphAt(text, i, column, options_.tab, scratch);
+            appendEscaped(out, glyph.shown);
+            column += glyph.width;
+            i += static_cast<size_t>(glyph.bytes);
+        }
+        size_t tail = paddedTail(cells, text.size(), column, options_.width);
+        for (size_t k = 0; k < tail; ++k) {
+            select(shownAttribute(cells[text.size() + k]));
+            out.append(' ');
+        }
+        select(kUnpaintedAttribute);
+        out.append('\n');
+    }
+
+    void endFile(OutputSink& out) override { out.append("</pre>\n"); }
+
+    void endOutput(OutputSink& out) override {
+        if (options_.fragment) return;
+        if (titlePending_) finishHead(out, "kestrel");
+        out.append("</body>\n</html>\n");
+    }
+
+private:
+    void finishHead(OutputSink& out, std::string_view title) {
+        appendEscaped(out, title);
+        out.append("</title>\n<style>\nbody { background: #ffffff; }\n");
+        out.append(styleSheet());
+        out.append("</style>\n</head>\n<body>\n");
+        titlePending_ = false;
+    }
+
+    RenderOptions options_;
+    std::string spans_[256];
+    bool titlePending_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> makeHtmlRenderer(const RenderOptions& options) {
+    return std::make_unique<HtmlRenderer>(options);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,58 @@
+// kestrel: shows files in colour through the PRISMEL plug-in, as its host editor would.
+// Dispatches to the commands "cat" and "view".
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kestrel/commands.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: kestrel COMMAND [OPTIONS] ...\n"
+    "\n"
+    "Shows files in colour through the PRISMEL syntax-highlighting plug-in.\n"
+    "\n"
+    "commands:\n"
+    "  cat FILE...   write the files in colour to standard output\n"
+    "  view FILE     page through a file in a full-screen viewer\n"
+    "\n"
+    "  kestrel COMMAND --help   options of a command\n"
+    "  kestrel --version        version\n"
+    "\n"
+    "exit codes: 0 done, 1 a file could not be read or shown, 2 bad command line,\n"
+    "3 the plug-in could not be loaded\n";
+
+}  // namespace
+
+namespace kestrel {
+
+void reportError(const std::string& message) { std::fprintf(stderr, "kestrel: %s\n", message.c_str()); }
+
+void reportWarning(const std::string& message) {
+    std::fprintf(stderr, "kestrel: warning: %s\n", message.c_str());
+}
+
+}  // namespace kestrel
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) {
+        std::fputs(kUsage, stderr);
+        return kestrel::kExitUsage;
+    }
+    const std::string command = words.front();
+    std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return kestrel::kExitOk;
+    }
+    if (command == "--version") {
+        std::printf("kestrel %s\n", kestrel::kVersion);
+        return kestrel::kExitOk;
+    }
+    if (command == "cat") return kestrel::runCat(rest);
+    if (command == "view") return kestrel::runView(rest);
+    kestrel::reportError("unknown command '" + command + "' (try 'kestrel --help')");
+    return kestrel::kExitUsage;
+}

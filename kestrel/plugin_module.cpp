@@ -1,0 +1,88 @@
+// Loading and starting the plug-in module (see plugin_module.h).
+#include "kestrel/plugin_module.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kestrel {
+namespace {
+
+template <typename Fn>
+bool findExport(void* handle, const char* name, Fn& out, const std::string& path,
+                std::string& error) {
+    dlerror();
+    void* symbol = dlsym(handle, name);
+    if (symbol == nullptr) {
+        const char* why = dlerror();
+        error = "cannot use plug-in '" + path + "': it does not export " + name +
+                (why ? std::string(" (") + why + ")" : std::string());
+        return false;
+    }
+    out = reinterpret_cast<Fn>(symbol);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, EditorControl control,
+                                                 std::string& error) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+        error = "cannot load plug-in '" + path + "': " + std::strerror(errno);
+        return nullptr;
+    }
+    auto module = std::make_unique<PluginModule>(Key());
+    module->modulePath_ = resolved;
+    if (module->modulePath_.size() >= sizeof module->startup_.modulePath) {
+        error = "cannot load plug-in '" + path + "': its path is longer than " +
+                std::to_string(sizeof module->startup_.modulePath - 1) + " characters";
+        return nullptr;
+    }
+    module->handle_ = dlopen(resolved, RTLD_NOW | RTLD_LOCAL);
+    if (module->handle_ == nullptr) {
+        const char* why = dlerror();
+        error = "cannot load plug-in '" + path + "': " + (why ? why : "unknown reason");
+        return nullptr;
+    }
+    if (!findExport(module->handle_, "SetStartupInfo", module->setStartupInfo_, path, error) ||
+        !findExport(module->handle_, "OpenPlugin", module->openPlugin_, path, error) ||
+        !findExport(module->handle_, "ClosePlugin", module->closePlugin_, path, error) ||
+        !findExport(module->handle_, "ProcessEditorEvent", module->processEditorEvent_, path,
+                    error) ||
+        !findExport(module->handle_, "ExitKESTREL", module->exitKestrel_, path, error)) {
+        return nullptr;  // the destructor unloads the module; nothing was started
+    }
+    std::memcpy(module->startup_.modulePath, module->modulePath_.c_str(),
+                module->modulePath_.size() + 1);
+    module->startup_.editorControl = control;
+    module->setStartupInfo_(&module->startup_);
+    module->started_ = true;
+    module->openPlugin_();
+    return module;
+}
+
+PluginModule::~PluginModule() {
+    if (handle_ == nullptr) return;
+    if (started_) {
+        closePlugin_();
+        exitKestrel_();
+    }
+    dlclose(handle_);
+}
+
+std::string defaultPluginPath() {
+    char self[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "../lib/prismel.so";
+    std::string exe(self, static_cast<size_t>(n));
+    size_t slash = exe.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+    return dir + "/../lib/prismel.so";
+}
+
+}  // namespace kestrel

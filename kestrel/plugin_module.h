@@ -1,0 +1,56 @@
+// The PRISMEL plug-in as a host sees it: a shared module loaded with dlopen, its five exports,
+// and the start-up record it keeps the address of. Loading hands the record over
+// (SetStartupInfo, then OpenPlugin); destruction closes and releases the plug-in (ClosePlugin,
+// ExitKESTREL) before the module is unloaded.
+#ifndef KESTREL_PLUGIN_MODULE_H
+#define KESTREL_PLUGIN_MODULE_H
+
+#include <memory>
+#include <string>
+
+#include "prismel/host.h"
+
+namespace kestrel {
+
+class PluginModule {
+public:
+    // Loads the module at path and starts it with the given callback. On failure error names
+    // the module and the reason (the loader's own message where there is one).
+    static std::unique_ptr<PluginModule> load(const std::string& path, EditorControl control,
+                                              std::string& error);
+    ~PluginModule();
+    PluginModule(const PluginModule&) = delete;
+    PluginModule& operator=(const PluginModule&) = delete;
+
+    int processEditorEvent(void* editorHandle, int event, void* param) {
+        return processEditorEvent_(editorHandle, event, param);
+    }
+    // The absolute path handed to the plug-in as its module path.
+    const std::string& modulePath() const { return modulePath_; }
+
+    // Only load() makes modules; the key keeps everyone else out.
+    class Key {
+        friend class PluginModule;
+        Key() = default;
+    };
+    explicit PluginModule(Key) {}
+
+private:
+
+    void* handle_ = nullptr;
+    SetStartupInfoFn setStartupInfo_ = nullptr;
+    OpenPluginFn openPlugin_ = nullptr;
+    ClosePluginFn closePlugin_ = nullptr;
+    ProcessEditorEventFn processEditorEvent_ = nullptr;
+    ExitKESTRELFn exitKestrel_ = nullptr;
+    HostStartupInfo startup_{};
+    std::string modulePath_;
+    bool started_ = false;
+};
+
+// The module kestrel loads when no --plugin is given: ../lib/prismel.so beside the binary.
+std::string defaultPluginPath();
+
+}  // namespace kestrel
+
+#endif

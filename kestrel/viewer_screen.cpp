@@ -1,0 +1,141 @@
+// Curses drawing for kestrel view (see viewer_screen.h).
+#include "kestrel/viewer_screen.h"
+
+#include <curses.h>
+
+#include <clocale>
+
+#include "kestrel/glyphs.h"
+#include "kestrel/palette.h"
+
+namespace kestrel {
+
+ViewerScreen::ViewerScreen() {
+    std::setlocale(LC_ALL, "");
+    initscr();
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(50);
+    // Ctrl-Home and Ctrl-End as xterm-like terminals (and tmux) send them.
+    define_key("\x1b[1;5H", kKeyCtrlHome);
+    define_key("\x1b[1;5F", kKeyCtrlEnd);
+    define_key("\x1b[7^", kKeyCtrlHome);
+    define_key("\x1b[8^", kKeyCtrlEnd);
+    if (has_colors()) {
+        start_color();
+        use_default_colors();
+        fullColor_ = COLORS >= 16 && COLOR_PAIRS > 256;
+    }
+}
+
+ViewerScreen::~ViewerScreen() { endwin(); }
+
+int ViewerScreen::rows() const { return LINES > 1 ? LINES - 1 : 1; }
+int ViewerScreen::columns() const { return COLS > 0 ? COLS : 1; }
+
+// Curses attribute for a host attribute. Background 0 and foreground 7 are the terminal's own,
+// as in kestrel cat's ANSI output. With fewer than 16 colours bright text is drawn bold.
+int ViewerScreen::attributeFor(uint8_t attribute) {
+    if (!has_colors()) return attribute == kUnpaintedAttribute ? A_NORMAL : A_REVERSE;
+    int foreground = attribute & 15;
+    int background = attribute >> 4;
+    int pair;
+    int extra = A_NORMAL;
+    if (fullColor_) {
+        pair = attribute + 1;
+    } else {
+        pair = 1 + (foreground & 7) + 8 * (background & 7);
+        if (foreground & 8) extra = A_BOLD;
+        foreground &= 7;
+        background &= 7;
+    }
+    if (!pairMade_.test(static_cast<size_t>(pair - 1))) {
+        short fg = foreground == 7 ? -1 : static_cast<short>(ansiColor(foreground));
+        short bg = background == 0 ? -1 : static_cast<short>(ansiColor(background));
+        init_pair(static_cast<short>(pair), fg, bg);
+        pairMade_.set(static_cast<size_t>(pair - 1));
+    }
+    return COLOR_PAIR(pair) | extra;
+}
+
+void ViewerScreen::drawLine(int row, std::string_view text, std::span<const Cell> cells, long left,
+                            int tab) {
+    const long right = left + columns();
+    move(row, 0);
+    char scratch[5];
+    long column = 0;
+    size_t i = 0;
+    for (; i < text.size() && column < right;) {
+        Glyph glyph = glyphAt(text, i, column, tab, scratch);
+        int attribute = attributeFor(shownAttribute(i < cells.size() ? cells[i] : Cell{0}));
+        attrset(attribute);
+        if (glyph.bytes > 1) {
+            if (column >= left) addnstr(glyph.shown.data(), static_cast<int>(glyph.shown.size()));
+        } else {
+            // Caret, hex and tab forms are one screen column a character: clip them exactly.
+            for (int k = 0; k < glyph.width; ++k) {
+                long at = column + k;
+                if (at >= left && at < right) addch(static_cast<unsigned char>(glyph.shown[static_cast<size_t>(k)]));
+            }
+        }
+        column += glyph.width;
+        i += static_cast<size_t>(glyph.bytes);
+    }
+    // A painted window edge past the text (a block's background carried to the right edge).
+    for (size_t k = text.size(); k < cells.size() && column < right; ++k, ++column) {
+        if (column < left) continue;
+        attrset(attributeFor(shownAttribute(cells[k])));
+        addch(' ');
+    }
+    attrset(A_NORMAL);
+    clrtoeol();
+}
+
+void ViewerScreen::drawEmptyRow(int row) {
+    move(row, 0);
+    attrset(A_NORMAL);
+    clrtoeol();
+    mvaddch(row, 0, '~');
+}
+
+void ViewerScreen::drawStatus(std::string_view left, std::string_view right) {
+    const int row = LINES - 1;
+    const int width = columns();
+    std::string line(static_cast<size_t>(width), ' ');
+    line.replace(0, std::min(left.size(), line.size()), left.substr(0, line.size()));
+    if (right.size() < line.size()) line.replace(line.size() - right.size(), right.size(), right);
+    attrset(A_REVERSE);
+    mvaddnstr(row, 0, line.c_str(), width);
+    attrset(A_NORMAL);
+}
+
+void ViewerScreen::placeCursor(int row, long column) {
+    curs_set(1);
+    move(row, static_cast<int>(column));
+}
+
+void ViewerScreen::show() { refresh(); }
+
+int ViewerScreen::readKey() { return getch(); }
+
+std::optional<std::string> ViewerScreen::prompt(std::string_view question) {
+    std::string answer;
+    for (;;) {
+        drawStatus(std::string(question) + answer, "");
+        move(LINES - 1, static_cast<int>(std::min<size_t>(question.size() + answer.size(),
+                                                          static_cast<size_t>(columns() - 1))));
+        refresh();
+        int key = getch();
+        if (key == 27) return std::nullopt;
+        if (key == '\n' || key == '\r' || key == KEY_ENTER) return answer;
+        if (key == KEY_BACKSPACE || key == 127 || key == 8) {
+            if (!answer.empty()) answer.pop_back();
+        } else if (key >= 0x20 && key < 0x100 && key != 127) {
+            answer += static_cast<char>(key);
+        }
+    }
+}
+
+}  // namespace kestrel

@@ -1,0 +1,51 @@
+// The terminal side of kestrel view: a curses session (set up and always restored), the text
+// window of lines with their colours, a status line and a one-line prompt. It knows nothing of
+// the plug-in; view_command.cpp drives it.
+#ifndef KESTREL_VIEWER_SCREEN_H
+#define KESTREL_VIEWER_SCREEN_H
+
+#include <bitset>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "kestrel/color_grid.h"
+
+namespace kestrel {
+
+// Key codes the viewer acts on besides the curses ones.
+inline constexpr int kKeyCtrlHome = 0x7000;
+inline constexpr int kKeyCtrlEnd = 0x7001;
+
+class ViewerScreen {
+public:
+    ViewerScreen();
+    ~ViewerScreen();
+    ViewerScreen(const ViewerScreen&) = delete;
+    ViewerScreen& operator=(const ViewerScreen&) = delete;
+
+    int rows() const;     // lines for text (the screen less the status line)
+    int columns() const;
+
+    // Draws one text row: the line's glyphs from screen column left on, in the colours of cells.
+    void drawLine(int row, std::string_view text, std::span<const Cell> cells, long left, int tab);
+    void drawEmptyRow(int row);
+    void drawStatus(std::string_view left, std::string_view right);
+    void placeCursor(int row, long column);
+    void show();
+
+    int readKey();
+    // Asks for a line of text in the status line; empty when the user cancels with Escape.
+    std::optional<std::string> prompt(std::string_view question);
+
+private:
+    int attributeFor(uint8_t attribute);
+
+    bool fullColor_ = false;
+    std::bitset<256> pairMade_;
+};
+
+}  // namespace kestrel
+
+#endif
