@@ -82,7 +82,8 @@ int readDecimal(const char* begin, const char* end, double* out) {
     }
     double exponent;
     if (!readDigits(p, end, &exponent)) return 0;
-    if (value != 0 && exponent != 0) {
+    // Zero and an overflowed mantissa keep their value, so no exponent can make a NaN.
+    if (value != 0 && !std::isinf(value) && exponent != 0) {
       const double power = std::pow(10.0, exponent);
       value = negative ? value / power : value * power;
     }

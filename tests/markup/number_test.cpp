@@ -100,6 +100,8 @@ TEST(Number, VeryLongDigitRunsStayFinite) {
   EXPECT_EQ(out, 0);
   ASSERT_EQ(parseShortNumber("1e999999", &out), 1);
   EXPECT_TRUE(std::isinf(out));
+  ASSERT_EQ(parseShortNumber((std::string(400, '9') + "e-999999").c_str(), &out), 1);
+  EXPECT_FALSE(std::isnan(out));
 }
 
 }  // namespace
