@@ -1,0 +1,29 @@
+// The restart line keeps a refresh cheap: after a small scroll the parser resumes where the cached
+// blocks are known, after a jump it starts at most backparse lines above the window.
+#include "prismel/shell/refresh.h"
+
+#include "prismel/engine/line_parser.h"
+#include "prismel/shell/editor_entry.h"
+#include "prismel/shell/plugin_state.h"
+#include "prismel/shell/type_settings.h"
+
+namespace prismel {
+
+int restartLine(int lastTopLine, int topLine, int backparse) {
+  int from = lastTopLine < topLine ? lastTopLine : topLine;
+  // A negative backparse would put the restart below the window's top and leave its first lines
+  // unparsed; it counts as 0.
+  if (backparse < 0) backparse = 0;
+  if (topLine - from > backparse) from = topLine - backparse;
+  return from;
+}
+
+void parseEntryWindow(PluginState& state, EditorEntry& entry) {
+  const int top = state.window.topLine;
+  const int height = state.window.windowHeight;
+  const int from = restartLine(entry.lastTopLine, top, entry.settings->backparse);
+  entry.lastTopLine = top;
+  entry.parser->parseWindow(from, top, height, height + top - from);
+}
+
+}  // namespace prismel
