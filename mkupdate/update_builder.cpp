@@ -1,0 +1,367 @@
+// Building an update file: scan both trees, plan the changes, write the decompressed layout
+// (header, records, data) to a scratch file beside the output, pack it, and only then move the
+// packed file into place.
+#include "mkupdate/update_builder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "applier/update_format.h"
+#include "lh5/encoder.h"
+#include "mkupdate/cp437.h"
+#include "mkupdate/dos_time.h"
+#include "mkupdate/file_bytes.h"
+#include "mkupdate/patch_builder.h"
+#include "mkupdate/update_plan.h"
+
+namespace mkupdate {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Removes a scratch file unless it was kept.
+class ScratchFile {
+public:
+    explicit ScratchFile(fs::path path) : path_(std::move(path)) {}
+    ~ScratchFile() {
+        if (!kept_) {
+            std::error_code ec;
+            fs::remove(path_, ec);
+        }
+    }
+    const fs::path &path() const { return path_; }
+    void keep() { kept_ = true; }
+
+private:
+    fs::path path_;
+    bool kept_ = false;
+};
+
+struct FileCloser {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+// The decompressed layout, written front to back; offsets are counted as it goes.
+class StreamWriter {
+public:
+    bool open(const fs::path &path, std::string &error) {
+        file_.reset(std::fopen(path.c_str(), "wb"));
+        if (!file_) return fail(path.string() + ": " + std::strerror(errno), error);
+        path_ = path;
+        uint8_t header[applier::kHeaderSize] = {};
+        return put(header, sizeof header, error);
+    }
+
+    uint64_t offset() const { return offset_; }
+
+    bool put(const void *bytes, size_t n, std::string &error) {
+        if (n && std::fwrite(bytes, 1, n, file_.get()) != n)
+            return fail(path_.string() + ": " + std::strerror(errno), error);
+        offset_ += n;
+        return true;
+    }
+
+    // Writes a record whose data of dataSize bytes follows; sets its nextRecordOffset.
+    bool putRecord(applier::UpdateRecord record, uint64_t dataSize, std::string &error) {
+        uint64_t next = offset_ + applier::kRecordSize + dataSize;
+        if (next > UINT32_MAX) return fail("the update would pass 4 GiB once unpacked", error);
+        if (records_ == UINT16_MAX) return fail("the update would need more than 65535 records", error);
+        record.nextRecordOffset = static_cast<uint32_t>(next);
+        uint8_t bytes[applier::kRecordSize];
+        applier::StoreRecord(record, bytes);
+        ++records_;
+        return put(bytes, sizeof bytes, error);
+    }
+
+    // Writes the header in front and closes the file.
+    bool finish(applier::UpdateFileHeader header, std::string &error) {
+        header.recordCount = static_cast<uint16_t>(records_);
+        uint8_t bytes[applier::kHeaderSize];
+        applier::StoreHeader(header, bytes);
+        if (std::fseek(file_.get(), 0, SEEK_SET) != 0 || std::fwrite(bytes, 1, sizeof bytes, file_.get()) != sizeof bytes ||
+            std::fclose(file_.release()) != 0)
+            return fail(path_.string() + ": " + std::strerror(errno), error);
+        return true;
+    }
+
+private:
+    static bool fail(std::string message, std::string &error) {
+        error = std::move(message);
+        return false;
+    }
+
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    fs::path path_;
+    uint64_t offset_ = 0;
+    unsigned records_ = 0;
+};
+
+void copyName(char *field, const std::string &name) {
+    std::memset(field, 0, applier::kNameField + 1);
+    std::memcpy(field, name.data(), std::min<size_t>(name.size(), applier::kNameField - 1));
+}
+
+applier::UpdateRecord recordFor(applier::OpType op, const std::string &name) {
+    applier::UpdateRecord r{};
+    r.opType = op;
+    copyName(r.oldName, name);
+    copyName(r.newName, name);
+    return r;
+}
+
+void stamp(applier::UpdateRecord &r, const TreeEntry &entry) {
+    DosStamp s = toDosStamp(entry.modified);
+    r.writeDate = s.date;
+    r.writeTime = s.time;
+}
+
+std::string lowerAscii(std::string s) {
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// Shows files and bytes done on a terminal, at most a few times a second.
+class Progress {
+public:
+    Progress(bool enabled, uint64_t totalBytes, size_t totalFiles)
+        : enabled_(enabled), totalBytes_(totalBytes), totalFiles_(totalFiles),
+          start_(std::chrono::steady_clock::now()) {}
+    ~Progress() {
+        if (shown_) std::fputs("\r\033[K", stderr);
+    }
+    void advance(uint64_t bytes) {
+        bytesDone_ += bytes;
+        ++filesDone_;
+        if (!enabled_) return;
+        auto now = std::chrono::steady_clock::now();
+        if (now - lastShown_ < std::chrono::milliseconds(200)) return;
+        lastShown_ = now;
+        double seconds = std::chrono::duration<double>(now - start_).count();
+        std::fprintf(stderr, "\r\033[K%zu/%zu files, %.1f of %.1f MB, %.1f MB/s", filesDone_, totalFiles_,
+                     bytesDone_ / 1e6, totalBytes_ / 1e6, seconds > 0 ? bytesDone_ / 1e6 / seconds : 0.0);
+        shown_ = true;
+    }
+
+private:
+    bool enabled_;
+    uint64_t totalBytes_;
+    size_t totalFiles_;
+    std::chrono::steady_clock::time_point start_, lastShown_{};
+    uint64_t bytesDone_ = 0;
+    size_t filesDone_ = 0;
+    bool shown_ = false;
+};
+
+class Builder {
+public:
+    Builder(const BuildOptions &options, BuildReport &report, std::vector<std::string> &errors)
+        : options_(options), report_(report), errors_(errors) {}
+
+    bool run(const fs::path &oldDir, const fs::path &newDir, const fs::path &output) {
+        std::string error;
+        if (!scanTree(oldDir, old_, error) || !scanTree(newDir, new_, error)) return fault(error);
+        if (!checkUnfit() || !checkOptions()) return false;
+        std::vector<PlannedChange> plan;
+        if (!planUpdate(old_, new_, plan, error)) return fault(error);
+        if (!checkBackupNames(plan)) return false;
+
+        fs::path dir = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+        std::string base = output.filename().string();
+        ScratchFile stream(dir / ("." + base + ".stream." + std::to_string(::getpid())));
+        ScratchFile packed(dir / ("." + base + ".packed." + std::to_string(::getpid())));
+        if (!writer_.open(stream.path(), error)) return fault(error);
+        if (!writeChanges(plan)) return false;
+        if (!writer_.finish(header(), error)) return fault(error);
+        report_.streamBytes = writer_.offset();
+        if (!lh5::PackFile(stream.path().string(), packed.path().string(), lh5::Options{options_.bestCompression}, &error))
+            return fault(error);
+        std::error_code ec;
+        fs::rename(packed.path(), output, ec);
+        if (ec) return fault(output.string() + ": " + ec.message());
+        packed.keep();
+        report_.fileBytes = fs::file_size(output, ec);
+        return true;
+    }
+
+private:
+    bool fault(std::string message) {
+        errors_.push_back(std::move(message));
+        return false;
+    }
+
+    bool checkUnfit() {
+        bool fine = true;
+        for (const Tree *tree : {&old_, &new_}) {
+            for (const UnfitEntry &u : tree->unfit) {
+                std::string where = (tree->root / u.path).string();
+                if (options_.skipUnfit) {
+                    report_.skipped.push_back({where, u.reason});
+                } else {
+                    errors_.push_back(where + ": " + u.reason);
+                    fine = false;
+                }
+            }
+        }
+        return fine;
+    }
+
+    bool checkOptions() {
+        std::optional<std::string> ext = utf8ToCp437(options_.backupExtension);
+        if (!ext || ext->empty() || ext->find_first_of("\\/:") != std::string::npos)
+            return fault("backup extension '" + options_.backupExtension + "' cannot be part of a file name");
+        backupExtension_ = *ext;
+        return true;
+    }
+
+    // A backup name must fit its field and must not be the name of a file of either tree:
+    // applying the update deletes whatever has the backup name before the old file moves there.
+    bool checkBackupNames(const std::vector<PlannedChange> &plan) {
+        std::vector<std::string> taken;
+        for (const Tree *tree : {&old_, &new_})
+            for (const auto &[path, entry] : tree->entries) taken.push_back(lowerAscii(entry.updateName));
+        std::sort(taken.begin(), taken.end());
+        bool fine = true;
+        for (const PlannedChange &c : plan) {
+            if (c.kind != PlannedChange::Update) continue;
+            std::string backup = old_.entries.at(c.path).updateName + backupExtension_;
+            if (backup.size() > kMaxUpdateName) {
+                fine = fault((old_.root / c.path).string() + ": backup name longer than 127 characters");
+            } else if (std::binary_search(taken.begin(), taken.end(), lowerAscii(backup))) {
+                fine = fault((old_.root / c.path).string() + ": its backup name " + cp437ToUtf8(backup) +
+                             " is taken by a file of the tree; choose another --backup-ext");
+            }
+        }
+        return fine;
+    }
+
+    applier::UpdateFileHeader header() const {
+        applier::UpdateFileHeader h{};
+        if (options_.title) {
+            h.flags |= applier::ShowTitle;
+            std::memcpy(h.title, options_.title->data(), std::min<size_t>(options_.title->size(), applier::kTitleField - 1));
+        }
+        if (options_.password) {
+            h.flags |= applier::AskPassword;
+            for (size_t i = 0; i < options_.password->size() && i < applier::kPasswordField - 1; ++i)
+                h.password[i] = static_cast<char>(applier::EncodePasswordByte(static_cast<uint8_t>((*options_.password)[i])));
+        }
+        if (options_.deleteBackup) h.flags |= applier::DeleteBackup;
+        if (options_.verifyFirst) h.flags |= applier::VerifyFirst;
+        if (options_.searchSubdirectories) h.flags |= applier::SearchSubdirectories;
+        return h;
+    }
+
+    bool writeChanges(const std::vector<PlannedChange> &plan) {
+        uint64_t totalBytes = 0;
+        size_t totalFiles = 0;
+        for (const PlannedChange &c : plan) {
+            if (c.kind == PlannedChange::Update || c.kind == PlannedChange::Add) {
+                totalBytes += (c.kind == PlannedChange::Add ? new_ : old_).entries.at(c.path).size;
+                ++totalFiles;
+            }
+        }
+        Progress progress(options_.progress, totalBytes, totalFiles);
+        // Changed files whose patch does not pay are deleted right after the updates and sent
+        // whole with the new files.
+        std::vector<std::string> sentWhole;
+        std::string error;
+        bool wholeDeletesWritten = false;
+        for (const PlannedChange &c : plan) {
+            bool ok = true;
+            if (c.kind != PlannedChange::Update && !wholeDeletesWritten) {
+                ok = writeDeletes(sentWhole, error);
+                wholeDeletesWritten = true;
+            }
+            switch (c.kind) {
+            case PlannedChange::Update: {
+                bool patched = false;
+                ok = ok && writeUpdate(c.path, patched, error);
+                if (!patched) sentWhole.push_back(c.path);
+                progress.advance(new_.entries.at(c.path).size);
+                break;
+            }
+            case PlannedChange::Delete:
+                ok = ok && writeDeletes({c.path}, error);
+                break;
+            case PlannedChange::DeleteDirectory:
+                ok = ok && writer_.putRecord(recordFor(applier::OpDeleteDirectory, old_.entries.at(c.path).updateName), 0, error);
+                ++report_.directoriesDeleted;
+                break;
+            case PlannedChange::AddDirectory:
+                ok = ok && writer_.putRecord(recordFor(applier::OpAddDirectory, new_.entries.at(c.path).updateName), 0, error);
+                ++report_.directoriesAdded;
+                break;
+            case PlannedChange::Add:
+                ok = ok && writeAdd(c.path, error);
+                progress.advance(new_.entries.at(c.path).size);
+                break;
+            }
+            if (!ok) return fault(error);
+        }
+        if (!wholeDeletesWritten && !writeDeletes(sentWhole, error)) return fault(error);
+        for (const std::string &path : sentWhole) {
+            if (!writeAdd(path, error)) return fault(error);
+            ++report_.replacedWhole;
+        }
+        return true;
+    }
+
+    bool writeDeletes(const std::vector<std::string> &paths, std::string &error) {
+        for (const std::string &path : paths) {
+            if (!writer_.putRecord(recordFor(applier::OpDelete, old_.entries.at(path).updateName), 0, error)) return false;
+            ++report_.deleted;
+        }
+        return true;
+    }
+
+    bool writeUpdate(const std::string &path, bool &patched, std::string &error) {
+        FileBytes oldBytes, newBytes;
+        if (!oldBytes.open(old_.root / path, error) || !newBytes.open(new_.root / path, error)) return false;
+        std::vector<uint8_t> patch = buildPatch(oldBytes.bytes(), newBytes.bytes());
+        patched = patch.size() * 100 <= newBytes.bytes().size() * uint64_t(options_.addThresholdPercent);
+        if (!patched) return true;
+        const TreeEntry &entry = old_.entries.at(path);
+        applier::UpdateRecord r = recordFor(applier::OpUpdate, entry.updateName);
+        copyName(r.backupName, entry.updateName + backupExtension_);
+        r.oldChecksum = applier::ContentChecksum(0, oldBytes.bytes().data(), static_cast<uint32_t>(oldBytes.bytes().size()));
+        r.newChecksum = applier::ContentChecksum(0, newBytes.bytes().data(), static_cast<uint32_t>(newBytes.bytes().size()));
+        stamp(r, new_.entries.at(path));
+        ++report_.updated;
+        return writer_.putRecord(r, patch.size(), error) && writer_.put(patch.data(), patch.size(), error);
+    }
+
+    bool writeAdd(const std::string &path, std::string &error) {
+        FileBytes bytes;
+        if (!bytes.open(new_.root / path, error)) return false;
+        const TreeEntry &entry = new_.entries.at(path);
+        applier::UpdateRecord r = recordFor(applier::OpAdd, entry.updateName);
+        r.newSize = static_cast<uint32_t>(bytes.bytes().size());
+        r.newChecksum = applier::ContentChecksum(0, bytes.bytes().data(), r.newSize);
+        stamp(r, entry);
+        ++report_.added;
+        return writer_.putRecord(r, r.newSize, error) && writer_.put(bytes.bytes().data(), r.newSize, error);
+    }
+
+    const BuildOptions &options_;
+    BuildReport &report_;
+    std::vector<std::string> &errors_;
+    Tree old_, new_;
+    std::string backupExtension_;
+    StreamWriter writer_;
+};
+
+}  // namespace
+
+bool buildUpdate(const fs::path &oldDir, const fs::path &newDir, const fs::path &output,
+                 const BuildOptions &options, BuildReport &report, std::vector<std::string> &errors) {
+    report = BuildReport{};
+    return Builder(options, report, errors).run(oldDir, newDir, output);
+}
+
+}  // namespace mkupdate
