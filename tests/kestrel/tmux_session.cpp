@@ -11,10 +11,11 @@ namespace kestrel_test {
 TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
     static int sessions = 0;
     socket_ = "kestrel-test-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
-    // The pane stays after the program ends, so that its exit status can be read.
+    // The screen stays readable after the program ends.
     writeFile(dir_ / "tmux.conf", "set -g remain-on-exit on\nset -g status off\n");
     tmux({"-f", (dir_ / "tmux.conf").string(), "new-session", "-d", "-x", std::to_string(columns), "-y",
-          std::to_string(rows), "env TERM=tmux-256color " + command});
+          std::to_string(rows),
+          "env TERM=tmux-256color " + command + "; echo $? > " + (dir_ / "status").string()});
 }
 
 TmuxSession::~TmuxSession() { tmux({"kill-server"}); }
@@ -49,10 +50,11 @@ bool TmuxSession::waitFor(const std::function<bool(const std::string&)>& test, b
 }
 
 int TmuxSession::waitForExit() const {
+    // tmux does not always keep a dead pane's exit status, so the shell writes it to a file.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::string state = tmux({"display-message", "-p", "#{pane_dead} #{pane_dead_status}"}).out;
-        if (state.rfind("1 ", 0) == 0) return std::stoi(state.substr(2));
+        std::string status = readFile(dir_ / "status");
+        if (!status.empty() && status.back() == '\n') return std::stoi(status);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
