@@ -1,0 +1,189 @@
+// Works out what the first consumed byte of a match can be. The walk follows the pattern from
+// its start over every node that may match without consuming (assertions, look-around,
+// optional repetitions, alternatives) and unites the byte sets of the nodes it meets, until a
+// node that must consume. Anything whose effect it cannot bound gives up: back-references,
+// marks, groups that can succeed empty, look-around holding more than a plain item.
+#include "prismel/regexp/first_set.h"
+
+#include <cstring>
+
+#include "prismel/regexp/char_class.h"
+#include "prismel/regexp/tree_builder.h"
+
+namespace prismel {
+namespace {
+
+struct FirstBytes {
+  unsigned char set[32];
+  bool mayBeEmpty;  // the item may match without consuming the byte at its start
+  bool unknown;     // no bound: the matcher must attempt every position
+};
+
+void addWhere(FirstBytes& out, bool (*test)(unsigned char, int), int arg) {
+  for (int v = 0; v < 256; ++v) {
+    if (test(static_cast<unsigned char>(v), arg)) bitmapSet(out.set, static_cast<unsigned char>(v));
+  }
+}
+
+bool elementAccepts(unsigned char c, int code) {
+  switch (code) {
+    case ElementAny: return true;
+    case ElementDigit: return isDigitChar(c);
+    case ElementNotDigit: return !isDigitChar(c);
+    case ElementWord: return isWordChar(c);
+    case ElementNotWord: return !isWordChar(c);
+    case ElementSpace: return c == ' ' || c == '\t';
+    case ElementNotSpace: return c != ' ' && c != '\t';
+    case ElementUpper: return hasCategory(c, CategoryUpper);
+    case ElementLower: return hasCategory(c, CategoryLower);
+    default: return false;
+  }
+}
+
+bool foldedEquals(unsigned char c, int code) { return foldedChars[c] == foldedChars[code]; }
+
+// Look-around leaves the position where it was; it is harmless when its operand is one item
+// that can neither record positions nor run a continuation check.
+bool isPlainItem(const RegexpNode* node) {
+  switch (node->kind) {
+    case NodeEmpty:
+    case NodeClass:
+    case NodeNotClass:
+      return true;
+    case NodeElement:
+      return node->value.code != ElementMarkStart && node->value.code != ElementMarkEnd;
+    case NodeAlternative:
+      return isPlainItem(node->value.node);
+    default:
+      return false;
+  }
+}
+
+bool mustMatchOperandFirst(const RegexpNode* node) {
+  switch (node->kind) {
+    case NodePlus:
+    case NodeLazyPlus:
+      return true;
+    case NodeAtLeast:
+    case NodeBetween:
+    case NodeLazyAtLeast:
+    case NodeLazyBetween:
+      return node->number > 0;
+    default:
+      return false;
+  }
+}
+
+void analyseList(const Regexp& re, const RegexpNode* first, FirstBytes& out);
+
+void analyseNode(const Regexp& re, const RegexpNode* node, FirstBytes& out) {
+  std::memset(&out, 0, sizeof out);
+  switch (node->kind) {
+    case NodeEmpty:
+      out.mayBeEmpty = true;
+      return;
+    case NodeElement: {
+      const int code = node->value.code;
+      if (code < 256) {
+        if (re.ignoreCase) {
+          addWhere(out, foldedEquals, code);
+        } else {
+          bitmapSet(out.set, static_cast<unsigned char>(code));
+        }
+      } else if (code == ElementMarkStart || code == ElementMarkEnd) {
+        out.unknown = true;
+      } else if (code == ElementTextStart || code == ElementTextEnd ||
+                 code == ElementWordStart || code == ElementWordEnd ||
+                 code == ElementNoWordBefore) {
+        out.mayBeEmpty = true;
+      } else {
+        addWhere(out, elementAccepts, code);
+      }
+      return;
+    }
+    case NodeClass:
+      std::memcpy(out.set, node->value.bitmap, 32);
+      return;
+    case NodeNotClass:
+      for (int i = 0; i < 32; ++i) out.set[i] = static_cast<unsigned char>(~node->value.bitmap[i]);
+      return;
+    case NodeGroup:
+      analyseList(re, node->value.node, out);
+      // A group that can succeed without consuming writes its slots at any position.
+      if (out.mayBeEmpty && node->number != 0) out.unknown = true;
+      return;
+    case NodeAhead:
+    case NodeNotAhead:
+    case NodeBehind:
+    case NodeNotBehind:
+      out.mayBeEmpty = true;
+      out.unknown = !isPlainItem(node->value.node);
+      return;
+    case NodeAlternative:
+      analyseNode(re, node->value.node, out);
+      out.mayBeEmpty = true;  // standing alone it succeeds also when its item does not
+      return;
+    case NodeRef:
+    case NodeOtherRef:
+      out.unknown = true;
+      return;
+    default:  // the repetitions
+      analyseNode(re, node->value.node, out);
+      if (!mustMatchOperandFirst(node)) out.mayBeEmpty = true;
+      return;
+  }
+}
+
+void unite(FirstBytes& into, const FirstBytes& item) {
+  for (int i = 0; i < 32; ++i) into.set[i] = static_cast<unsigned char>(into.set[i] | item.set[i]);
+  into.unknown = into.unknown || item.unknown;
+}
+
+// A list is walked as the matcher's sequence walks it: a run of alternatives and the last
+// alternative after it are one step, and any of them may be the one that matches.
+void analyseList(const Regexp& re, const RegexpNode* first, FirstBytes& out) {
+  std::memset(&out, 0, sizeof out);
+  out.mayBeEmpty = true;
+  const RegexpNode* p = first;
+  while (p && out.mayBeEmpty && !out.unknown) {
+    FirstBytes item;
+    if (p->kind != NodeAlternative) {
+      analyseNode(re, p, item);
+      unite(out, item);
+      out.mayBeEmpty = item.mayBeEmpty;
+      p = p->next;
+      continue;
+    }
+    bool stepMayBeEmpty = false;
+    while (p && p->kind == NodeAlternative) {
+      analyseNode(re, p->value.node, item);
+      unite(out, item);
+      stepMayBeEmpty = stepMayBeEmpty || item.mayBeEmpty;
+      p = p->next;
+    }
+    if (p) {
+      analyseNode(re, p, item);  // the last alternative
+      unite(out, item);
+      stepMayBeEmpty = stepMayBeEmpty || item.mayBeEmpty;
+      p = p->next;
+    } else {
+      stepMayBeEmpty = true;  // no last alternative: the run may match nothing
+    }
+    out.mayBeEmpty = stepMayBeEmpty;
+  }
+}
+
+}  // namespace
+
+void computeFirstSet(Regexp& re) {
+  std::memset(re.firstSet, 0, sizeof re.firstSet);
+  re.useFirstSet = 0;
+  if (!re.root) return;
+  FirstBytes bytes;
+  analyseNode(re, re.root, bytes);
+  if (bytes.unknown || bytes.mayBeEmpty) return;
+  std::memcpy(re.firstSet, bytes.set, sizeof re.firstSet);
+  re.useFirstSet = 1;
+}
+
+}  // namespace prismel

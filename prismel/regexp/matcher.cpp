@@ -1,0 +1,432 @@
+// The matcher: a direct recursive walk of the node tree. Nodes that matched stay matched;
+// only repetitions look ahead, with a continuation check that runs the rest of the pattern
+// from where the repetition would stop, and give back one byte at a time until it holds.
+//
+// Two guards keep any pattern and text from taking the process down: a depth counter bounds
+// the recursion (the stack), and a step budget bounds the work of one call, since nested
+// repetitions with continuation checks can take time polynomial in the text with the number
+// of repetitions as exponent. A call that hits either limit reports no match.
+#include <cstring>
+
+#include "prismel/regexp/char_class.h"
+#include "prismel/regexp/regexp.h"
+#include "prismel/regexp/tree_builder.h"
+
+namespace prismel {
+namespace {
+
+// Record offsets are signed 16-bit, so no text is looked at beyond this many bytes.
+constexpr long kMaxTextLength = 32767;
+// Nested node matches one call may have in progress. A tree is at most kMaxPatternNesting
+// deep; the rest of the allowance is for continuation checks, which nest once per repetition
+// that is still deciding. A few hundred bytes of stack each at most.
+constexpr int kMaxMatchDepth = 2000;
+// Node matches (and back-reference bytes compared) one call may spend: tens of milliseconds.
+constexpr int32_t kMaxMatchSteps = 1 << 22;
+
+int matchNode(Regexp& re, const RegexpNode* node);
+
+// The node after a run of alternatives that starts at alt: the last alternative, or null when
+// the run ends its list. *last receives the run's last NodeAlternative.
+const RegexpNode* afterAlternatives(const RegexpNode* alt, const RegexpNode** last) {
+  while (alt->next && alt->next->kind == NodeAlternative) alt = alt->next;
+  *last = alt;
+  return alt->next;
+}
+
+int matchSequence(Regexp& re, const RegexpNode* node) {
+  while (node) {
+    if (re.cur > re.end) return 1;  // only a caller's position past the end gets here
+    if (node->kind == NodeAlternative) {
+      if (matchNode(re, node->value.node)) {
+        // The item matched: skip the alternatives after it, and the last one.
+        const RegexpNode* last = nullptr;
+        const RegexpNode* final = afterAlternatives(node, &last);
+        node = final ? final->next : nullptr;
+      } else {
+        node = node->next;
+      }
+      continue;
+    }
+    if (!matchNode(re, node)) return 0;
+    node = node->next;
+  }
+  return 1;
+}
+
+// Whether the rest of the whole pattern after the repetition `rep` matches at cur. Climbs from
+// the repetition through every enclosing node, matching what follows each; cur is unchanged.
+// Once a guard has tripped the answer is yes, so that every loop waiting for it ends at once.
+int continuationHolds(Regexp& re, const RegexpNode* rep) {
+  if (re.aborted) return 1;
+  const unsigned char* saved = re.cur;
+  for (const RegexpNode* p = rep; p; p = p->parent) {
+    if (p->kind == NodeAlternative) {
+      const RegexpNode* last = nullptr;
+      const RegexpNode* final = afterAlternatives(p, &last);
+      if (!final) {
+        p = last;
+        continue;
+      }
+      p = final;
+    }
+    if (p->next && !matchSequence(re, p->next)) {
+      re.cur = saved;
+      return re.aborted ? 1 : 0;
+    }
+  }
+  re.cur = saved;
+  return 1;
+}
+
+int testElement(Regexp& re, int32_t code) {
+  const unsigned char* at = re.cur;
+  const bool beforeEnd = at < re.end;
+  bool ok;
+  switch (code) {
+    case ElementAny: ok = beforeEnd; break;
+    case ElementTextStart: return at == re.start;
+    case ElementTextEnd: return at == re.end;
+    case ElementDigit: ok = beforeEnd && isDigitChar(*at); break;
+    case ElementNotDigit: ok = beforeEnd && !isDigitChar(*at); break;
+    case ElementWord: ok = beforeEnd && isWordChar(*at); break;
+    case ElementNotWord: ok = beforeEnd && !isWordChar(*at); break;
+    case ElementSpace: ok = beforeEnd && (*at == ' ' || *at == '\t'); break;
+    case ElementNotSpace: ok = beforeEnd && *at != ' ' && *at != '\t'; break;
+    case ElementUpper: ok = beforeEnd && hasCategory(*at, CategoryUpper); break;
+    case ElementLower: ok = beforeEnd && hasCategory(*at, CategoryLower); break;
+    case ElementWordStart:
+      return at >= re.end || (isWordChar(*at) && (at == re.start || !isWordChar(at[-1])));
+    case ElementWordEnd:
+      return at >= re.end || (!isWordChar(*at) && at > re.start && isWordChar(at[-1]));
+    case ElementNoWordBefore:
+      return at == re.end || at == re.start || !isWordChar(at[-1]);
+    case ElementMarkStart:
+      re.matches->starts[0] = static_cast<int16_t>(at - re.start);
+      return 1;
+    case ElementMarkEnd:
+      re.matches->ends[0] = static_cast<int16_t>(at - re.start);
+      return 1;
+    default: {
+      if (!beforeEnd) return 0;
+      const unsigned char c = static_cast<unsigned char>(code);
+      ok = re.ignoreCase ? foldedChars[*at] == foldedChars[c] : *at == c;
+      break;
+    }
+  }
+  if (ok) ++re.cur;
+  return ok;
+}
+
+// The bytes from..from+length must stand at cur, before the end of the text.
+int matchBytes(Regexp& re, const unsigned char* from, int length) {
+  if (length <= 0) return 1;
+  re.steps += length;
+  if (re.end - re.cur < length || std::memcmp(from, re.cur, length) != 0) return 0;
+  re.cur += length;
+  return 1;
+}
+
+int matchRef(Regexp& re, int number) {
+  if (number >= 16) return 0;  // groups past the sixteenth record no positions
+  const int s = re.matches->starts[number];
+  const int e = re.matches->ends[number];
+  if (s < 0 || e < 0) return 0;
+  if (e > re.end - re.start) return 0;
+  return matchBytes(re, re.start + s, e - s);
+}
+
+int matchOtherRef(Regexp& re, int number) {
+  if (!re.backText || !re.backMatches) return 0;
+  if (number >= 16) return 1;  // like a pair that is not set: the empty text
+  const int s = re.backMatches->starts[number];
+  const int e = re.backMatches->ends[number];
+  if (s < 0 || e < 0) return 1;
+  return matchBytes(re, re.backText + s, e - s);
+}
+
+int matchGroup(Regexp& re, const RegexpNode* node) {
+  const unsigned char* saved = re.cur;
+  if (!matchSequence(re, node->value.node)) {
+    re.cur = saved;
+    return 0;
+  }
+  const int g = node->number;
+  if (g < 16) {
+    MatchRecord* m = re.matches;
+    // The root group leaves slot 0 to "\m" and "\M" when they have set it.
+    if (g != 0 || m->starts[0] == -1) m->starts[g] = static_cast<int16_t>(saved - re.start);
+    if (g != 0 || m->ends[0] == -1) m->ends[g] = static_cast<int16_t>(re.cur - re.start);
+  }
+  return 1;
+}
+
+int matchLookAround(Regexp& re, const RegexpNode* node) {
+  const unsigned char* saved = re.cur;
+  int matched;
+  if (node->kind == NodeBehind || node->kind == NodeNotBehind) {
+    if (re.cur - re.start < node->number) return node->kind == NodeNotBehind;
+    re.cur -= node->number;
+    matched = matchSequence(re, node->value.node);
+    re.cur = saved;
+    return node->kind == NodeBehind ? matched : !matched;
+  }
+  matched = matchSequence(re, node->value.node);
+  re.cur = saved;
+  return node->kind == NodeAhead ? matched : !matched;
+}
+
+// One more repetition of the operand; an operand that matched without moving counts as a
+// repetition but ends the repeating, since it would match the same way forever.
+int repeatOnce(Regexp& re, const RegexpNode* operand, bool* stalled) {
+  const unsigned char* before = re.cur;
+  if (!matchNode(re, operand)) return 0;
+  *stalled = re.cur == before;
+  return 1;
+}
+
+int fail(Regexp& re, const unsigned char* s) {
+  re.cur = s;
+  return 0;
+}
+
+int matchGreedy(Regexp& re, const RegexpNode* node) {
+  const RegexpNode* operand = node->value.node;
+  const unsigned char* s = re.cur;
+  bool stalled = false;
+  if (node->kind == NodePlus && !repeatOnce(re, operand, &stalled)) return fail(re, s);
+  while (!stalled && repeatOnce(re, operand, &stalled)) {
+  }
+  while (!continuationHolds(re, node) && re.cur > s) --re.cur;
+  return 1;
+}
+
+int matchLazy(Regexp& re, const RegexpNode* node) {
+  const RegexpNode* operand = node->value.node;
+  const unsigned char* s = re.cur;
+  bool stalled = false;
+  if (node->kind == NodeLazyPlus && !repeatOnce(re, operand, &stalled)) return fail(re, s);
+  while (!stalled && !continuationHolds(re, node) && repeatOnce(re, operand, &stalled)) {
+  }
+  return 1;
+}
+
+int matchAtLeast(Regexp& re, const RegexpNode* node) {
+  const RegexpNode* operand = node->value.node;
+  const int n = node->number;
+  const unsigned char* s = re.cur;
+  int k = 0;
+  bool stalled = false;
+  while (!stalled && repeatOnce(re, operand, &stalled)) ++k;
+  if (stalled && k < n) k = n;  // the missing repetitions would match empty as well
+  for (;;) {
+    if (k < n) return fail(re, s);
+    --k;
+    if (continuationHolds(re, node)) return 1;
+    if (re.cur == s) return 1;
+    --re.cur;
+  }
+}
+
+// The mandatory repetitions of a counted form; 1 when all n of them matched.
+int repeatMandatory(Regexp& re, const RegexpNode* operand, int n, int* k) {
+  bool stalled = false;
+  while (*k < n && repeatOnce(re, operand, &stalled)) ++*k;
+  return *k >= n;
+}
+
+int matchBetween(Regexp& re, const RegexpNode* node) {
+  const RegexpNode* operand = node->value.node;
+  const int n = node->number;
+  const int m = node->upper;
+  const unsigned char* s = re.cur;
+  int k = 0;
+  if (!repeatMandatory(re, operand, n, &k)) return fail(re, s);
+  bool stalled = false;
+  while (k < m && !stalled && repeatOnce(re, operand, &stalled)) ++k;
+  if (continuationHolds(re, node)) return 1;
+  for (;;) {
+    // Giving back never goes before where the repetition began.
+    if (re.cur == s) return fail(re, s);
+    --re.cur;
+    --k;
+    if (k < n) return fail(re, s);
+    if (continuationHolds(re, node)) return 1;
+  }
+}
+
+int matchLazyAtLeast(Regexp& re, const RegexpNode* node) {
+  const RegexpNode* operand = node->value.node;
+  const int n = node->number;
+  const unsigned char* s = re.cur;
+  int k = 0;
+  bool stalled = false;
+  if (repeatOnce(re, operand, &stalled)) {
+    for (;;) {
+      ++k;
+      if (stalled) {
+        if (k < n) k = n;
+        break;
+      }
+      if (k >= n && continuationHolds(re, node)) break;
+      if (!repeatOnce(re, operand, &stalled)) break;
+    }
+  }
+  if (k >= n) return 1;
+  return fail(re, s);
+}
+
+int matchLazyBetween(Regexp& re, const RegexpNode* node) {
+  const RegexpNode* operand = node->value.node;
+  const int n = node->number;
+  const int m = node->upper;
+  const unsigned char* s = re.cur;
+  int k = 0;
+  if (!repeatMandatory(re, operand, n, &k)) return fail(re, s);
+  for (;;) {
+    if (continuationHolds(re, node)) return 1;
+    ++k;
+    bool stalled = false;
+    if (!repeatOnce(re, operand, &stalled)) return fail(re, s);
+    if (k > m) return fail(re, s);
+  }
+}
+
+int matchKind(Regexp& re, const RegexpNode* node) {
+  switch (node->kind) {
+    case NodeEmpty: return 1;
+    case NodeElement: return testElement(re, node->value.code);
+    case NodeClass:
+      if (re.cur < re.end && bitmapHas(node->value.bitmap, *re.cur)) {
+        ++re.cur;
+        return 1;
+      }
+      return 0;
+    case NodeNotClass:
+      if (re.cur < re.end && !bitmapHas(node->value.bitmap, *re.cur)) {
+        ++re.cur;
+        return 1;
+      }
+      return 0;
+    case NodeGroup: return matchGroup(re, node);
+    case NodeRef: return matchRef(re, node->value.code);
+    case NodeOtherRef: return matchOtherRef(re, node->value.code);
+    case NodeAhead:
+    case NodeNotAhead:
+    case NodeBehind:
+    case NodeNotBehind:
+      return matchLookAround(re, node);
+    case NodeAlternative:
+      // Standing alone (an operand), it succeeds whether or not its item matched.
+      matchNode(re, node->value.node);
+      return 1;
+    case NodeStar:
+    case NodePlus:
+      return matchGreedy(re, node);
+    case NodeOptional:
+      matchNode(re, node->value.node);
+      return 1;
+    case NodeLazyStar:
+    case NodeLazyPlus:
+      return matchLazy(re, node);
+    case NodeLazyOptional:
+      if (continuationHolds(re, node)) return 1;
+      return matchNode(re, node->value.node);
+    case NodeAtLeast: return matchAtLeast(re, node);
+    case NodeBetween: return matchBetween(re, node);
+    case NodeLazyAtLeast: return matchLazyAtLeast(re, node);
+    case NodeLazyBetween: return matchLazyBetween(re, node);
+    default: return 0;
+  }
+}
+
+// Every match of a node passes here, so the guards are counted in one place. A node that
+// fails leaves cur where it was; once a guard trips, every node fails.
+int matchNode(Regexp& re, const RegexpNode* node) {
+  if (re.aborted) return 0;
+  if (++re.steps > kMaxMatchSteps || re.depth >= kMaxMatchDepth) {
+    re.aborted = 1;
+    return 0;
+  }
+  ++re.depth;
+  const int matched = matchKind(re, node);
+  --re.depth;
+  return matched && !re.aborted;
+}
+
+// The first-element check: cheap conditions every match at cur must meet.
+bool hintAllows(const Regexp& re) {
+  const int32_t hint = re.firstHint;
+  const unsigned char* at = re.cur;
+  if (hint == ElementTextStart) return at == re.start;
+  if (hint == ElementWordStart) {
+    return at >= re.end || (isWordChar(*at) && (at == re.start || !isWordChar(at[-1])));
+  }
+  if (at >= re.end) return false;
+  const unsigned char c = static_cast<unsigned char>(hint);
+  return re.ignoreCase ? foldedChars[*at] == foldedChars[c] : *at == c;
+}
+
+// Whether an attempt at `at` would fail without writing the record (see computeFirstSet).
+inline bool firstSetRejects(const Regexp& re, const unsigned char* at) {
+  if (!re.useFirstSet || at > re.end) return false;
+  return at == re.end || !bitmapHas(re.firstSet, *at);
+}
+
+int attemptAt(Regexp& re, const unsigned char* at) {
+  re.cur = at;
+  if (at > re.end) return 1;  // the sequence of the root is taken as matched past the end
+  return matchNode(re, re.root);
+}
+
+int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
+  re.cur = pos;
+  if (anchoredCall && re.firstHint != 0 && !hintAllows(re)) return 0;
+  MatchRecord* m = re.matches;
+  std::memset(m->starts, 0xFF, sizeof m->starts);
+  std::memset(m->ends, 0xFF, sizeof m->ends);
+  m->count = re.groupCount;
+  re.depth = 0;
+  re.steps = 0;
+  re.aborted = 0;
+  if (anchoredCall) {
+    if (firstSetRejects(re, pos)) return 0;
+    return attemptAt(re, pos) && !re.aborted;
+  }
+  for (const unsigned char* at = pos;; ++at) {
+    if (!firstSetRejects(re, at)) {
+      if (attemptAt(re, at)) return !re.aborted;
+      if (re.aborted) return 0;
+    }
+    if (at >= re.end) return 0;
+  }
+}
+
+}  // namespace
+
+int Regexp::matchFrom(const char* pos, const char* textStart, const char* textEnd,
+                      MatchRecord* record, int anchoring) {
+  if (failed || !root || !record || !pos || !textStart || !textEnd || textEnd < textStart ||
+      pos < textStart) {
+    return 0;
+  }
+  if (textEnd - textStart > kMaxTextLength) {
+    textEnd = textStart + kMaxTextLength;
+    if (pos > textEnd) return 0;  // inside the text, but past what offsets can express
+  }
+  start = reinterpret_cast<const unsigned char*>(textStart);
+  end = reinterpret_cast<const unsigned char*>(textEnd);
+  matches = record;
+  const bool anchoredCall = anchoring == -1 ? anchored != 0 : anchoring != 0;
+  const int result = runMatch(*this, reinterpret_cast<const unsigned char*>(pos), anchoredCall);
+  matches = nullptr;
+  return result;
+}
+
+int Regexp::match(const char* text, MatchRecord* record) {
+  if (!text) return 0;
+  // Only the first 32767 bytes can be matched, so the terminator is sought no further.
+  return matchFrom(text, text, text + strnlen(text, kMaxTextLength), record, -1);
+}
+
+}  // namespace prismel

@@ -1,0 +1,109 @@
+// Construction and compilation of a Regexp: the delimiters and option letters, then the
+// tokenizer, the tree builder and the hints that let the matcher reject positions early.
+#include "prismel/regexp/regexp.h"
+
+#include <cstring>
+
+#include "prismel/regexp/first_set.h"
+#include "prismel/regexp/tokenizer.h"
+#include "prismel/regexp/tree_builder.h"
+
+namespace prismel {
+namespace {
+
+// The element every match must begin with, found through groups and "+" operands: a
+// character, "^" or "\b"; 0 when there is none.
+int32_t firstElementHint(const RegexpNode* node) {
+  while (node && (node->kind == NodeGroup || node->kind == NodePlus ||
+                  node->kind == NodeLazyPlus)) {
+    node = node->value.node;
+  }
+  if (!node || node->kind != NodeElement) return 0;
+  const int32_t code = node->value.code;
+  if (code < 256 || code == ElementTextStart || code == ElementWordStart) return code;
+  return 0;
+}
+
+}  // namespace
+
+Regexp::Regexp(const char* pattern)
+    : root(nullptr),
+      backMatches(nullptr),
+      ignoreCase(0),
+      extended(0),
+      anchored(0),
+      failed(1),
+      tokens(nullptr),
+      cur(nullptr),
+      end(nullptr),
+      start(nullptr),
+      backText(nullptr),
+      firstHint(0),
+      matches(nullptr),
+      groupCount(0),
+      firstSet{},
+      useFirstSet(0),
+      depth(0),
+      steps(0),
+      aborted(0) {
+  if (pattern) compile(pattern);
+}
+
+Regexp::~Regexp() {
+  freeNodeList(root);
+  delete[] tokens;
+}
+
+int Regexp::compile(const char* pattern) {
+  freeNodeList(root);
+  root = nullptr;
+  failed = 1;
+  groupCount = 0;
+  firstHint = 0;
+  useFirstSet = 0;
+  ignoreCase = 0;
+  extended = 0;
+  if (!pattern || pattern[0] != '/') return 0;
+  const char* closing = std::strrchr(pattern + 1, '/');
+  if (!closing) return 0;
+  for (const char* option = closing + 1; *option; ++option) {
+    if (*option == 'i') ignoreCase = 1;
+    if (*option == 'x') extended = 1;
+  }
+
+  const unsigned char* body = reinterpret_cast<const unsigned char*>(pattern + 1);
+  const int length = static_cast<int>(closing - (pattern + 1));
+  tokens = new int32_t[length + 1];
+  root = newEmptyNode(nullptr);
+  int count = 0;
+  int ok = tokenizeBody(body, length, extended, tokens, &count);
+  if (ok) {
+    root->kind = NodeGroup;
+    root->number = 0;
+    groupCount = 1;
+    ok = buildPatternTree(*this, root, tokens, count);
+  }
+  delete[] tokens;
+  tokens = nullptr;
+  if (!ok) {
+    freeNodeList(root);
+    root = nullptr;
+    groupCount = 0;
+    return 0;
+  }
+  firstHint = firstElementHint(root);
+  computeFirstSet(*this);
+  failed = 0;
+  return 1;
+}
+
+int Regexp::isValid() const { return failed == 0; }
+
+void Regexp::setAnchored(int value) { anchored = value; }
+
+void Regexp::setBackReference(const char* text, const MatchRecord* record) {
+  backText = reinterpret_cast<const unsigned char*>(text);
+  backMatches = record;
+}
+
+}  // namespace prismel
