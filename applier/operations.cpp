@@ -112,11 +112,11 @@ int FinishOutput(FileHandle file) {
     return Os().Close(file) && ok;
 }
 
-// Moves the checked new version into place: the old file to its backup name, the temporary file
-// to the new name. On a refusal everything is put back as it was.
+// Moves the checked new version into place: the old file to its backup name (taking the place of
+// an earlier backup), then the temporary file to the new name. When the second step is refused the
+// old file goes back to its name.
 int SwapIn(const char *oldPath, const char *backupPath, const char *newPath) {
-    if (!DeleteFile(backupPath)) return 0;
-    if (!Os().Rename(oldPath, backupPath)) return 0;
+    if (!Os().ReplaceFile(oldPath, backupPath)) return 0;
     if (Os().ReplaceFile(tempName, newPath)) return 1;
     Os().Rename(backupPath, oldPath);
     return 0;

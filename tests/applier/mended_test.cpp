@@ -1,0 +1,267 @@
+// The faults mended in this engine: refused file-system calls fail their operation, an update that
+// cannot be swapped in is rolled back, output reaches the disk before it replaces anything, paths
+// cannot leave the tree, a damaged update file stops the run before anything more is touched,
+// names that would overflow are refused, and a full failure list says that more failed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "applier_fixture.h"
+
+namespace applier_test {
+namespace {
+
+using MendedTest = ApplierTest;
+
+std::string Applied(const std::string &operations) { return Banner() + "\r\n \r\n \r\n " + operations; }
+const std::string kEnd = "\r\n \r\n ";
+
+Record Patching(const std::string &name, const std::string &backup = "f.bak") {
+    return UpdateRecord(name, backup, name, "old", "new", Patch().Insert("new").End());
+}
+
+TEST_F(MendedTest, RefusedNameCallsFailTheirOperation) {
+    struct Case {
+        const char *call, *path;
+        Record record;
+        int message;
+        const char *listed;
+    } cases[] = {
+        {"delete", "f.txt", DeleteRecord("f.txt"), 6, "f.txt"},
+        {"mkdir", "d", AddDirectoryRecord("d"), 17, "d"},
+        {"rmdir", "e", DeleteDirectoryRecord("e"), 18, "e"},
+        {"delete", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
+        {"create", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
+        {"write", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
+        {"flush", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
+        {"stamp", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + c.path);
+        ClearTree();
+        MakeDir("e");
+        WriteFile("f.txt", "keep");
+        WriteFile("n.txt", "before");
+        layer.Reset();
+        layer.Refuse(c.call, c.path);
+        Update update;
+        update.records.push_back(c.record);
+        EXPECT_EQ(RunEngine(update), 0);
+        const char *verb[] = {"", "", "\r\nAdding    ", "\r\nDeleting  ", "\r\nCreating Directory ", "",
+                              "\r\nDeleting Directory "};
+        std::string name = c.record.opType == 3 || c.record.opType == 6 ? c.record.oldName : c.record.newName;
+        EXPECT_EQ(Console(), Applied(std::string(verb[c.record.opType]) + " " + name + " " + Msg(c.message)) +
+                                 Summary(0, 0, 0, 0, 0, 0) + Msg(32) + c.listed + " \r\n " + kEnd);
+        EXPECT_EQ(layer.OpenFiles(), 0u);
+        if (c.record.opType == 2 && std::string(c.call) != "delete" && std::string(c.call) != "create") {
+            EXPECT_FALSE(Exists("n.txt"));  // a partly written file does not stay
+        }
+    }
+}
+
+TEST_F(MendedTest, UpdateThatCannotBeSwappedInIsRolledBack) {
+    struct Case {
+        const char *call, *path;
+        std::string newName;
+    } cases[] = {
+        {"replace", "f.bak", "f.txt"},  // the old file cannot move to its backup name
+        {"replace", "f.txt", "f.txt"},  // the new file cannot take the name
+        {"replace", "g.txt", "g.txt"},  // ... nor a different new name
+        {"create", "_UPDTEMP.AAA", "f.txt"},
+        {"write", "_UPDTEMP.AAA", "f.txt"},
+        {"flush", "_UPDTEMP.AAA", "f.txt"},
+        {"stamp", "_UPDTEMP.AAA", "f.txt"},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + c.path);
+        ClearTree();
+        WriteFile("f.txt", "old");
+        WriteFile("g.txt", "other");
+        auto before = Snapshot();
+        layer.Reset();
+        layer.Refuse(c.call, c.path);
+        Update update;
+        update.records.push_back(UpdateRecord("f.txt", "f.bak", c.newName, "old", "new", Patch().Insert("new").End()));
+        EXPECT_EQ(RunEngine(update), 0);
+        EXPECT_EQ(Console(), Applied(Msg(8) + "f.txt " + Msg(21) + c.newName + " " + Msg(19)) +
+                                 Summary(0, 0, 0, 0, 0, 0) + Msg(32) + c.newName + " \r\n " + kEnd);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(layer.OpenFiles(), 0u);
+    }
+}
+
+TEST_F(MendedTest, OutputReachesTheDiskBeforeItReplacesAnything) {
+    WriteFile("f.txt", "old");
+    Update update;
+    update.records.push_back(AddRecord("a.txt", "added"));
+    update.records.push_back(Patching("f.txt"));
+    EXPECT_EQ(RunEngine(update), 0);
+    const std::string &calls = layer.Calls();
+    size_t flush = calls.find("flush _UPDTEMP.AAA"), moved = calls.find("replace f.bak"),
+           replaced = calls.find("replace f.txt");
+    ASSERT_NE(flush, std::string::npos) << calls;
+    EXPECT_LT(flush, moved);
+    EXPECT_LT(moved, replaced);
+    EXPECT_NE(calls.find("flush a.txt"), std::string::npos);
+    EXPECT_EQ(ReadFile("f.txt"), "new");
+}
+
+TEST_F(MendedTest, DeleteBackupThatIsRefusedIsReported) {
+    WriteFile("f.txt", "old");
+    layer.Refuse("delete", "f.bak");
+    Update update;
+    update.flags = 0x04;
+    update.records.push_back(Patching("f.txt"));
+    EXPECT_EQ(RunEngine(update), 0);
+    EXPECT_EQ(Console(), Applied(Msg(8) + "f.txt " + Msg(21) + "f.txt " + Msg(22) + Msg(6)) +
+                             Summary(0, 0, 0, 0, 1, 0) + Msg(32) + "f.bak \r\n " + kEnd);
+    EXPECT_EQ(ReadFile("f.txt"), "new");
+    EXPECT_EQ(ReadFile("f.bak"), "old");
+}
+
+TEST_F(MendedTest, PathsCannotLeaveTheTree) {
+    std::ofstream(root + "/outside.txt") << "outside";
+    WriteFile("f.txt", "old");
+    Update update;
+    update.records.push_back(AddRecord("..\\outside.txt", "overwritten"));
+    update.records.push_back(DeleteRecord("..\\outside.txt"));
+    update.records.push_back(DeleteRecord("C:\\f.txt"));
+    update.records.push_back(AddDirectoryRecord("sub\\..\\..\\made"));
+    update.records.push_back(DeleteDirectoryRecord(".."));
+    update.records.push_back(UpdateRecord("f.txt", "..\\f.bak", "f.txt", "old", "new", Patch().Insert("new").End()));
+    update.records.push_back(AddRecord("\\top.txt", "at the top"));
+    EXPECT_EQ(RunEngine(update), 0);
+    EXPECT_EQ(Console(), Applied(Msg(15) + "..\\outside.txt " + Msg(5) + Msg(16) + "..\\outside.txt " +
+                             Msg(5) + Msg(16) + "C:\\f.txt " + Msg(5) + Msg(13) + "sub\\..\\..\\made " +
+                             Msg(5) + Msg(14) + ".. " + Msg(5) + Msg(8) + "f.txt " + Msg(5) + Msg(15) +
+                             "\\top.txt " + Msg(22)) +
+                             Summary(0, 0, 1, 0, 0, 0) + Msg(32) +
+                             "..\\outside.txt \r\n ..\\outside.txt \r\n C:\\f.txt \r\n "
+                             "sub\\..\\..\\made \r\n .. \r\n f.txt \r\n " + kEnd);
+    std::ifstream in(root + "/outside.txt");
+    std::string outside((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(outside, "outside");
+    EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"f.txt", "old"}, {"top.txt", "at the top"}}));
+}
+
+TEST_F(MendedTest, DamagedUpdateFileStopsTheRun) {
+    using Tree = std::map<std::string, std::string>;
+    const Tree untouched = {{"first/", ""}, {"f.txt", "old"}};
+    struct Case {
+        const char *what;
+        std::function<void(Update &)> damage;
+        Tree expected;
+    } cases[] = {
+        {"offset going backwards", [](Update &u) { u.records[1].nextOffset = 100; }, untouched},
+        {"offset past the end", [](Update &u) { u.records[1].nextOffsetShift = 5000; }, untouched},
+        {"more records than the stream holds", [](Update &u) { u.recordCount = 4; },
+         {{"first/", ""}, {"after/", ""}, {"f.txt", "new"}, {"f.bak", "old"}}},
+        {"a patch that reads past the old file",
+         [](Update &u) { u.records[1].data = Patch().Copy(10).End().Data(); }, untouched},
+        {"a patch that runs into the next record",
+         [](Update &u) { u.records[1].data = Patch().Insert("new").Data() + std::string(1, '\x85'); },
+         untouched},
+        {"a patch without its end", [](Update &u) { u.records[1].data = Patch().Insert("new").Data(); },
+         untouched},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearTree();
+        WriteFile("f.txt", "old");
+        Update update;
+        update.records.push_back(AddDirectoryRecord("first"));
+        update.records.push_back(Patching("f.txt"));
+        update.records.push_back(AddDirectoryRecord("after"));
+        c.damage(update);
+        int status = RunEngine(update);
+        EXPECT_EQ(status, -3);
+        const std::string &console = Console();
+        std::string tail = Msg(4) + kEnd;
+        ASSERT_GE(console.size(), tail.size());
+        EXPECT_EQ(console.substr(console.size() - tail.size()), tail) << console;
+        // The record before ran; the damaged one left nothing; nothing after it ran.
+        EXPECT_EQ(Snapshot(), c.expected);
+        EXPECT_EQ(layer.OpenFiles(), 0u);
+    }
+}
+
+TEST_F(MendedTest, DamageFoundByTheVerificationPassChangesNothing) {
+    WriteFile("f.txt", "old");
+    Update update;
+    update.flags = 0x08;
+    update.records.push_back(AddDirectoryRecord("first"));
+    update.records.push_back(Patching("f.txt"));
+    update.records[1].nextOffsetShift = 5000;
+    auto before = Snapshot();
+    EXPECT_EQ(RunEngine(update), -3);
+    EXPECT_EQ(Console(), Banner() + "\r\n \r\n " + Msg(4) + kEnd);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(MendedTest, TruncatedOrShortFilesAreDamaged) {
+    Update update;
+    // Content that does not compress, so that the compressed data spans several input chunks.
+    std::string noise(20000, '\0');
+    uint32_t x = 12345;
+    for (char &c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    update.records.push_back(AddRecord("a.txt", noise));
+    std::string framed = Frame(update.Layout());
+    struct Case {
+        const char *what;
+        std::string bytes;
+        std::string afterBanner;
+    } cases[] = {
+        // The compressed data ends before its framing says: the decoder reports the damage.
+        {"file cut short", framed.substr(0, framed.size() - 20), "\r\n \r\n \r\n " + Msg(15) + "a.txt "},
+        {"header incomplete", Frame(std::string(50, '\0')), ""},
+        {"framing only", framed.substr(0, 6), ""},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunEngineOnFile(WriteUpdateBytes(c.bytes)), -3);
+        EXPECT_EQ(Console(), Banner() + c.afterBanner + Msg(4) + kEnd);
+        EXPECT_TRUE(Snapshot().empty());
+    }
+}
+
+TEST_F(MendedTest, NamesThatWouldOverflowAreRefused) {
+    std::string longName(120, 'n');
+    WriteFile("subdirectory/" + longName, "old");
+    Update update;
+    update.flags = 0x10;
+    // Found in "subdirectory\": the completed name would need 133 characters.
+    update.records.push_back(Patching(longName, "b"));
+    // A name that fills its whole field has no room for its end.
+    update.records.push_back(AddRecord(std::string(128, 'm'), "x"));
+    EXPECT_EQ(RunEngine(update), 0);
+    EXPECT_EQ(Console(), Applied(Msg(8) + longName + " " + Msg(11) + Msg(15) + std::string(128, 'm') +
+                             " " + Msg(5)) +
+                             Summary(0, 0, 0, 0, 0, 0) + Msg(32) + longName + " \r\n " +
+                             std::string(128, 'm') + " \r\n " + kEnd);
+    EXPECT_EQ(ReadFile("subdirectory/" + longName), "old");
+}
+
+TEST_F(MendedTest, FullFailureListKeepsWhatFitsAndSaysMoreFailed) {
+    Update update;
+    std::string expectedList;
+    size_t used = 0;
+    for (int i = 0; i < 70; ++i) {
+        char name[128];
+        std::snprintf(name, sizeof name, "%03d%s", i, std::string(117, 'x').c_str());
+        update.records.push_back(DeleteDirectoryRecord(name));
+        MakeDir(name);
+        WriteFile(std::string(name) + "/keeps-it-full", "");
+        if (used + 2 + 120 <= 8192) {
+            expectedList += std::string(name) + " \r\n ";
+            used += 2 + 120;
+        }
+    }
+    EXPECT_EQ(RunEngine(update), 0);
+    std::string tail = Summary(0, 0, 0, 0, 0, 0) + Msg(32) + expectedList + Msg(20) + "\r\n " + kEnd;
+    ASSERT_GE(Console().size(), tail.size());
+    EXPECT_EQ(Console().substr(Console().size() - tail.size()), tail);
+}
+
+}  // namespace
+}  // namespace applier_test
