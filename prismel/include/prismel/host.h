@@ -89,6 +89,10 @@ PRISMEL_STATIC_ASSERT(sizeof(ColorRequest) == 5 * sizeof(HostWord), "ColorReques
 #if INTPTR_MAX == INT32_MAX
 PRISMEL_STATIC_ASSERT(offsetof(HostStartupInfo, modulePath) == 4, "modulePath at byte 4");
 PRISMEL_STATIC_ASSERT(offsetof(HostStartupInfo, editorControl) == 264, "editorControl at byte 264");
+PRISMEL_STATIC_ASSERT(sizeof(HostStartupInfo) == 268, "HostStartupInfo is 268 bytes");
+PRISMEL_STATIC_ASSERT(offsetof(LineRequest, length) == 12, "length is word 3");
+PRISMEL_STATIC_ASSERT(offsetof(EditorView, cursorLine) == 20, "cursorLine is word 5");
+PRISMEL_STATIC_ASSERT(offsetof(EditorView, leftColumn) == 36, "leftColumn is word 9");
 PRISMEL_STATIC_ASSERT(offsetof(EditorView, topLine) == 32, "topLine is word 8");
 PRISMEL_STATIC_ASSERT(offsetof(ColorRequest, attribute) == 16, "attribute is word 4");
 #endif
