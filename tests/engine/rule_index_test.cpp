@@ -1,0 +1,193 @@
+// The per-byte rule index must never change which rule wins: its first-byte sets are checked
+// against the matcher byte by byte, and whole parses with and without it are compared.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "engine_harness.h"
+#include "prismel/engine/first_bytes.h"
+#include "prismel/regexp/regexp.h"
+
+using namespace enginetest;
+
+namespace {
+
+const char* const Patterns[] = {
+    "/abc/",        "/ABC/i",        "/(ab)|(cd)/",    "/ab|cd/",          "/a?b/",
+    "/a*?b/",       "/(a|)x/",       "/x{0,2}y/",      "/x{2}y/",          "/(x?){2,3}y/",
+    "/x{,2}?y/",    "/[a-c]+d/",     "/[^a]/",         "/\\d+/",           "/\\w+/",
+    "/\\s*=/",      "/\\u\\l/",      "/(\\()?=/",      "/(a)?#1b/",        "/(a)?~1b/",
+    "/\\y1x/",      "/(a)\\1/",      "/\\mab\\M/",     "/$/",              "//",
+    "/\\Bx/",       "/\\cx/",        "/./",            "/(ab)*c/",         "/((a)|(b))+c/",
+    "/[\\d\\-]/",   "/\\S/",         "/\\W/",          "/\\D/",            "/^\\s*#/",
+    "/\\b(\\d+)/",  "/(a+)+b/",      "/a+?b/",         "/(x)?!y/",         "/a**b/",
+    "/\\x80/i",     "/a|b|c/",       "/(a|b)*?c/",     "/x{3,}?y/",        "/x{1,}y/",
+};
+
+const char* const Suffixes[] = {"", "a", "b", "c", "x", "y", "ab", "bc", "cd", "(", "d", "=",
+                                " =", "1", "xy", "xxy", "aab", "bb", "ab#"};
+
+std::string describe(const prismel::ByteSet& s) {
+  std::string out;
+  for (unsigned b = 0; b < 256; ++b)
+    if (s.has(b)) out += static_cast<char>(b);
+  return out;
+}
+
+// A byte outside the set never starts an anchored match, at column 0 or after another byte.
+TEST(FirstBytes, NoMatchStartsOutsideTheSet) {
+  int matchesSeen = 0;
+  for (const char* pattern : Patterns) {
+    prismel::Regexp re(pattern);
+    ASSERT_TRUE(re.isValid()) << pattern;
+    re.setAnchored(1);
+    prismel::ByteSet set;
+    prismel::anchoredStartBytes(re, &set);
+    prismel::MatchRecord record;
+    for (unsigned b = 0; b < 256; ++b) {
+      for (const char* suffix : Suffixes) {
+        for (const char* prefix : {"", "a", " "}) {
+          std::string text = std::string(prefix) + static_cast<char>(b) + suffix;
+          const char* start = text.data();
+          const char* at = start + std::strlen(prefix);
+          if (re.matchFrom(at, start, start + text.size(), &record, -1)) {
+            ++matchesSeen;
+            ASSERT_TRUE(set.has(b)) << pattern << " matches at byte " << b << " of '" << text << "'";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(matchesSeen, 1000);
+}
+
+TEST(FirstBytes, SetsAreTightForPlainStarts) {
+  struct Case {
+    const char* pattern;
+    const char* bytes;  // null: every byte
+  } cases[] = {
+      {"/abc/", "a"},          {"/ABC/i", "Aa"},          {"/\\bfoo/", "f"},
+      {"/a?b/", "ab"},         {"/(ab)|(cd)/", "ac"},     {"/\\d+x/", "0123456789"},
+      {"/[a-c]+d/", "abc"},    {"/^\\s*#/", "\t #"},      {"/(a|)x/", "ax"},
+      {"/x*/", nullptr},       {"/(\\()?=/", nullptr},    {"/\\y1x/", nullptr},
+  };
+  for (const Case& c : cases) {
+    prismel::Regexp re(c.pattern);
+    re.setAnchored(1);
+    prismel::ByteSet set;
+    prismel::anchoredStartBytes(re, &set);
+    if (c.bytes) {
+      EXPECT_EQ(describe(set), c.bytes) << c.pattern;
+    } else {
+      EXPECT_EQ(describe(set).size(), 256u) << c.pattern;
+    }
+  }
+  prismel::Regexp broken("/(a/");
+  prismel::ByteSet set;
+  prismel::anchoredStartBytes(broken, &set);
+  EXPECT_TRUE(set.empty());
+}
+
+TEST(FirstBytes, SearchMaySkipOnlyWhenTheFirstItemConsumes) {
+  struct Case {
+    const char* pattern;
+    const char* bytes;  // null: no skipping
+  } cases[] = {
+      {"/\\*\\//", "*"}, {"/(ab)/", "a"}, {"/x+y/", "x"}, {"/\"|$/", nullptr},
+      {"/a|b/", nullptr}, {"/\\bx/", nullptr}, {"/x*y/", nullptr}, {"/\\mx/", nullptr},
+  };
+  for (const Case& c : cases) {
+    prismel::Regexp re(c.pattern);
+    prismel::ByteSet set;
+    const int usable = prismel::searchStartBytes(re, &set);
+    if (c.bytes) {
+      ASSERT_EQ(usable, 1) << c.pattern;
+      EXPECT_EQ(describe(set), c.bytes) << c.pattern;
+    } else {
+      EXPECT_EQ(usable, 0) << c.pattern;
+    }
+  }
+}
+
+std::string treeOf(const prismel::BlockState* node) {
+  std::string out;
+  for (; node; node = node->nextSibling) {
+    out += "[" + std::to_string(node->firstLine) + "-" + std::to_string(node->lastLine);
+    if (node->firstChild) out += " " + treeOf(node->firstChild);
+    out += "]";
+  }
+  return out;
+}
+
+// Parses the same text and windows with both lookups and requires equal regions and caches.
+void expectSameParses(prismel::FileType* type, TextLines* lines, int height) {
+  auto plain = makeParser(type, lines);
+  plain->setRuleIndexing(0);
+  auto indexed = makeParser(type, lines);
+  const int tops[] = {0, 40, 35, 120, 3, 200, 160};
+  int lastTop = 0;
+  for (int top : tops) {
+    const int from = lastTop < top ? lastTop : top;
+    lastTop = top;
+    plain->parseWindow(from, top, height, height + top - from);
+    indexed->parseWindow(from, top, height, height + top - from);
+    for (int l = top; l < top + height; ++l)
+      ASSERT_EQ(regionList(*plain->regions, l), regionList(*indexed->regions, l))
+          << "line " << l << ": " << (l < lines->size() ? lines->line(l) : "");
+    ASSERT_EQ(treeOf(plain->root.firstChild), treeOf(indexed->root.firstChild)) << "top " << top;
+  }
+}
+
+TEST(RuleIndex, GivesTheSameParseAsTheFullWalk) {
+  prismel::ColorSet set(fixturePath("clike.hrc").c_str(), nullptr);
+  prismel::FileType* type = loadedType(set, "clike");
+  ASSERT_NE(type, nullptr);
+  ASSERT_NE(type->scheme, nullptr);
+  const char* tokens[] = {"int", " ", "x", "=", "==", "(", ")", "{", "}", "[", "]", ";", "/*",
+                          "*/", "//", "\"", "\\n", "%5.2f", "%", "'", "12", "0x1F", ".5",
+                          "3.0e+2", "<", ">", "`", "R\"ab(", ")ab\"", "#include", "# define",
+                          "TODO", "NULL", "True", "xxy", "abc", "qz", "a", "z", "->", "\t",
+                          "return", "ifx", "if", "else", "Quil Vantro", "\xa0\xe1"};
+  const int tokenCount = sizeof tokens / sizeof tokens[0];
+  std::mt19937 random(12345);
+  TextLines lines;
+  for (int i = 0; i < 260; ++i) {
+    std::string line;
+    const int n = static_cast<int>(random() % 14);
+    for (int k = 0; k < n; ++k) line += tokens[random() % tokenCount];
+    lines.add(line);
+  }
+  expectSameParses(type, &lines, 30);
+}
+
+// A chain of includes nearly as deep as the stack of pending rules (the colour set's 64 table
+// slots keep chains shorter than the stack): the innermost rules are reached, with and without
+// the index.
+TEST(RuleIndex, DeepIncludesAgreeWithTheFullWalk) {
+  const std::string path = ::testing::TempDir() + "engine_deep_includes.hrc";
+  {
+    std::ofstream out(path);
+    out << "<Prismel>\n<type name=\"deep\" exts=\"/x/\"><scheme value=\"s59\"/></type>\n";
+    for (int k = 0; k < 60; ++k) {
+      out << "<scheme name=\"s" << k << "\">";
+      if (k > 0) out << "<include scheme=\"s" << k - 1 << "\"/>";
+      out << "<regexp start=\"/(k" << k << ")\\B/\" color0=\"" << 1 + k % 9 << "\"/></scheme>\n";
+    }
+    out << "</Prismel>\n";
+  }
+  prismel::ColorSet set(path.c_str(), nullptr);
+  prismel::FileType* type = loadedType(set, "deep");
+  ASSERT_NE(type, nullptr);
+  ASSERT_NE(type->scheme, nullptr);
+  TextLines lines({"k0 k59 k30 k"});
+  expectSameParses(type, &lines, 1);
+  auto parser = makeParser(type, &lines);
+  parser->parseWindow(0, 0, 1, 1);
+  EXPECT_EQ(painted(*parser->regions, 0, 12), "11.666.444..");
+  std::remove(path.c_str());
+}
+
+}  // namespace
