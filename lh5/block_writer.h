@@ -1,0 +1,95 @@
+// The bit-level side of the encoder: the MSB-first bit writer and the blocks of -lh5- (symbol
+// count, pre-tree, literal/length code, position code, then the symbols), plus the exact size in
+// bits a block would take, which the encoder uses to choose its block boundaries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lh5 {
+
+constexpr int NC = 510;  // literal/length symbols: 256 literals, match lengths 3..256
+constexpr int NP = 14;   // position symbols: 0 for distance 1, else the bit length of distance-1
+constexpr int NT = 19;   // pre-tree symbols
+constexpr int kMinMatch = 3;
+constexpr int kMaxMatch = 256;
+constexpr uint32_t kWindowSize = 8192;
+// The farthest match we send. One short of the window so that no decoder meets the corner where
+// the source byte is the one being overwritten.
+constexpr uint32_t kMaxDistance = kWindowSize - 1;
+constexpr size_t kMaxBlockSymbols = 65535;
+
+// One LZSS symbol: a literal (code < 256) or a match (code = length + 253) whose distance-1 is
+// in `distance`.
+struct Symbol {
+    uint16_t code;
+    uint16_t distance;
+};
+
+inline Symbol Literal(uint8_t byte) { return Symbol{byte, 0}; }
+inline Symbol Match(int length, uint32_t distance) {
+    return Symbol{uint16_t(length + 253), uint16_t(distance - 1)};
+}
+
+// The position symbol of distance-1.
+inline int PositionSymbol(uint32_t d) {
+    int p = 0;
+    while (d != 0) {
+        ++p;
+        d >>= 1;
+    }
+    return p;
+}
+
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<uint8_t> &out) : out_(out) {}
+    // Appends the low `bits` bits of value (bits <= 16), most significant first.
+    void Put(int bits, uint32_t value) {
+        acc_ = (acc_ << bits) | value;
+        count_ += bits;
+        while (count_ >= 8) {
+            count_ -= 8;
+            out_.push_back(uint8_t(acc_ >> count_));
+        }
+    }
+    // Pads the last byte with zero bits.
+    void Flush() {
+        if (count_ > 0) Put(8 - count_, 0);
+    }
+
+private:
+    std::vector<uint8_t> &out_;
+    uint64_t acc_ = 0;
+    int count_ = 0;
+};
+
+// Symbol frequencies of a block (or of a candidate block).
+struct BlockStats {
+    uint32_t c[NC] = {};
+    uint32_t p[NP] = {};
+    size_t symbols = 0;
+
+    void Add(Symbol s) {
+        ++c[s.code];
+        if (s.code >= 256) ++p[PositionSymbol(s.distance)];
+        ++symbols;
+    }
+    void Add(const BlockStats &o);
+};
+
+// Exact size in bits of a block with these statistics (header included).
+uint64_t BlockBits(const BlockStats &stats);
+
+// Writes one block (1..kMaxBlockSymbols symbols).
+void WriteBlock(BitWriter &out, const Symbol *symbols, size_t count);
+
+// Code lengths of a block's literal/length and position codes, for pricing symbols.
+struct CodeLengths {
+    uint8_t c[NC];
+    uint8_t p[NP];
+};
+void BlockCodeLengths(const BlockStats &stats, CodeLengths *lengths);
+
+}  // namespace lh5

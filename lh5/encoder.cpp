@@ -1,0 +1,182 @@
+// The streaming encoder: input goes into the match finder's sliding buffer; each time the buffer
+// is full, everything that still has a full match length of lookahead is parsed, and the buffer
+// slides so that one window of history stays in front of the rest.
+#include "lh5/encoder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "lh5/block_splitter.h"
+#include "lh5/block_writer.h"
+#include "lh5/match_finder.h"
+#include "lh5/parser.h"
+
+namespace lh5 {
+
+struct Encoder::Impl {
+    Impl(Options o, Sink s) : options(o), sink(std::move(s)), bits(out), blocks(bits) {}
+
+    void ParseUpTo(uint32_t stop, uint32_t limit) {
+        if (options.best) {
+            optimal.Parse(finder, &pos, stop, limit, blocks);
+        } else {
+            lazy.Parse(finder, &pos, stop, limit, blocks);
+        }
+        Drain();
+    }
+
+    void Drain() {
+        if (out.empty()) return;
+        sink(out.data(), out.size());
+        bytesOut += out.size();
+        out.clear();
+    }
+
+    Options options;
+    Sink sink;
+    MatchFinder finder;
+    LazyParser lazy;
+    OptimalParser optimal;
+    std::vector<uint8_t> out;
+    BitWriter bits;
+    BlockSplitter blocks;
+    uint32_t pos = 0;  // next position to parse
+    uint64_t bytesIn = 0;
+    uint64_t bytesOut = 0;
+    bool finished = false;
+};
+
+Encoder::Encoder(Options options, Sink sink)
+    : impl_(std::make_unique<Impl>(options, std::move(sink))) {}
+
+Encoder::~Encoder() = default;
+
+bool Encoder::Write(const uint8_t *data, size_t size) {
+    Impl &e = *impl_;
+    if (e.finished || size > kMaxFramedSize - e.bytesIn) return false;
+    e.bytesIn += size;
+    while (size > 0) {
+        const size_t took = e.finder.Append(data, size);
+        data += took;
+        size -= took;
+        if (e.finder.Room() == 0) {
+            // Parse what has a full match length of lookahead, then keep one window of history.
+            const uint32_t end = e.finder.end();
+            e.ParseUpTo(end - kMaxMatch, end);
+            if (e.pos > e.finder.base() + kWindowSize) e.finder.Slide(e.pos - kWindowSize);
+        }
+    }
+    return true;
+}
+
+void Encoder::Finish() {
+    Impl &e = *impl_;
+    if (e.finished) return;
+    e.finished = true;
+    const uint32_t end = e.finder.end();
+    e.ParseUpTo(end, end);
+    e.blocks.Finish();
+    e.bits.Flush();
+    e.Drain();
+}
+
+uint64_t Encoder::bytesIn() const { return impl_->bytesIn; }
+uint64_t Encoder::bytesOut() const { return impl_->bytesOut; }
+
+std::vector<uint8_t> Encode(std::span<const uint8_t> input, Options options) {
+    std::vector<uint8_t> result;
+    Encoder encoder(options, [&](const uint8_t *data, size_t size) {
+        result.insert(result.end(), data, data + size);
+    });
+    encoder.Write(input.data(), input.size());
+    encoder.Finish();
+    return result;
+}
+
+namespace {
+
+void PutLe32(uint8_t *p, uint64_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+std::string TooLarge(const char *what) {
+    return std::string(what) + " is larger than the 4 GiB - 1 bytes the stream header can hold";
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> EncodeFramed(std::span<const uint8_t> input, Options options,
+                                                 std::string *error) {
+    if (input.size() > kMaxFramedSize) {
+        if (error) *error = TooLarge("the input");
+        return std::nullopt;
+    }
+    std::vector<uint8_t> result(kFrameSize, 0);
+    Encoder encoder(options, [&](const uint8_t *data, size_t size) {
+        result.insert(result.end(), data, data + size);
+    });
+    encoder.Write(input.data(), input.size());
+    encoder.Finish();
+    if (encoder.bytesOut() > kMaxFramedSize) {
+        if (error) *error = TooLarge("the compressed data");
+        return std::nullopt;
+    }
+    PutLe32(result.data(), encoder.bytesOut());
+    PutLe32(result.data() + 4, input.size());
+    return result;
+}
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE *f) const {
+        if (f) std::fclose(f);
+    }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string Reason() { return std::strerror(errno); }
+
+}  // namespace
+
+bool PackFile(const std::string &inPath, const std::string &outPath, Options options,
+              std::string *error) {
+    auto fail = [&](const std::string &path, const std::string &why) {
+        if (error) *error = path + ": " + why;
+        return false;
+    };
+    File in(std::fopen(inPath.c_str(), "rb"));
+    if (!in) return fail(inPath, Reason());
+    File out(std::fopen(outPath.c_str(), "wb"));
+    if (!out) return fail(outPath, Reason());
+
+    bool writeFailed = false;
+    const uint8_t header[kFrameSize] = {};
+    if (std::fwrite(header, 1, kFrameSize, out.get()) != kFrameSize) writeFailed = true;
+    Encoder encoder(options, [&](const uint8_t *data, size_t size) {
+        if (!writeFailed && std::fwrite(data, 1, size, out.get()) != size) writeFailed = true;
+    });
+    std::vector<uint8_t> chunk(1 << 20);
+    for (;;) {
+        const size_t got = std::fread(chunk.data(), 1, chunk.size(), in.get());
+        if (got == 0) break;
+        if (!encoder.Write(chunk.data(), got)) return fail(inPath, TooLarge("the file"));
+        if (writeFailed) return fail(outPath, Reason());
+    }
+    if (std::ferror(in.get())) return fail(inPath, Reason());
+    encoder.Finish();
+    if (encoder.bytesOut() > kMaxFramedSize) return fail(inPath, TooLarge("its compressed data"));
+
+    uint8_t sizes[kFrameSize];
+    PutLe32(sizes, encoder.bytesOut());
+    PutLe32(sizes + 4, encoder.bytesIn());
+    if (writeFailed || std::fseek(out.get(), 0, SEEK_SET) != 0 ||
+        std::fwrite(sizes, 1, kFrameSize, out.get()) != kFrameSize) {
+        return fail(outPath, Reason());
+    }
+    if (std::fclose(out.release()) != 0) return fail(outPath, Reason());
+    return true;
+}
+
+}  // namespace lh5

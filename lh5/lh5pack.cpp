@@ -1,0 +1,156 @@
+// lh5pack: packs a file into a framed -lh5- stream (u32 compressed size, u32 uncompressed size,
+// the compressed data), or with -d unpacks one through APPLIER's own decoding reader, so that
+// what it unpacks is exactly what APPLIER would read. The build uses it to pack APPLIER's
+// message table; mkupdate uses the same encoder.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "applier/decoding_reader.h"
+#include "applier/platform/os_layer.h"
+#include "lh5/encoder.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // a file could not be read or written, or a stream is damaged
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: lh5pack [--best] [-v] IN OUT   pack IN into the framed -lh5- stream OUT\n"
+    "       lh5pack -d [-v] IN OUT         unpack the framed stream IN into OUT\n"
+    "\n"
+    "The framed stream is an 8-byte header (compressed size, uncompressed size; u32\n"
+    "little-endian) and the compressed data of an LHA -lh5- member.\n"
+    "\n"
+    "  --best    smaller output, several times slower (optimal parse)\n"
+    "  -d        unpack; a damaged or truncated stream is an error\n"
+    "  -v        print the sizes when done\n"
+    "  -h, --help  show this text\n"
+    "\n"
+    "Exit status: 0 done, 1 a file failed or the stream is damaged, 2 usage error.\n";
+
+int Usage(const char *problem) {
+    std::fprintf(stderr, "lh5pack: %s\n%s", problem, kUsage);
+    return kExitUsage;
+}
+
+void PrintSizes(const std::string &path, uint64_t uncompressed, uint64_t compressed) {
+    const double ratio = uncompressed ? 100.0 * double(compressed) / double(uncompressed) : 0.0;
+    std::fprintf(stderr, "%s: %llu bytes, packed %llu bytes (%.1f%%)\n", path.c_str(),
+                 static_cast<unsigned long long>(uncompressed),
+                 static_cast<unsigned long long>(compressed), ratio);
+}
+
+int Pack(const std::string &in, const std::string &out, bool best, bool verbose) {
+    std::string error;
+    if (!lh5::PackFile(in, out, lh5::Options{best}, &error)) {
+        std::fprintf(stderr, "lh5pack: %s\n", error.c_str());
+        std::remove(out.c_str());
+        return kExitFailed;
+    }
+    if (verbose) {
+        std::FILE *f = std::fopen(out.c_str(), "rb");
+        uint8_t frame[8] = {};
+        if (f && std::fread(frame, 1, 8, f) == 8) {
+            auto le32 = [](const uint8_t *p) {
+                return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 |
+                       uint64_t(p[3]) << 24;
+            };
+            PrintSizes(in, le32(frame + 4), le32(frame) + 8);
+        }
+        if (f) std::fclose(f);
+    }
+    return kExitOk;
+}
+
+int Unpack(const std::string &in, const std::string &out, bool verbose) {
+    using applier::DecodingReader;
+    applier::FileHandle file = applier::kNoFile;
+    if (!applier::Os().Open(in.c_str(), applier::OpenRead, &file)) {
+        std::fprintf(stderr, "lh5pack: %s: %s\n", in.c_str(), std::strerror(errno));
+        return kExitFailed;
+    }
+    struct CloseFile {
+        applier::FileHandle f;
+        ~CloseFile() { applier::Os().Close(f); }
+    } closeIn{file};
+    if (!DecodingReader::ResetFromFile(file)) {
+        std::fprintf(stderr, "lh5pack: %s: too short for a framed stream (no 8-byte header)\n",
+                     in.c_str());
+        return kExitFailed;
+    }
+    std::FILE *o = std::fopen(out.c_str(), "wb");
+    if (!o) {
+        std::fprintf(stderr, "lh5pack: %s: %s\n", out.c_str(), std::strerror(errno));
+        return kExitFailed;
+    }
+    std::vector<uint8_t> chunk(1 << 16);
+    uint32_t left = DecodingReader::UncompressedSize();
+    bool writeFailed = false;
+    while (left > 0 && !DecodingReader::Damaged()) {
+        const uint32_t n = left < chunk.size() ? left : uint32_t(chunk.size());
+        DecodingReader::ReadBytes(n, chunk.data());
+        if (DecodingReader::Damaged()) break;
+        if (std::fwrite(chunk.data(), 1, n, o) != n) {
+            writeFailed = true;
+            break;
+        }
+        left -= n;
+    }
+    if (std::fclose(o) != 0) writeFailed = true;
+    if (writeFailed || DecodingReader::Damaged()) {
+        if (writeFailed) {
+            std::fprintf(stderr, "lh5pack: %s: %s\n", out.c_str(), std::strerror(errno));
+        } else {
+            std::fprintf(stderr,
+                         "lh5pack: %s: damaged stream (truncated, or codes that do not decode) "
+                         "after %u of %u bytes\n",
+                         in.c_str(), DecodingReader::UncompressedSize() - left,
+                         DecodingReader::UncompressedSize());
+        }
+        std::remove(out.c_str());
+        return kExitFailed;
+    }
+    if (verbose) {
+        std::FILE *f = std::fopen(in.c_str(), "rb");
+        long size = 0;
+        if (f && std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+        if (f) std::fclose(f);
+        PrintSizes(out, DecodingReader::UncompressedSize(), uint64_t(size));
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    bool decode = false, best = false, verbose = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            return kExitOk;
+        } else if (a == "-d" || a == "--decode") {
+            decode = true;
+        } else if (a == "--best") {
+            best = true;
+        } else if (a == "-v" || a == "--verbose") {
+            verbose = true;
+        } else if (a == "--") {
+            for (++i; i < argc; ++i) files.emplace_back(argv[i]);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Usage(("unknown option " + std::string(a)).c_str());
+        } else {
+            files.emplace_back(a);
+        }
+    }
+    if (files.size() != 2) return Usage("expected two files, IN and OUT");
+    if (decode && best) return Usage("--best applies to packing only");
+    return decode ? Unpack(files[0], files[1], verbose) : Pack(files[0], files[1], best, verbose);
+}

@@ -1,0 +1,166 @@
+// The lazy and the optimal LZSS parse (see parser.h).
+#include "lh5/parser.h"
+
+#include <algorithm>
+
+#include "lh5/huffman.h"
+
+namespace lh5 {
+namespace {
+
+// Lazy parse: how many chain links to follow, the length that ends a search at once, and the
+// length above which the next position is not tried.
+constexpr int kLazyChain = 48;
+constexpr int kLazyNice = 128;
+constexpr int kLazyLimit = 24;
+// A three-byte match this far back costs about as much as three literals (11 extra bits alone).
+constexpr uint32_t kTooFarForThree = 2048;
+
+// Optimal parse: chain links, the length that ends a search, a match so long that the positions
+// inside it are not searched, and the segment that one cheapest path covers.
+constexpr int kBestChain = 512;
+constexpr int kBestNice = 256;
+constexpr int kLongMatch = 160;
+constexpr uint32_t kSegment = 16384;
+
+void InsertIfRoom(MatchFinder &mf, uint32_t p) {
+    if (mf.end() - p >= 3) mf.Insert(p);
+}
+
+}  // namespace
+
+void LazyParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, uint32_t limit,
+                       BlockSplitter &out) {
+    uint32_t pos = *posInOut;
+    while (pos < stop) {
+        uint32_t distance = 0;
+        int length = mf.Longest(pos, limit, kLazyChain, kLazyNice, &distance);
+        if (length == kMinMatch && distance > kTooFarForThree) length = 0;
+        InsertIfRoom(mf, pos);
+        if (length == 0) {
+            out.Add(Literal(*mf.At(pos)));
+            ++pos;
+            continue;
+        }
+        // Put the match off while the next position offers a longer one.
+        while (length < kLazyLimit && pos + 1 < stop) {
+            uint32_t nextDistance = 0;
+            int next = mf.Longest(pos + 1, limit, kLazyChain, kLazyNice, &nextDistance);
+            if (next == kMinMatch && nextDistance > kTooFarForThree) next = 0;
+            if (next <= length) break;
+            out.Add(Literal(*mf.At(pos)));
+            ++pos;
+            InsertIfRoom(mf, pos);
+            length = next;
+            distance = nextDistance;
+        }
+        out.Add(Match(length, distance));
+        for (uint32_t p = pos + 1; p < pos + uint32_t(length); ++p) InsertIfRoom(mf, p);
+        pos += uint32_t(length);
+    }
+    *posInOut = pos;
+}
+
+OptimalParser::OptimalParser() {
+    // Before any statistics: literals at 8 bits, lengths at 6, distances at 3 plus their extra
+    // bits. The first segment's second pass replaces them with real ones.
+    for (int i = 0; i < NC; ++i) prices_.literalLength[i] = i < 256 ? 8 : 6;
+    for (int p = 0; p < NP; ++p) prices_.position[p] = 3 + (p > 1 ? p - 1 : 0);
+}
+
+void OptimalParser::SetPrices(const BlockStats &stats) {
+    // Every symbol keeps a price, also those the last path did not use.
+    uint32_t c[NC], p[NP];
+    for (int i = 0; i < NC; ++i) c[i] = stats.c[i] * 8 + 1;
+    for (int i = 0; i < NP; ++i) p[i] = stats.p[i] * 8 + 1;
+    uint8_t cLen[NC], pLen[NP];
+    BuildLengths(c, NC, kMaxCodeLength, cLen);
+    BuildLengths(p, NP, kMaxCodeLength, pLen);
+    for (int i = 0; i < NC; ++i) prices_.literalLength[i] = cLen[i];
+    for (int i = 0; i < NP; ++i) prices_.position[i] = pLen[i] + (i > 1 ? i - 1 : 0);
+}
+
+void OptimalParser::Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbol> &path) {
+    constexpr uint32_t kInfinite = 0xFFFFFFFF;
+    cost_.assign(n + 1, kInfinite);
+    from_.resize(n + 1);
+    fromDistance_.resize(n + 1);
+    cost_[0] = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t here = cost_[i];
+        const uint32_t lit = here + prices_.literalLength[bytes[i]];
+        if (lit < cost_[i + 1]) {
+            cost_[i + 1] = lit;
+            from_[i + 1] = 1;
+        }
+        int shorter = kMinMatch - 1;
+        for (uint32_t k = candidateStart_[i]; k < candidateStart_[i + 1]; ++k) {
+            const MatchCandidate m = candidates_[k];
+            const uint32_t base = here + prices_.position[PositionSymbol(m.distance - 1)];
+            for (int len = shorter + 1; len <= m.length; ++len) {
+                const uint32_t c = base + prices_.literalLength[len + 253];
+                if (c < cost_[i + len]) {
+                    cost_[i + len] = c;
+                    from_[i + len] = uint32_t(len);
+                    fromDistance_[i + len] = uint16_t(m.distance);
+                }
+            }
+            shorter = m.length;
+        }
+    }
+    path.clear();
+    for (uint32_t j = n; j > 0;) {
+        const uint32_t len = from_[j];
+        path.push_back(len == 1 ? Literal(bytes[j - 1]) : Match(int(len), fromDistance_[j]));
+        j -= len;
+    }
+    std::reverse(path.begin(), path.end());
+}
+
+void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, uint32_t limit,
+                          BlockSplitter &out) {
+    std::vector<Symbol> path;
+    MatchCandidate found[kMaxMatch];
+    while (*posInOut < stop) {
+        const uint32_t start = *posInOut;
+        const uint32_t n = std::min(kSegment, stop - start);
+        candidates_.clear();
+        candidateStart_.assign(n + 1, 0);
+        uint32_t skipUntil = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t p = start + i;
+            candidateStart_[i] = uint32_t(candidates_.size());
+            if (p >= skipUntil) {
+                const int k = mf.All(p, limit, kBestChain, kBestNice, found);
+                // Paths end at the segment's end: cut longer candidates to it.
+                const int room = int(std::min<uint32_t>(n - i, kMaxMatch));
+                int last = 0;
+                for (int j = 0; j < k; ++j) {
+                    const int len = std::min<int>(found[j].length, room);
+                    if (len <= last || len < kMinMatch) continue;
+                    candidates_.push_back(MatchCandidate{uint16_t(len), found[j].distance});
+                    last = len;
+                }
+                if (k > 0 && found[k - 1].length >= kLongMatch) skipUntil = p + found[k - 1].length;
+            }
+            InsertIfRoom(mf, p);
+        }
+        candidateStart_[n] = uint32_t(candidates_.size());
+
+        const uint8_t *bytes = mf.At(start);
+        Cheapest(bytes, n, path);
+        BlockStats stats;
+        for (const Symbol &s : path) stats.Add(s);
+        SetPrices(stats);
+        Cheapest(bytes, n, path);
+        stats = BlockStats();
+        for (const Symbol &s : path) {
+            stats.Add(s);
+            out.Add(s);
+        }
+        SetPrices(stats);
+        *posInOut = start + n;
+    }
+}
+
+}  // namespace lh5
