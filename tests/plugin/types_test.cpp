@@ -78,5 +78,17 @@ TEST(Types, NoTypeFitsNothingIsPaintedAndTheChoiceIsMadeAgain) {
   EXPECT_EQ(host.linesRead(), (std::vector<HostWord>{0}));
 }
 
+// The default type sets useht; a type cannot clear it, so its cursor line keeps its regions.
+TEST(Types, UsehtOfTheDefaultTypeStays) {
+  TestHost host("types");
+  host.start();
+  Document doc("a.rowkept", {"word", "word"});
+  doc.windowHeight = 2;
+  doc.windowWidth = 10;
+  doc.cursorLine = 1;
+  ASSERT_EQ(host.refresh(doc), 1);
+  EXPECT_EQ(host.regionsOf(1).back(), (Paint{1, 0, 3, 0x5}));
+}
+
 }  // namespace
 }  // namespace plugintest
