@@ -1,0 +1,57 @@
+// Argument parsing for prismel-check: [--log FILE] [--verbose] [COLORSET].
+#include "tools/prismel-check/check_options.h"
+
+namespace prismel_check {
+
+const char* const CheckUsage =
+    "usage: prismel-check [--log FILE] [--verbose] [COLORSET]\n"
+    "\n"
+    "Loads a PRISMEL colour set the way the plug-in does, reads the files of every file\n"
+    "type it declares, and prints the messages of the load log.\n"
+    "\n"
+    "  COLORSET      the main colour-set file (default: ../lib/colorset.hrc beside this\n"
+    "                program, the colour set shipped with the built plug-in)\n"
+    "  --log FILE    keep the load log in FILE (default: a temporary file, removed)\n"
+    "  --verbose     print the whole log, banners with their time stamps included\n"
+    "  --help        show this text\n"
+    "\n"
+    "exit status: 0 the log holds no message, 1 it holds at least one,\n"
+    "             2 the colour set could not be read, has no root element, or bad usage\n";
+
+std::optional<CheckOptions> parseCheckOptions(const std::vector<std::string_view>& args,
+                                              std::string& error) {
+  CheckOptions options;
+  bool haveColorSet = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--verbose" || arg == "-v") {
+      options.verbose = true;
+    } else if (arg == "--log") {
+      if (i + 1 >= args.size()) {
+        error = "--log needs a file name";
+        return std::nullopt;
+      }
+      options.logFile = std::string(args[++i]);
+    } else if (arg.starts_with("--log=")) {
+      options.logFile = std::string(arg.substr(6));
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option '" + std::string(arg) + "'";
+      return std::nullopt;
+    } else if (haveColorSet) {
+      error = "only one colour set can be checked at a time";
+      return std::nullopt;
+    } else {
+      options.colorSet = std::string(arg);
+      haveColorSet = true;
+    }
+  }
+  if (options.logFile && options.logFile->empty()) {
+    error = "--log needs a file name";
+    return std::nullopt;
+  }
+  return options;
+}
+
+}  // namespace prismel_check

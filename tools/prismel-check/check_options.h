@@ -1,0 +1,24 @@
+// Command line of prismel-check.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace prismel_check {
+
+struct CheckOptions {
+  std::string colorSet;                // empty: the colour set beside the built plug-in
+  std::optional<std::string> logFile;  // keep the load log here instead of a temporary file
+  bool verbose = false;                // also print the banners
+  bool help = false;
+};
+
+// Parses the arguments after the program name; on a usage error returns nullopt and sets error.
+std::optional<CheckOptions> parseCheckOptions(const std::vector<std::string_view>& args,
+                                              std::string& error);
+
+extern const char* const CheckUsage;
+
+}  // namespace prismel_check

@@ -1,0 +1,120 @@
+// prismel-check: loads a colour set as the plug-in would, with its load log, reads the files of
+// every type and prints what the log recorded. A script can rely on the exit status.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "prismel/colorset/color_set.h"
+#include "tools/prismel-check/check_options.h"
+#include "tools/prismel-check/load_log_report.h"
+#include "tools/prismel-check/temp_log_file.h"
+
+namespace {
+
+constexpr int ExitClean = 0;
+constexpr int ExitMessages = 1;
+constexpr int ExitUnusable = 2;
+
+void fail(std::string_view what) { std::cerr << "prismel-check: " << what << "\n"; }
+
+// The colour set shipped beside the built plug-in: ../lib/colorset.hrc from this program.
+std::string defaultColorSet(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) self = std::filesystem::absolute(argv0, ec);
+  return (self.parent_path() / ".." / "lib" / "colorset.hrc").lexically_normal().string();
+}
+
+// Says why the main file cannot be used before the set tries it (the set itself stays silent).
+bool checkReadable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    fail("cannot read " + path + ": " + std::strerror(errno));
+    return false;
+  }
+  int c = std::fgetc(f);
+  std::fclose(f);
+  if (c == EOF) {
+    fail("cannot read " + path + ": the file is empty or not a regular file");
+    return false;
+  }
+  return true;
+}
+
+bool checkWritable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "a");
+  if (f == nullptr) {
+    fail("cannot write the log " + path + ": " + std::strerror(errno));
+    return false;
+  }
+  std::fclose(f);
+  return true;
+}
+
+// Constructs the set, loads every type, and destroys the set, leaving the complete log behind.
+void loadEverything(const std::string& colorSet, const std::string& logPath) {
+  prismel::ColorSet set(colorSet.c_str(), logPath.c_str());
+  if (!set.isLoaded()) return;
+  for (prismel::FileType* type = set.nextType(nullptr); type != nullptr;
+       type = set.nextType(type))
+    set.loadType(type);
+}
+
+int run(const prismel_check::CheckOptions& options, const char* argv0) {
+  std::string colorSet = options.colorSet.empty() ? defaultColorSet(argv0) : options.colorSet;
+  if (!checkReadable(colorSet)) return ExitUnusable;
+
+  prismel_check::TempLogFile temp;
+  std::string logPath;
+  if (options.logFile) {
+    logPath = *options.logFile;
+    if (!checkWritable(logPath)) return ExitUnusable;
+  } else {
+    logPath = temp.path();
+    if (logPath.empty()) {
+      fail(std::string("cannot create a temporary log file: ") + std::strerror(errno));
+      return ExitUnusable;
+    }
+  }
+
+  loadEverything(colorSet, logPath);
+
+  prismel_check::LoadLogReport report;
+  if (!prismel_check::readLoadLog(logPath, report)) {
+    fail("cannot read the log " + logPath + ": " + std::strerror(errno));
+    return ExitUnusable;
+  }
+  for (const std::string& line : report.lines) {
+    if (options.verbose || !prismel_check::isBannerLine(line)) std::cout << line << "\n";
+  }
+  std::cout.flush();
+  if (report.rootMissing) {
+    fail(colorSet + ": no root element \"Prismel\"");
+    return ExitUnusable;
+  }
+  return report.messageCount == 0 ? ExitClean : ExitMessages;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = prismel_check::parseCheckOptions(args, error);
+  if (!options) {
+    fail(error);
+    std::cerr << "try 'prismel-check --help'\n";
+    return ExitUnusable;
+  }
+  if (options->help) {
+    std::cout << prismel_check::CheckUsage;
+    return ExitClean;
+  }
+  return run(*options, argv[0]);
+}
