@@ -1,0 +1,63 @@
+// Our encoder's streams, put into LHA archives as -lh5- members, must satisfy independent
+// implementations: lhasa tests each archive good (it checks the CRC-16 of what it decodes) and
+// extracts the original bytes; jlha extracts them all from one archive.
+#include <gtest/gtest.h>
+
+#include "lh5/encoder.h"
+#include "tests/lh5/support.h"
+
+namespace lh5test {
+namespace {
+
+const lh5::Options kModes[] = {lh5::Options{false}, lh5::Options{true}};
+
+std::string MemberName(const std::string &input, const lh5::Options &mode) {
+    return input + (mode.best ? ".best" : ".default");
+}
+
+TEST(Lh5EncoderPeers, LhasaTestsAndExtractsEveryStream) {
+    if (!HaveProgram("lhasa")) GTEST_SKIP() << "lhasa is not installed";
+    ScratchDir scratch("lhasa");
+    int level = 0;
+    for (const lh5::Options &mode : kModes) {
+        for (const auto &in : CodecInputs()) {
+            const std::string name = MemberName(in.name, mode);
+            SCOPED_TRACE(name);
+            const Bytes data = lh5::Encode(in.bytes, mode);
+            const std::string archive = scratch / (name + ".lzh");
+            level ^= 1;  // both header levels
+            WriteFile(archive, WriteArchive(name, "-lh5-", data, in.bytes, level));
+            EXPECT_EQ(RunShell("lhasa t " + Quote(archive) + " >/dev/null 2>&1"), 0);
+            const std::string out = scratch / (name + ".out");
+            ASSERT_EQ(RunShell("lhasa pq " + Quote(archive) + " > " + Quote(out) + " 2>/dev/null"), 0);
+            EXPECT_EQ(ReadFile(out), in.bytes);
+        }
+    }
+}
+
+TEST(Lh5EncoderPeers, JlhaExtractsEveryStream) {
+    if (!HaveProgram("jlha")) GTEST_SKIP() << "jlha is not installed";
+    ScratchDir scratch("jlha-x");
+    // One archive of all members (each member's bytes without the archive's closing 0), so the
+    // Java start-up is paid once.
+    Bytes archive;
+    for (const lh5::Options &mode : kModes) {
+        for (const auto &in : CodecInputs()) {
+            Bytes one = WriteArchive(MemberName(in.name, mode), "-lh5-", lh5::Encode(in.bytes, mode),
+                                     in.bytes, 1);
+            archive.insert(archive.end(), one.begin(), one.end() - 1);
+        }
+    }
+    archive.push_back(0);
+    WriteFile(scratch / "all.lzh", archive);
+    ASSERT_EQ(RunShell("cd " + Quote(scratch.path()) + " && mkdir out && jlha xw=out all.lzh >/dev/null 2>&1"), 0);
+    for (const lh5::Options &mode : kModes) {
+        for (const auto &in : CodecInputs()) {
+            const std::string name = MemberName(in.name, mode);
+            EXPECT_EQ(ReadFile(scratch / ("out/" + name)), in.bytes) << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lh5test
