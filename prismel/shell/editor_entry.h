@@ -22,6 +22,7 @@ struct EditorEntry {
   EditorEntry* prev;
   int lastTopLine;         // topLine at the previous refresh
   int lineLengthCap;       // longest line this entry's parser is given (from its own type)
+  int parsedEnd;           // first line the last refresh did not parse (the text may end above)
 };
 
 // Region tables cover this many lines from the window's top.

@@ -24,6 +24,9 @@ void parseEntryWindow(PluginState& state, EditorEntry& entry) {
   const int from = restartLine(entry.lastTopLine, top, entry.settings->backparse);
   entry.lastTopLine = top;
   entry.parser->parseWindow(from, top, height, height + top - from);
+  // The parse stops at the first line the host does not have; window rows from there on were not
+  // parsed, and their table slots still hold the regions of the lines they showed before.
+  entry.parsedEnd = entry.parser->line;
 }
 
 }  // namespace prismel

@@ -35,6 +35,7 @@ void paintWindow(const PluginState& state, const EditorEntry& entry) {
     addColor(line, -1, 0, 0);
     if (d != 0) addColor(line, 0, rightEdge, d);
     if (regionsOffCursorLine && line == state.cursorLine) continue;
+    if (line >= entry.parsedEnd) continue;
     const long long slot = static_cast<long long>(line) - (table ? table->firstLine : 0);
     if (!table || slot < 0 || slot >= table->lineCount) continue;
     for (const Region* r = table->regions(static_cast<int>(slot)); r; r = r->next) {

@@ -45,7 +45,8 @@ TEST(Entries, CapOfZeroMeans8000AndCapsAreHeldAt32767) {
     const char* fileName;
     const char* name;
   };
-  for (CapCase c : {CapCase{"a.none", "no params: an inherited 0"}, CapCase{"a.zero", "maxlinelen 0"}}) {
+  for (CapCase c : {CapCase{"a.none", "no params: an inherited 0"}, CapCase{"a.zero", "maxlinelen 0"},
+                    CapCase{"a.minus", "maxlinelen -1"}}) {
     SCOPED_TRACE(c.name);
     TestHost host("entries");
     host.start();
@@ -121,6 +122,19 @@ TEST(Entries, RestartLineFollowsTheTopLine) {
     EXPECT_EQ(s.top == 0 ? lines.at(1) : lines.at(0), s.firstRead);
     EXPECT_NE(std::find(lines.begin(), lines.end(), s.top + 9), lines.end());
   }
+}
+
+// A backparse that reads as -1 (hexadecimal FFFFFFFF) must not put the restart below the top line.
+TEST(Entries, NegativeBackparseRestartsAtTheTopLine) {
+  TestHost host("entries");
+  host.start();
+  Document doc("a.backwards", std::vector<std::string>(40, "mark"));
+  ASSERT_EQ(host.refresh(doc), 1);
+  host.clear();
+  doc.topLine = 5;
+  ASSERT_EQ(host.refresh(doc), 1);
+  EXPECT_EQ(firstParsedLine(host), 5);
+  EXPECT_EQ(host.regionsOf(5), (std::vector<Paint>{{5, 0, 3, 0x00}, {5, 0, 3, 0x05}}));
 }
 
 TEST(Entries, CloseEventsDropEntriesAndKeepTheOthers) {

@@ -112,3 +112,26 @@ TEST(Paint, RowsPastTheRegionTableGetNoRegions) {
 
 }  // namespace
 }  // namespace plugintest
+
+namespace plugintest {
+namespace {
+
+// Scrolling so that the window runs past the text: the rows below it were lines with regions
+// at the previous refresh, and must not show those regions now.
+TEST(Paint, RowsBelowTheTextGetNoRegions) {
+  TestHost host("paint");
+  host.start();
+  Document doc("a.paint", std::vector<std::string>(30, "int 7"));
+  doc.windowWidth = 10;
+  ASSERT_EQ(host.refresh(doc), 1);
+  host.clear();
+  doc.topLine = 25;
+  ASSERT_EQ(host.refresh(doc), 1);
+  EXPECT_EQ(host.regionsOf(29), (std::vector<Paint>{{29, 0, 9, 0x12}, {29, 0, 4, 0x12}, {29, 0, 2, 0x1E},
+                                                     {29, 4, 4, 0x45}}));
+  for (HostWord line = 30; line < 35; ++line)
+    EXPECT_EQ(host.regionsOf(line), (std::vector<Paint>{{line, 0, 9, 0x12}})) << line;
+}
+
+}  // namespace
+}  // namespace plugintest
