@@ -1,0 +1,47 @@
+// prismel-check's command line: accepted forms and usage errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/prismel-check/check_options.h"
+
+using prismel_check::parseCheckOptions;
+
+TEST(CheckOptions, AcceptedForms) {
+  std::string error;
+  auto all = parseCheckOptions({"--verbose", "--log", "out.log", "set.hrc"}, error);
+  ASSERT_TRUE(all.has_value()) << error;
+  EXPECT_TRUE(all->verbose);
+  EXPECT_EQ(all->logFile.value_or(""), "out.log");
+  EXPECT_EQ(all->colorSet, "set.hrc");
+
+  auto joined = parseCheckOptions({"--log=x.log"}, error);
+  ASSERT_TRUE(joined.has_value());
+  EXPECT_EQ(joined->logFile.value_or(""), "x.log");
+  EXPECT_TRUE(joined->colorSet.empty());
+  EXPECT_FALSE(joined->verbose);
+
+  auto help = parseCheckOptions({"--help"}, error);
+  ASSERT_TRUE(help.has_value());
+  EXPECT_TRUE(help->help);
+}
+
+TEST(CheckOptions, UsageErrorsAreNamed) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--log"}, "--log needs a file name"},
+      {{"--log="}, "--log needs a file name"},
+      {{"--colour"}, "unknown option '--colour'"},
+      {{"a.hrc", "b.hrc"}, "only one colour set can be checked at a time"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(parseCheckOptions(c.args, error).has_value()) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
