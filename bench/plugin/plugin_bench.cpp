@@ -2,9 +2,9 @@
 // lines with a 50-line, 120-column window, and prints what refreshes cost.
 #include <dlfcn.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +16,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The machine may be busy with other work: time is the CPU time of this thread, which is what
+// the host's thread spends inside the plug-in.
+double threadMicroseconds() {
+  timespec now = {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 struct Exports {
   SetStartupInfoFn setStartupInfo;
@@ -119,9 +125,9 @@ int main(int argc, char** argv) {
   const std::string modulePath = colorsetDir.empty() ? module : colorsetDir + "/prismel.so";
   std::strncpy(info.modulePath, modulePath.c_str(), sizeof info.modulePath - 1);
   info.editorControl = &control;
-  const auto startupBegin = Clock::now();
+  const double startupBegin = threadMicroseconds();
   plugin.setStartupInfo(&info);
-  const double startupMs = std::chrono::duration<double, std::milli>(Clock::now() - startupBegin).count();
+  const double startupMs = (threadMicroseconds() - startupBegin) / 1e3;
 
   Host host;
   host.lines = &lines;
@@ -132,9 +138,9 @@ int main(int argc, char** argv) {
   auto refresh = [&](HostWord editorId, HostWord top) {
     host.view.editorId = editorId;
     host.view.topLine = top;
-    const auto begin = Clock::now();
+    const double begin = threadMicroseconds();
     const int result = plugin.processEditorEvent(&host, 2, nullptr);
-    const double us = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
+    const double us = threadMicroseconds() - begin;
     return result ? us : -1.0;
   };
 
