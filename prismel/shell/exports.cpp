@@ -33,13 +33,10 @@ EditorEntry* entryInView() {
   if (editorId == state.lastEditorId && state.current) return state.current;
   state.current = findEntry(state.editors, editorId);
   if (!state.current) {
-    LineRequest request = {};
-    request.lineNumber = 0;
-    const int hasLine = hostControl(CmdGetLine, &request);
-    const char* text = hasLine ? (request.text ? request.text : "") : nullptr;
-    const int length = request.text && request.length > 0
-                           ? (request.length > LongestLine ? LongestLine : static_cast<int>(request.length))
-                           : 0;
+    // The first line is read without the type's cap, which is not known yet.
+    const char* text = nullptr;
+    int length = 0;
+    if (!readHostLine(0, LongestLine, &text, &length)) text = nullptr;
     FileType* type = chooseType(state.colorSet, state.view.fileName, text, length);
     if (type) state.current = createEntry(state.editors, editorId, type);
   }
