@@ -254,7 +254,7 @@ private:
 
 // Paired bytes of a gap: runs that already agree become Copy, the rest Replace.
 void writePairedGap(PatchWriter &w, const uint8_t *old, const uint8_t *neu, uint64_t length) {
-    constexpr uint64_t kWorthCopying = 4;
+    constexpr uint64_t kWorthCopying = 3;
     uint64_t k = 0, replaceStart = 0;
     while (k < length) {
         if (old[k] != neu[k]) {
