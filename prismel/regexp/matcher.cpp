@@ -19,10 +19,11 @@ namespace {
 constexpr long kMaxTextLength = 32767;
 // Nested node matches one call may have in progress. A tree is at most kMaxPatternNesting
 // deep; the rest of the allowance is for continuation checks, which nest once per repetition
-// that is still deciding. A few hundred bytes of stack each at most.
-constexpr int kMaxMatchDepth = 2000;
+// that is still deciding. One level takes about 250 bytes of stack (1 KB under AddressSanitizer),
+// so a call needs at most a quarter of a megabyte.
+constexpr int kMaxMatchDepth = 1000;
 // Node matches (and back-reference bytes compared) one call may spend: tens of milliseconds.
-constexpr int32_t kMaxMatchSteps = 1 << 22;
+constexpr int32_t kMaxMatchSteps = 1 << 21;
 
 int matchNode(Regexp& re, const RegexpNode* node);
 
@@ -402,25 +403,57 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
   }
 }
 
-}  // namespace
+// The position-bound call at a byte the first-byte set turns down: the answer is no, and the
+// record is left as a full attempt would leave it (untouched when the first-element check
+// already refuses the position, else reset).
+[[gnu::noinline]] int rejectAt(Regexp& re, const unsigned char* pos, const unsigned char* textStart,
+             const unsigned char* textEnd, MatchRecord* record) {
+  const int32_t hint = re.firstHint;
+  if (pos - textStart > kMaxTextLength) return 0;
+  if (hint != 0) {
+    re.start = textStart;
+    re.end = textEnd - textStart > kMaxTextLength ? textStart + kMaxTextLength : textEnd;
+    re.cur = pos;
+    if (!hintAllows(re)) return 0;
+  }
+  std::memset(record->starts, 0xFF, sizeof record->starts);
+  std::memset(record->ends, 0xFF, sizeof record->ends);
+  record->count = re.groupCount;
+  return 0;
+}
 
-int Regexp::matchFrom(const char* pos, const char* textStart, const char* textEnd,
-                      MatchRecord* record, int anchoring) {
-  if (failed || !root || !record || !pos || !textStart || !textEnd || textEnd < textStart ||
-      pos < textStart) {
+[[gnu::noinline]] int matchChecked(Regexp& re, const char* pos, const char* textStart, const char* textEnd,
+                 MatchRecord* record, bool anchoredCall) {
+  if (re.failed || !re.root || !record || !pos || !textStart || !textEnd ||
+      textEnd < textStart || pos < textStart) {
     return 0;
   }
   if (textEnd - textStart > kMaxTextLength) {
     textEnd = textStart + kMaxTextLength;
     if (pos > textEnd) return 0;  // inside the text, but past what offsets can express
   }
-  start = reinterpret_cast<const unsigned char*>(textStart);
-  end = reinterpret_cast<const unsigned char*>(textEnd);
-  matches = record;
-  const bool anchoredCall = anchoring == -1 ? anchored != 0 : anchoring != 0;
-  const int result = runMatch(*this, reinterpret_cast<const unsigned char*>(pos), anchoredCall);
-  matches = nullptr;
+  re.start = reinterpret_cast<const unsigned char*>(textStart);
+  re.end = reinterpret_cast<const unsigned char*>(textEnd);
+  re.matches = record;
+  const int result = runMatch(re, reinterpret_cast<const unsigned char*>(pos), anchoredCall);
+  re.matches = nullptr;
   return result;
+}
+
+}  // namespace
+
+int Regexp::matchFrom(const char* pos, const char* textStart, const char* textEnd,
+                      MatchRecord* record, int anchoring) {
+  const bool anchoredCall = anchoring == -1 ? anchored != 0 : anchoring != 0;
+  // The highlighter tries every rule at every column: most columns end here, after one look-up.
+  if (anchoredCall && useFirstSet && pos >= textStart && pos < textEnd && record && !failed &&
+      !bitmapHas(firstSet, static_cast<unsigned char>(*pos))) {
+    if (firstHint > 0 && firstHint < 256) return 0;  // the set holds just the hint's bytes
+    return rejectAt(*this, reinterpret_cast<const unsigned char*>(pos),
+                    reinterpret_cast<const unsigned char*>(textStart),
+                    reinterpret_cast<const unsigned char*>(textEnd), record);
+  }
+  return matchChecked(*this, pos, textStart, textEnd, record, anchoredCall);
 }
 
 int Regexp::match(const char* text, MatchRecord* record) {
