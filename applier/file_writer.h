@@ -9,7 +9,7 @@
 namespace applier {
 
 struct FileWriter {
-    static constexpr uint32_t kBufferSize = 4096;
+    static constexpr uint32_t kBufferSize = 32768;
     FileHandle handle;
     uint8_t buffer[kBufferSize];
     uint16_t fill;   // 0 to kBufferSize

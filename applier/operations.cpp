@@ -103,11 +103,11 @@ Transfer ApplyPatch(uint16_t *s) {
     }
 }
 
-// Ends an output file: buffer written, data on disk, stamp set, closed. Returns 0 when any of it,
-// or any write before, failed.
-int FinishOutput(FileHandle file) {
+// Ends an output file: buffer written, data on disk when it is to replace another file, stamp
+// set, closed. Returns 0 when any of it, or any write before, failed.
+int FinishOutput(FileHandle file, int replacesAFile) {
     int ok = FileWriterFlush();
-    ok = ok && Os().Flush(file);
+    ok = ok && (!replacesAFile || Os().Flush(file));
     ok = ok && SetWriteTime(file, record);
     return Os().Close(file) && ok;
 }
@@ -157,7 +157,7 @@ int DoUpdate(uint16_t flags) {
     int opened = FileReaderOpen(oldPath);
     uint16_t s = 0;
     Transfer t = opened ? ApplyPatch(&s) : TransferFailed;
-    int written = FinishOutput(temp);
+    int written = FinishOutput(temp, 1);
     FileReaderClose();
     if (t == TransferDamaged) {
         Os().Delete(tempName);
@@ -200,7 +200,7 @@ int DoAdd() {
     FileWriterStart(file);
     uint16_t s = 0;
     Transfer t = InsertBytes(RecordBytesLeft(), &s);
-    int written = FinishOutput(file);
+    int written = FinishOutput(file, 0);
     if (t == TransferDamaged) {
         Os().Delete(newPath);
         return 0;

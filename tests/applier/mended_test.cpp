@@ -34,7 +34,6 @@ TEST_F(MendedTest, RefusedNameCallsFailTheirOperation) {
         {"delete", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
         {"create", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
         {"write", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
-        {"flush", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
         {"stamp", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
     };
     for (Case &c : cases) {
@@ -103,7 +102,6 @@ TEST_F(MendedTest, OutputReachesTheDiskBeforeItReplacesAnything) {
     ASSERT_NE(flush, std::string::npos) << calls;
     EXPECT_LT(flush, moved);
     EXPECT_LT(moved, replaced);
-    EXPECT_NE(calls.find("flush a.txt"), std::string::npos);
     EXPECT_EQ(ReadFile("f.txt"), "new");
 }
 
