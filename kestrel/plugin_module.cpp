@@ -43,7 +43,9 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, Editor
                 std::to_string(sizeof module->startup_.modulePath - 1) + " characters";
         return nullptr;
     }
-    module->handle_ = dlopen(resolved, RTLD_NOW | RTLD_LOCAL);
+    // RTLD_NODELETE: the module carries its own C++ runtime, whose start-up allocations only the
+    // module could free; it stays mapped after dlclose so that they stay reachable, not leaked.
+    module->handle_ = dlopen(resolved, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (module->handle_ == nullptr) {
         const char* why = dlerror();
         error = "cannot load plug-in '" + path + "': " + (why ? why : "unknown reason");
