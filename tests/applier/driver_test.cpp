@@ -38,6 +38,29 @@ TEST_F(DriverTest, CommandLineIsTrimmedAndTakenWhole) {
     }
 }
 
+TEST_F(DriverTest, ExitStatusesOfTheProgram) {
+    Update verify;
+    verify.flags = 0x08;
+    verify.records.push_back(UpdateRecord("missing.txt", "m.bak", "missing.txt", "a", "b", Patch().End()));
+    std::string damagedPath = WriteUpdateBytes(Frame(std::string(40, '\0')), "damaged.upd");
+    struct Case {
+        std::string path;
+        std::string console;
+        int status;
+    } cases[] = {
+        {WriteUpdate(verify, "verify.upd"),
+         Banner() + "\r\n \r\n " + Msg(8) + "missing.txt " + Msg(11) + Msg(12) + Msg(32) +
+             "missing.txt \r\n " + "\r\n \r\n ",
+         253},
+        {damagedPath, Banner() + Msg(4) + "\r\n \r\n ", 253},
+    };
+    for (const Case &c : cases) {
+        ChildResult run = RunProgram({c.path});
+        EXPECT_EQ(run.console, c.console) << c.path;
+        EXPECT_EQ(run.status, c.status) << c.path;
+    }
+}
+
 TEST_F(DriverTest, TitleIsStrippedAndShownOnlyWithItsFlag) {
     struct Case {
         uint16_t flags;
