@@ -13,10 +13,7 @@ namespace {
 constexpr int MaxAnalysisDepth = 200;
 
 bool isDigitByte(unsigned b) { return b >= '0' && b <= '9'; }
-bool isWordByte(unsigned b) {
-  return isDigitByte(b) || (b >= 'A' && b <= 'Z') || b == '_' || (b >= 'a' && b <= 'z') ||
-         (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1);
-}
+bool isWordByte(unsigned b) { return isPatternWordByte(b); }
 bool isUpperByte(unsigned b) { return (b >= 'A' && b <= 'Z') || (b >= 0x80 && b <= 0x9F) || b == 0xF0; }
 bool isLowerByte(unsigned b) {
   return (b >= 'a' && b <= 'z') || (b >= 0xA0 && b <= 0xAF) || (b >= 0xE0 && b <= 0xEF) ||
@@ -214,7 +211,26 @@ void anchoredStartBytes(Regexp& re, ByteSet* out) {
     *out = f.set;
 }
 
-int searchStartBytes(Regexp& re, ByteSet* out) {
+// A node that, tried at a position, either consumes one byte of *bytes or (for "$") matches only
+// at the text end, and writes nothing either way.
+static bool plainStart(const RegexpNode* n, bool ignoreCase, ByteSet* bytes, bool* atEnd) {
+  ByteSet s;
+  if (n->kind == NodeElement) {
+    if (n->value.code == ElementTextEnd) {
+      *atEnd = true;
+      return true;
+    }
+    if (!elementBytes(n->value.code, ignoreCase, &s)) return false;
+  } else if (n->kind == NodeClass || n->kind == NodeNotClass) {
+    if (!classBytes(n, &s)) return false;
+  } else {
+    return false;
+  }
+  bytes->unite(s);
+  return true;
+}
+
+int searchStartBytes(Regexp& re, ByteSet* out, int* atEnd) {
   if (!re.isValid() || !re.root) return 0;
   // Groups write their slots only when they succeed, and a repetition that must match once fails
   // when its first operand fails: descending through them keeps the guarantee.
@@ -229,9 +245,19 @@ int searchStartBytes(Regexp& re, ByteSet* out) {
     }
   }
   if (!n) return 0;
-  if (n->kind == NodeElement) return elementBytes(n->value.code, re.ignoreCase != 0, out) ? 1 : 0;
-  if (n->kind == NodeClass || n->kind == NodeNotClass) return classBytes(n, out) ? 1 : 0;
-  return 0;
+  const bool ignoreCase = re.ignoreCase != 0;
+  out->clear();
+  bool end = false;
+  if (n->kind == NodeAlternative) {
+    // X|Y|...|Z of plain items: each fails in turn, so the whole attempt fails.
+    for (; n && n->kind == NodeAlternative; n = n->next)
+      if (!n->value.node || !plainStart(n->value.node, ignoreCase, out, &end)) return 0;
+    if (!n || !plainStart(n, ignoreCase, out, &end)) return 0;
+  } else if (!plainStart(n, ignoreCase, out, &end)) {
+    return 0;
+  }
+  *atEnd = end ? 1 : 0;
+  return 1;
 }
 
 }  // namespace prismel

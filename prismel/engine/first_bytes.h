@@ -23,14 +23,22 @@ struct ByteSet {
   bool empty() const { return !(bits[0] | bits[1] | bits[2] | bits[3]); }
 };
 
+// The word characters of the expression dialect ("\w", and what "\b" and "\c" look at): ASCII
+// letters, digits and '_', and the code page 866 letters.
+inline bool isPatternWordByte(unsigned b) {
+  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || b == '_' || (b >= 'a' && b <= 'z') ||
+         (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1);
+}
+
 // Bytes b such that a match of `re` tried at a position only (anchored) can succeed when the byte
 // there is b. Over-approximates: parts of a pattern that are not understood allow every byte. An
 // expression that did not compile gives the empty set (it never matches).
 void anchoredStartBytes(Regexp& re, ByteSet* out);
 
 // For a forward search: when the result is 1, an attempt at a position whose byte is not in *out
-// (or at the text end) fails without writing anything to the match record, so a search may begin
-// at the first position whose byte is in the set. 0 when the pattern gives no such guarantee.
-int searchStartBytes(Regexp& re, ByteSet* out);
+// fails without writing anything to the match record, so a search may begin at the first position
+// whose byte is in the set. An attempt at the text end can succeed only when *atEnd is 1. 0 when
+// the pattern gives no such guarantee.
+int searchStartBytes(Regexp& re, ByteSet* out, int* atEnd);
 
 }  // namespace prismel

@@ -17,7 +17,7 @@ LineParser::LineParser()
       visible(0), color(-1), column(0), line(0), topLine(0), windowEnd(0), endLine(0),
       lineLength(0), text(nullptr), keepRegions(0), getLine(nullptr), getLineContext(nullptr),
       ruleIndexing(1), readLineNumber(-1), readLineFound(0), indexedScheme(nullptr),
-      index(nullptr), indexes(nullptr), linkCounter(nullptr), indexedLinkCount(0) {
+      index(nullptr), indexes(nullptr), finger(nullptr), linkCounter(nullptr), indexedLinkCount(0) {
   initBlockState(&root);
   root.firstLine = 0;
   root.lastLine = RootLastLine;
@@ -49,6 +49,7 @@ void LineParser::bindType(const FileType* fileType) {
   type = fileType;
   scheme = fileType ? fileType->scheme : nullptr;
   releaseBlockChildren(&root);
+  finger = nullptr;
   root.scheme = scheme;
   current = &root;
   previous = nullptr;
@@ -107,8 +108,17 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
     indexedLinkCount = *linkCounter;
   }
 
-  BlockState* found = findBlockState(root.firstChild, from, &previous);
+  // Nodes before the finger start at or before it, so starting there finds the same node.
+  BlockState* first = root.firstChild;
+  if (finger && finger->firstLine <= from) first = finger;
+  BlockState* found = findBlockState(first, from, &previous);
   current = found ? found : &root;
+  if (found) {
+    finger = found;
+    while (finger->parent != &root) finger = finger->parent;
+  } else {
+    finger = previous;  // the pruning below keeps it; null when every top-level node goes
+  }
 
   for (;;) {
     if (previous)

@@ -89,6 +89,9 @@ class LineParser {
   // rules, so the rule indexes are rebuilt when it has changed since they were made.
   void setLinkCounter(const int32_t* counter);
 
+  // Adds the region of a keyword found at column `at` and moves column to its last byte.
+  void colourKeyword(int at, int length, int32_t keywordColor);
+
   // 1 (default): rules are looked up through a per-scheme index by the byte at the column; 0: the
   // rule list is walked in full at every column. Both give the same regions and blocks.
   void setRuleIndexing(int on);
@@ -116,6 +119,10 @@ class LineParser {
   RuleIndex* index;          // index of indexedScheme, owned by indexes
   struct IndexCache;
   IndexCache* indexes;
+  // The top-level block on the path to the last restart line: top-level lists grow long (every
+  // multi-line block above the window stays cached), and restarts mostly move down, so the
+  // search starts there. Nodes before it are never destroyed while it lives.
+  BlockState* finger;
   const int32_t* linkCounter;
   int32_t indexedLinkCount;
   void dropIndexes();

@@ -27,16 +27,103 @@ unsigned char lowerAscii(unsigned char c) {
 }
 
 bool hasEntries(const KeywordTable* table, unsigned char b) {
-  if (!table || table->count <= 0) return false;
+  if (!table || table->count <= 0 || !table->entries) return false;
   const int first = table->firstIndex[b];
   return first >= 0 && table->lastIndex[b] >= first;
+}
+
+bool hasSymbol(const KeywordTable* table, unsigned char b) {
+  if (!hasEntries(table, b)) return false;
+  int last = table->lastIndex[b];
+  if (last >= table->count) last = table->count - 1;
+  for (int e = table->firstIndex[b]; e <= last; ++e)
+    if (table->entries[e].isSymbol) return true;
+  return false;
+}
+
+bool isWordish(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+std::string mappedText(const KeywordEntry& e, bool exact) {
+  std::string t(e.text, static_cast<size_t>(e.length));
+  if (!exact)
+    for (char& c : t) c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
+  return t;
+}
+
+std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {
+  auto lookup = std::make_unique<KeywordLookup>();
+  lookup->table = table;
+  lookup->exact = table && table->matchCase ? 1 : 0;
+  lookup->pure.clear();
+  if (!table || table->count <= 0 || !table->entries) return lookup;
+  const bool exact = lookup->exact != 0;
+  for (unsigned b = 0; b < 256; ++b) {
+    const int first = table->firstIndex[b];
+    int last = table->lastIndex[b];
+    if (first < 0 || last < first) continue;
+    if (last >= table->count) last = table->count - 1;
+    bool pure = true;
+    for (int e = first; e <= last && pure; ++e) {
+      const KeywordEntry& entry = table->entries[e];
+      pure = !entry.isSymbol && entry.length > 0 && entry.length <= MaxKeywordLength;
+      for (int i = 0; pure && i < entry.length; ++i)
+        pure = isWordish(static_cast<unsigned char>(entry.text[i]));
+    }
+    if (!pure) continue;
+    lookup->pure.add(b);
+    for (int e = first; e <= last; ++e) {
+      std::string text = mappedText(table->entries[e], exact);
+      bool reachable = true;
+      for (int p = first; p < e && reachable; ++p) {
+        const std::string earlier = mappedText(table->entries[p], exact);
+        reachable = text.compare(0, earlier.size(), earlier) != 0;
+      }
+      if (!reachable) continue;
+      lookup->texts.push_back(std::move(text));
+      lookup->words.emplace(std::string_view(lookup->texts.back()), e);
+    }
+  }
+  return lookup;
+}
+
+// What a start pattern demands of the column before any byte is read: walks the elements the
+// match must pass first (through groups and one-or-more repetitions).
+struct StartNeeds {
+  bool lineStart = false;      // "^"
+  bool noWordBefore = false;   // "" or "\c"
+};
+
+StartNeeds startNeeds(const Regexp& re) {
+  StartNeeds needs;
+  const RegexpNode* n = re.root;
+  for (int guard = 0; n && guard < 200; ++guard) {
+    if (n->kind == NodeGroup || n->kind == NodePlus || n->kind == NodeLazyPlus) {
+      n = n->value.node;
+      continue;
+    }
+    if (n->kind != NodeElement) break;
+    const int32_t code = n->value.code;
+    if (code == ElementTextStart)
+      needs.lineStart = true;
+    else if (code == ElementWordStart || code == ElementNoWordBefore)
+      needs.noWordBefore = true;
+    else if (code != ElementMarkStart && code != ElementMarkEnd)
+      break;
+    // Zero-width elements leave the position: the next one is tested at the same column.
+    n = n->next;
+  }
+  return needs;
 }
 
 }  // namespace
 
 RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
   keywordBytes.clear();
-  for (int i = 0; i < 256; ++i) classOf[i] = 0;
+  symbolBytes.clear();
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < 256; ++i) classOf[k][i] = 0;
   classStart.assign(2, 0);
 
   if (scheme) {
@@ -48,12 +135,18 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
         if (hasEntries(scheme->noCaseTables[t], lowerAscii(c)) ||
             hasEntries(scheme->caseTables[t], c))
           keywordBytes.add(b);
+        if (hasSymbol(scheme->noCaseTables[t], lowerAscii(c)) ||
+            hasSymbol(scheme->caseTables[t], c))
+          symbolBytes.add(b);
       }
     }
+    for (int t = 0; t < tables; ++t) keywordLookups.push_back(lookupFor(scheme->noCaseTables[t]));
+    for (int t = 0; t < tables; ++t) keywordLookups.push_back(lookupFor(scheme->caseTables[t]));
   }
 
   std::vector<const SchemeRule*> matchable;
   std::vector<ByteSet> sets;
+  std::vector<StartNeeds> needs;
   int visited = 0;
   const int tooLong = walkSchemeRules(scheme ? scheme->rules : nullptr, [&](const SchemeRule* rule) {
     if (++visited > static_cast<int>(MaxIndexedRules)) return 1;
@@ -63,27 +156,33 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
     if (s.empty()) return 0;
     matchable.push_back(rule);
     sets.push_back(s);
+    needs.push_back(startNeeds(*rule->start));
     return 0;
   });
   if (tooLong) return;
 
-  // Group bytes by their candidate list (as a bit string over the matchable rules).
+  // Group (context, byte) pairs by their candidate list, as a bit string over the rules.
   std::map<std::vector<bool>, int> classes;
   std::vector<std::vector<bool>> keys;
-  for (unsigned b = 0; b < 256; ++b) {
-    std::vector<bool> key(matchable.size());
-    for (size_t i = 0; i < matchable.size(); ++i) key[i] = sets[i].has(b);
-    auto found = classes.find(key);
-    int c;
-    if (found == classes.end()) {
-      c = static_cast<int>(keys.size());
-      if (c > 255) return;  // cannot happen with 256 bytes, kept for the uint8_t class ids
-      classes.emplace(key, c);
-      keys.push_back(key);
-    } else {
-      c = found->second;
+  for (int k = 0; k < 3; ++k) {
+    for (unsigned b = 0; b < 256; ++b) {
+      std::vector<bool> key(matchable.size());
+      for (size_t i = 0; i < matchable.size(); ++i) {
+        const bool allowed = !(needs[i].lineStart && k != AtLineStart) &&
+                             !(needs[i].noWordBefore && k == AfterWord);
+        key[i] = allowed && sets[i].has(b);
+      }
+      auto found = classes.find(key);
+      int c;
+      if (found == classes.end()) {
+        c = static_cast<int>(keys.size());
+        classes.emplace(key, c);
+        keys.push_back(key);
+      } else {
+        c = found->second;
+      }
+      classOf[k][b] = static_cast<uint16_t>(c);
     }
-    classOf[b] = static_cast<uint8_t>(c);
   }
   classStart.assign(1, 0);
   for (const std::vector<bool>& key : keys) {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -14,8 +17,22 @@
 
 namespace prismel {
 
+class KeywordTable;
 class Scheme;
 class SchemeRule;
+
+// One keyword table seen through a hash of its words. For a first byte whose entries are all words
+// made of letters, digits and '_', the entry scan's outcome at a column depends only on the word
+// that starts there: the entry equal to it wins unless an earlier entry of the range is a prefix
+// of it (that one matches first and gives the table up). So a lookup of that word replaces the
+// scan.
+struct KeywordLookup {
+  const KeywordTable* table;
+  int exact;         // compared with case
+  ByteSet pure;      // first bytes (lower-cased unless exact) whose ranges hold only such words
+  std::deque<std::string> texts;                    // keys (they never move), lower-cased unless exact
+  std::unordered_map<std::string_view, int> words;  // reachable entries by text
+};
 
 class RuleIndex {
  public:
@@ -27,18 +44,28 @@ class RuleIndex {
   // Bytes at which some keyword table of the scheme has entries (before case folding of the
   // tables compared without case).
   ByteSet keywordBytes;
+  // Bytes at which some table has a symbol entry. Where the byte before the column is a letter,
+  // digit or '_', a word cannot match, so only these bytes can give a keyword there.
+  ByteSet symbolBytes;
 
-  // The candidate rules for byte b, in try order: [*begin, *end).
-  void candidates(unsigned char b, const SchemeRule* const** begin,
+  // The scheme's tables in the order they are tried: the slots without case, then with case.
+  std::vector<std::unique_ptr<KeywordLookup>> keywordLookups;
+
+  // What the column's left neighbour allows: "^" needs column 0, "" and "\c" need no word
+  // character before the column.
+  enum Context { AtLineStart = 0, AfterWord = 1, AfterOther = 2 };
+
+  // The candidate rules for byte b in that context, in try order: [*begin, *end).
+  void candidates(Context context, unsigned char b, const SchemeRule* const** begin,
                   const SchemeRule* const** end) const {
-    const uint8_t c = classOf[b];
+    const uint16_t c = classOf[context][b];
     *begin = rules.data() + classStart[c];
     *end = rules.data() + classStart[c + 1];
   }
 
  private:
   // Bytes with equal candidate lists share one class; the lists lie back to back in rules.
-  uint8_t classOf[256];
+  uint16_t classOf[3][256];
   std::vector<uint32_t> classStart;
   std::vector<const SchemeRule*> rules;
 };
@@ -47,6 +74,7 @@ class RuleIndex {
 struct EndBytes {
   ByteSet bytes;
   int usable;
+  int atEnd;  // the pattern may match at the line's end
 };
 
 // What a parser has worked out about the schemes and end patterns it met.

@@ -1,6 +1,7 @@
 // The core of the highlighter: inside one block level, search the level's end pattern, walk the
 // line column by column and try the signature literal, the scheme's rules and its keywords.
 #include <cstring>
+#include <string_view>
 #include <new>
 #include <unordered_map>
 
@@ -85,13 +86,14 @@ int LineParser::searchEnd(Regexp* end, int from) {
     auto found = indexes->endBytes.find(end);
     if (found == indexes->endBytes.end()) {
       EndBytes e;
-      e.usable = searchStartBytes(*end, &e.bytes);
+      e.atEnd = 0;
+      e.usable = searchStartBytes(*end, &e.bytes, &e.atEnd);
       found = indexes->endBytes.emplace(end, e).first;
     }
     if (found->second.usable) {
       const ByteSet& bytes = found->second.bytes;
       while (pos < lineLength && !bytes.has(static_cast<unsigned char>(text[pos]))) ++pos;
-      if (pos >= lineLength) return 0;
+      if (pos >= lineLength && !found->second.atEnd) return 0;
     }
   }
   return end->matchFrom(text + pos, text, text + lineLength, &match, -1);
@@ -170,7 +172,12 @@ int LineParser::matchRules() {
     if (index) {
       const SchemeRule* const* it;
       const SchemeRule* const* stop;
-      index->candidates(static_cast<unsigned char>(text[column]), &it, &stop);
+      RuleIndex::Context context = RuleIndex::AtLineStart;
+      if (column > 0)
+        context = isPatternWordByte(static_cast<unsigned char>(text[column - 1]))
+                      ? RuleIndex::AfterWord
+                      : RuleIndex::AfterOther;
+      index->candidates(context, static_cast<unsigned char>(text[column]), &it, &stop);
       for (; it != stop; ++it)
         if (const int r = tryRule(*it)) return r;
       return 0;
@@ -287,12 +294,88 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
   return rule->lowPriority ? -1 : 1;
 }
 
+// The entry scan of one table at column: 1 when it coloured a keyword (column moved), else 0.
+static int scanTable(const KeywordTable* table, const char* text, int lineLength, int* column,
+                     int first, int last, bool exact, LineParser* parser, int32_t outer) {
+  const int at = *column;
+  for (int e = first; e <= last; ++e) {
+    const KeywordEntry& entry = table->entries[e];
+    const int length = entry.length;
+    if (length <= 0 || length > MaxKeywordLength || length > lineLength - at) continue;
+    const char* p = text + at;
+    bool same = true;
+    for (int i = 0; i < length && same; ++i) {
+      const unsigned char a = static_cast<unsigned char>(p[i]);
+      const unsigned char k = static_cast<unsigned char>(entry.text[i]);
+      same = exact ? a == k : lowerAscii(a) == lowerAscii(k);
+    }
+    if (!same) continue;
+    if (!entry.isSymbol) {
+      const bool before = at > 0 && isWordish(static_cast<unsigned char>(text[at - 1]));
+      const bool after = at + length < lineLength && isWordish(static_cast<unsigned char>(p[length]));
+      if (before || after) return 0;  // this table gives up; the next one is tried
+    }
+    parser->colourKeyword(at, length, mergeColor(entry.color, outer));
+    return 1;
+  }
+  return 0;
+}
+
+void LineParser::colourKeyword(int at, int length, int32_t keywordColor) {
+  addRegionChecked(at, at + length, keywordColor);
+  column = at + length - 1;
+}
+
 void LineParser::matchKeywords() {
   if (!scheme || !text || column >= lineLength) return;
   const unsigned char raw = static_cast<unsigned char>(text[column]);
+  const bool afterWord = column > 0 && isWordish(static_cast<unsigned char>(text[column - 1]));
   if (ruleIndexing) {
     ensureIndex();
-    if (index && !index->keywordBytes.has(raw)) return;
+    if (index) {
+      if (!index->keywordBytes.has(raw)) return;
+      // Inside a word only symbols can match: a word entry would fail its boundary check.
+      if (afterWord && !index->symbolBytes.has(raw)) return;
+      int wordLength = -1;  // of the word at column, measured on first need
+      char lowered[MaxKeywordLength + 1];
+      for (const auto& lookup : index->keywordLookups) {
+        const KeywordTable* table = lookup->table;
+        if (!table || table->count <= 0 || !table->entries) continue;
+        const bool exact = lookup->exact != 0;
+        const unsigned char ch = exact ? raw : lowerAscii(raw);
+        const int first = table->firstIndex[ch];
+        int last = table->lastIndex[ch];
+        if (first < 0 || last < first) continue;
+        if (last >= table->count) last = table->count - 1;
+        if (lookup->pure.has(ch)) {
+          // Only words here: after a word character every match gives the table up.
+          if (afterWord) continue;
+          if (wordLength < 0) {
+            wordLength = 0;
+            while (column + wordLength < lineLength && wordLength <= MaxKeywordLength &&
+                   isWordish(static_cast<unsigned char>(text[column + wordLength])))
+              ++wordLength;
+          }
+          if (wordLength > MaxKeywordLength) continue;
+          std::string_view word(text + column, static_cast<size_t>(wordLength));
+          if (!exact) {
+            for (int i = 0; i < wordLength; ++i)
+              lowered[i] = static_cast<char>(lowerAscii(static_cast<unsigned char>(text[column + i])));
+            word = std::string_view(lowered, static_cast<size_t>(wordLength));
+          }
+          const auto found = lookup->words.find(word);
+          if (found == lookup->words.end()) continue;
+          const int e = found->second;
+          if (e >= first && e <= last) {
+            colourKeyword(column, wordLength, mergeColor(table->entries[e].color, color));
+            return;
+          }
+          // The word belongs to another byte's range (a damaged index): scan as written.
+        }
+        if (scanTable(table, text, lineLength, &column, first, last, exact, this, color)) return;
+      }
+      return;
+    }
   }
   int tables = scheme->tableCount;
   if (tables > MaxTableSlots) tables = MaxTableSlots;
@@ -306,28 +389,7 @@ void LineParser::matchKeywords() {
       int last = table->lastIndex[ch];
       if (first < 0 || last < first) continue;
       if (last >= table->count) last = table->count - 1;
-      for (int e = first; e <= last; ++e) {
-        const KeywordEntry& entry = table->entries[e];
-        const int length = entry.length;
-        if (length <= 0 || length > MaxKeywordLength || length > lineLength - column) continue;
-        const char* at = text + column;
-        bool same = true;
-        for (int i = 0; i < length && same; ++i) {
-          const unsigned char a = static_cast<unsigned char>(at[i]);
-          const unsigned char k = static_cast<unsigned char>(entry.text[i]);
-          same = exact ? a == k : lowerAscii(a) == lowerAscii(k);
-        }
-        if (!same) continue;
-        if (!entry.isSymbol) {
-          const bool before = column > 0 && isWordish(static_cast<unsigned char>(text[column - 1]));
-          const bool after =
-              column + length < lineLength && isWordish(static_cast<unsigned char>(at[length]));
-          if (before || after) break;  // this table gives up; the next one is tried
-        }
-        addRegionChecked(column, column + length, mergeColor(entry.color, color));
-        column += length - 1;
-        return;
-      }
+      if (scanTable(table, text, lineLength, &column, first, last, exact, this, color)) return;
     }
   }
 }

@@ -95,17 +95,21 @@ TEST(FirstBytes, SearchMaySkipOnlyWhenTheFirstItemConsumes) {
   struct Case {
     const char* pattern;
     const char* bytes;  // null: no skipping
+    int atEnd;
   } cases[] = {
-      {"/\\*\\//", "*"}, {"/(ab)/", "a"}, {"/x+y/", "x"}, {"/\"|$/", nullptr},
-      {"/a|b/", nullptr}, {"/\\bx/", nullptr}, {"/x*y/", nullptr}, {"/\\mx/", nullptr},
+      {"/\\*\\//", "*", 0}, {"/(ab)/", "a", 0},   {"/x+y/", "x", 0},    {"/\"|$/", "\"", 1},
+      {"/$/", "", 1},         {"/a|b|c/", "abc", 0}, {"/a|b*/", nullptr, 0}, {"/\\bx/", nullptr, 0},
+      {"/x*y/", nullptr, 0},  {"/\\mx/", nullptr, 0}, {"/(a)|b/", nullptr, 0},
   };
   for (const Case& c : cases) {
     prismel::Regexp re(c.pattern);
     prismel::ByteSet set;
-    const int usable = prismel::searchStartBytes(re, &set);
+    int atEnd = -1;
+    const int usable = prismel::searchStartBytes(re, &set, &atEnd);
     if (c.bytes) {
       ASSERT_EQ(usable, 1) << c.pattern;
       EXPECT_EQ(describe(set), c.bytes) << c.pattern;
+      EXPECT_EQ(atEnd, c.atEnd) << c.pattern;
     } else {
       EXPECT_EQ(usable, 0) << c.pattern;
     }
@@ -150,7 +154,8 @@ TEST(RuleIndex, GivesTheSameParseAsTheFullWalk) {
                           "*/", "//", "\"", "\\n", "%5.2f", "%", "'", "12", "0x1F", ".5",
                           "3.0e+2", "<", ">", "`", "R\"ab(", ")ab\"", "#include", "# define",
                           "TODO", "NULL", "True", "xxy", "abc", "qz", "a", "z", "->", "\t",
-                          "return", "ifx", "if", "else", "Quil Vantro", "\xa0\xe1"};
+                          "return", "ifx", "if", "else", "Quil Vantro", "\xa0\xe1", "in",
+                          "interface", "s+", "s", "st", "structs", "Nul", "_"};
   const int tokenCount = sizeof tokens / sizeof tokens[0];
   std::mt19937 random(12345);
   TextLines lines;
