@@ -114,8 +114,10 @@ int FinishOutput(FileHandle file, int replacesAFile) {
 
 // Moves the checked new version into place: the old file to its backup name (taking the place of
 // an earlier backup), then the temporary file to the new name. When the second step is refused the
-// old file goes back to its name.
+// old file goes back to its name. Without a backup name the old file stays where it is, unless the
+// new file takes its name.
 int SwapIn(const char *oldPath, const char *backupPath, const char *newPath) {
+    if (!backupPath[0]) return Os().ReplaceFile(tempName, newPath);
     if (!Os().ReplaceFile(oldPath, backupPath)) return 0;
     if (Os().ReplaceFile(tempName, newPath)) return 1;
     Os().Rename(backupPath, oldPath);
@@ -142,9 +144,11 @@ int DoUpdate(uint16_t flags) {
     PrintMessage(MsgUpdating);
     PrintText(record.newName);
 
-    char oldPath[kHostPathSize], backupPath[kHostPathSize], newPath[kHostPathSize];
-    if (!ToHostPath(record.oldName, oldPath) || !ToHostPath(record.backupName, backupPath) ||
-        !ToHostPath(record.newName, newPath) || std::strcmp(oldPath, backupPath) == 0) {
+    char oldPath[kHostPathSize], backupPath[kHostPathSize] = "", newPath[kHostPathSize];
+    int hasBackup = record.backupName[0] != '\0';
+    if (!ToHostPath(record.oldName, oldPath) || !ToHostPath(record.newName, newPath) ||
+        (hasBackup && (!ToHostPath(record.backupName, backupPath) ||
+                       std::strcmp(oldPath, backupPath) == 0))) {
         Fail(MsgPathRefused, record.newName);
         return 1;
     }
@@ -180,7 +184,7 @@ int DoUpdate(uint16_t flags) {
     }
     PrintMessage(MsgSuccessful);
     CountOne(&applyTotals.filesUpdated);
-    if ((flags & DeleteBackup) && !DeleteFile(backupPath)) Fail(MsgUnableToDelete, record.backupName);
+    if (hasBackup && (flags & DeleteBackup) && !DeleteFile(backupPath)) Fail(MsgUnableToDelete, record.backupName);
     return 1;
 }
 

@@ -71,7 +71,8 @@ int Search(int level, UpdateRecord *record, uint16_t flags) {
             char completed[kMaxRecordPath + 1];
             JoinPath(prefix, record->newName, completed, sizeof completed);
             std::strcpy(record->newName, completed);
-            if (!IsSeparator(record->backupName[0])) {
+            // An empty backup name means no backup and stays empty.
+            if (record->backupName[0] && !IsSeparator(record->backupName[0])) {
                 JoinPath(prefix, record->backupName, completed, sizeof completed);
                 std::strcpy(record->backupName, completed);
             }
@@ -125,7 +126,7 @@ int ClassifyFile(const char *systemPath, const UpdateRecord &record) {
 int UpdatePathsAllowed(const UpdateRecord &record) {
     char hostPath[kHostPathSize];
     return ToHostPath(record.oldName, hostPath) && ToHostPath(record.newName, hostPath) &&
-           ToHostPath(record.backupName, hostPath);
+           (record.backupName[0] == '\0' || ToHostPath(record.backupName, hostPath));
 }
 
 int FindTargetFile(UpdateRecord *record, uint16_t flags) {

@@ -22,7 +22,8 @@ int ClassifyFile(const char *systemPath, const UpdateRecord &record);
 // whose completed names would not fit 127 characters is not taken.
 int FindTargetFile(UpdateRecord *record, uint16_t flags);
 
-// 1 when the three names of an OpUpdate record stay inside the tree (tree_path.h).
+// 1 when the names of an OpUpdate record stay inside the tree (tree_path.h). An empty backup
+// name is allowed: the update then keeps no backup.
 int UpdatePathsAllowed(const UpdateRecord &record);
 
 // Tests every OpUpdate target; returns the number that failed, or -1 when the update file turned

@@ -97,6 +97,22 @@ TEST_F(OperationsTest, NewNameDifferentFromFoundName) {
     EXPECT_EQ(Snapshot(), expected);
 }
 
+TEST_F(OperationsTest, EmptyBackupNameKeepsNoBackup) {
+    WriteFile("sub/f.txt", "old");
+    WriteFile("sub/g.txt", "old");
+    Update update;
+    update.flags = 0x10;
+    update.records.push_back(UpdateRecord("f.txt", "", "f.txt", "old", "new", Patch().Insert("new").End()));
+    update.records.push_back(UpdateRecord("g.txt", "", "h.txt", "old", "new", Patch().Insert("new").End()));
+    EXPECT_EQ(RunEngine(update), 0);
+    EXPECT_EQ(Console(), Applied(Msg(8) + "f.txt " + Msg(21) + "sub\\f.txt " + Msg(22) + Msg(8) +
+                                 "g.txt " + Msg(21) + "sub\\h.txt " + Msg(22)) +
+                             Summary(0, 0, 0, 0, 2, 0) + kEnd);
+    std::map<std::string, std::string> expected = {
+        {"sub/", ""}, {"sub/f.txt", "new"}, {"sub/g.txt", "old"}, {"sub/h.txt", "new"}};
+    EXPECT_EQ(Snapshot(), expected);
+}
+
 TEST_F(OperationsTest, TemporaryNamesStepToTheFirstFree) {
     WriteFile("_UPDTEMP.AAA", "taken");
     WriteFile("_UPDTEMP.AAB", "taken too");
