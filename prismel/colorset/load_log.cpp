@@ -31,7 +31,8 @@ TimeStamp takeTimeStamp() {
   TimeStamp stamp{};
   stamp.millis = static_cast<unsigned short>(ms % 1000);
   std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) local = std::tm{};
+  // The plug-in is single-threaded, so the shared result of localtime is safe here.
+  if (const std::tm* t = std::localtime(&seconds)) local = *t;
   std::snprintf(stamp.text, sizeof stamp.text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d",
                 WeekDays[((local.tm_wday % 7) + 7) % 7], Months[((local.tm_mon % 12) + 12) % 12],
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
