@@ -7,11 +7,11 @@
 namespace applier_test {
 namespace {
 
-using DriverTest = ApplierTest;
+using ApplierDriver = ApplierTest;
 
 const std::string kNoFile = Msg(33);
 
-TEST_F(DriverTest, CommandLineIsTrimmedAndTakenWhole) {
+TEST_F(ApplierDriver, CommandLineIsTrimmedAndTakenWhole) {
     Update empty;
     WriteUpdate(empty, "my update.upd");
     std::string done = Banner() + "\r\n " + "\r\n " + "\r\n " + Summary(0, 0, 0, 0, 0, 0) +
@@ -38,7 +38,7 @@ TEST_F(DriverTest, CommandLineIsTrimmedAndTakenWhole) {
     }
 }
 
-TEST_F(DriverTest, ExitStatusesOfTheProgram) {
+TEST_F(ApplierDriver, ExitStatusesOfTheProgram) {
     Update verify;
     verify.flags = 0x08;
     verify.records.push_back(UpdateRecord("missing.txt", "m.bak", "missing.txt", "a", "b", Patch().End()));
@@ -61,7 +61,7 @@ TEST_F(DriverTest, ExitStatusesOfTheProgram) {
     }
 }
 
-TEST_F(DriverTest, TitleIsStrippedAndShownOnlyWithItsFlag) {
+TEST_F(ApplierDriver, TitleIsStrippedAndShownOnlyWithItsFlag) {
     struct Case {
         uint16_t flags;
         std::string title;
@@ -83,7 +83,7 @@ TEST_F(DriverTest, TitleIsStrippedAndShownOnlyWithItsFlag) {
     }
 }
 
-TEST_F(DriverTest, PasswordFromStandardInputWithoutTerminal) {
+TEST_F(ApplierDriver, PasswordFromStandardInputWithoutTerminal) {
     Update update;
     update.flags = 0x01 | 0x02;
     update.title = "Pack";
@@ -119,7 +119,7 @@ TEST_F(DriverTest, PasswordFromStandardInputWithoutTerminal) {
     }
 }
 
-TEST_F(DriverTest, EmptyPasswordFieldAcceptsAnyLine) {
+TEST_F(ApplierDriver, EmptyPasswordFieldAcceptsAnyLine) {
     Update update;
     update.flags = 0x02;
     for (const std::string &line : {std::string(""), std::string("anything at all")}) {
@@ -130,7 +130,7 @@ TEST_F(DriverTest, EmptyPasswordFieldAcceptsAnyLine) {
     }
 }
 
-TEST_F(DriverTest, RunWithEveryOperationFailedStillCompletes) {
+TEST_F(ApplierDriver, RunWithEveryOperationFailedStillCompletes) {
     Update update;
     update.records.push_back(UpdateRecord("gone.txt", "gone.bak", "gone.txt", "a", "b", Patch().End()));
     update.records.push_back(AddRecord("new.txt", "data"));

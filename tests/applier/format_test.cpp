@@ -12,7 +12,7 @@
 namespace applier_test {
 namespace {
 
-TEST(ContentChecksum, KnownValuesAndChunkedEqualsBytewise) {
+TEST(ApplierChecksum, KnownValuesAndChunkedEqualsBytewise) {
     EXPECT_EQ(applier::ContentChecksum(0, nullptr, 0), 0);
     EXPECT_EQ(applier::ContentChecksum(0, reinterpret_cast<const uint8_t *>("abc"), 3), 29798);
     std::mt19937 random(7);
@@ -31,7 +31,7 @@ TEST(ContentChecksum, KnownValuesAndChunkedEqualsBytewise) {
     }
 }
 
-TEST(PasswordRotation, RestoresEveryByteAndKeepsNul) {
+TEST(ApplierPasswordRotation, RestoresEveryByteAndKeepsNul) {
     for (int c = 0; c < 256; ++c)
         EXPECT_EQ(applier::DecodePasswordByte(applier::EncodePasswordByte(uint8_t(c))), c);
     EXPECT_EQ(applier::EncodePasswordByte(0), 0);
@@ -39,7 +39,7 @@ TEST(PasswordRotation, RestoresEveryByteAndKeepsNul) {
 }
 
 // The engine's parser against the test writer, which spells the offsets out on its own.
-TEST(UpdateLayout, ParsesWhatTheWriterLaysOut) {
+TEST(ApplierUpdateLayout, ParsesWhatTheWriterLaysOut) {
     Update update;
     update.flags = 0x1F;
     update.title = std::string(67, 'T');  // no NUL of its own
@@ -79,7 +79,7 @@ TEST(UpdateLayout, ParsesWhatTheWriterLaysOut) {
     EXPECT_EQ(std::string(reinterpret_cast<char *>(stored), 405), layout.substr(97, 405));
 }
 
-TEST(TreePath, RefusesWhatLeavesTheTree) {
+TEST(ApplierTreePath, RefusesWhatLeavesTheTree) {
     struct Case {
         const char *given;
         const char *host;  // nullptr: refused
@@ -115,9 +115,9 @@ TEST(TreePath, RefusesWhatLeavesTheTree) {
     EXPECT_EQ(applier::ToHostPath(std::string(128, 'n').c_str(), out), 0);
 }
 
-using ConsoleTest = ApplierTest;
+using ApplierConsole = ApplierTest;
 
-TEST_F(ConsoleTest, MessageTableHoldsTheFixedTexts) {
+TEST_F(ApplierConsole, MessageTableHoldsTheFixedTexts) {
     ASSERT_EQ(applier::LoadMessageTable(), 1);
     struct Fixed {
         int index;
@@ -157,7 +157,7 @@ TEST_F(ConsoleTest, MessageTableHoldsTheFixedTexts) {
     EXPECT_EQ(line3.substr(line3.size() - 2), "\r\n");
 }
 
-TEST_F(ConsoleTest, PrimitivesWriteExactBytes) {
+TEST_F(ApplierConsole, PrimitivesWriteExactBytes) {
     ASSERT_EQ(applier::LoadMessageTable(), 1);
     struct Case {
         void (*print)();
@@ -179,7 +179,7 @@ TEST_F(ConsoleTest, PrimitivesWriteExactBytes) {
     }
 }
 
-TEST_F(ConsoleTest, DamagedResourceEndsTheRunWithoutMessages) {
+TEST_F(ApplierConsole, DamagedResourceEndsTheRunWithoutMessages) {
     static const uint8_t broken[] = {5, 0, 0, 0, 200, 0, 0, 0, 1, 2, 3, 4, 5};
     applier::SetMessageResource(broken, sizeof broken);
     EXPECT_EQ(applier::LoadMessageTable(), 0);

@@ -12,7 +12,7 @@
 namespace applier_test {
 namespace {
 
-using MendedTest = ApplierTest;
+using ApplierMended = ApplierTest;
 
 std::string Applied(const std::string &operations) { return Banner() + "\r\n \r\n \r\n " + operations; }
 const std::string kEnd = "\r\n \r\n ";
@@ -21,7 +21,7 @@ Record Patching(const std::string &name, const std::string &backup = "f.bak") {
     return UpdateRecord(name, backup, name, "old", "new", Patch().Insert("new").End());
 }
 
-TEST_F(MendedTest, RefusedNameCallsFailTheirOperation) {
+TEST_F(ApplierMended, RefusedNameCallsFailTheirOperation) {
     struct Case {
         const char *call, *path;
         Record record;
@@ -59,7 +59,7 @@ TEST_F(MendedTest, RefusedNameCallsFailTheirOperation) {
     }
 }
 
-TEST_F(MendedTest, UpdateThatCannotBeSwappedInIsRolledBack) {
+TEST_F(ApplierMended, UpdateThatCannotBeSwappedInIsRolledBack) {
     struct Case {
         const char *call, *path;
         std::string newName;
@@ -90,7 +90,7 @@ TEST_F(MendedTest, UpdateThatCannotBeSwappedInIsRolledBack) {
     }
 }
 
-TEST_F(MendedTest, OutputReachesTheDiskBeforeItReplacesAnything) {
+TEST_F(ApplierMended, OutputReachesTheDiskBeforeItReplacesAnything) {
     WriteFile("f.txt", "old");
     Update update;
     update.records.push_back(AddRecord("a.txt", "added"));
@@ -105,7 +105,7 @@ TEST_F(MendedTest, OutputReachesTheDiskBeforeItReplacesAnything) {
     EXPECT_EQ(ReadFile("f.txt"), "new");
 }
 
-TEST_F(MendedTest, DeleteBackupThatIsRefusedIsReported) {
+TEST_F(ApplierMended, DeleteBackupThatIsRefusedIsReported) {
     WriteFile("f.txt", "old");
     layer.Refuse("delete", "f.bak");
     Update update;
@@ -118,7 +118,7 @@ TEST_F(MendedTest, DeleteBackupThatIsRefusedIsReported) {
     EXPECT_EQ(ReadFile("f.bak"), "old");
 }
 
-TEST_F(MendedTest, PathsCannotLeaveTheTree) {
+TEST_F(ApplierMended, PathsCannotLeaveTheTree) {
     std::ofstream(root + "/outside.txt") << "outside";
     WriteFile("f.txt", "old");
     Update update;
@@ -143,7 +143,7 @@ TEST_F(MendedTest, PathsCannotLeaveTheTree) {
     EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"f.txt", "old"}, {"top.txt", "at the top"}}));
 }
 
-TEST_F(MendedTest, DamagedUpdateFileStopsTheRun) {
+TEST_F(ApplierMended, DamagedUpdateFileStopsTheRun) {
     using Tree = std::map<std::string, std::string>;
     const Tree untouched = {{"first/", ""}, {"f.txt", "old"}};
     struct Case {
@@ -184,7 +184,7 @@ TEST_F(MendedTest, DamagedUpdateFileStopsTheRun) {
     }
 }
 
-TEST_F(MendedTest, DamageFoundByTheVerificationPassChangesNothing) {
+TEST_F(ApplierMended, DamageFoundByTheVerificationPassChangesNothing) {
     WriteFile("f.txt", "old");
     Update update;
     update.flags = 0x08;
@@ -197,7 +197,7 @@ TEST_F(MendedTest, DamageFoundByTheVerificationPassChangesNothing) {
     EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(MendedTest, TruncatedOrShortFilesAreDamaged) {
+TEST_F(ApplierMended, TruncatedOrShortFilesAreDamaged) {
     Update update;
     // Content that does not compress, so that the compressed data spans several input chunks.
     std::string noise(20000, '\0');
@@ -223,7 +223,7 @@ TEST_F(MendedTest, TruncatedOrShortFilesAreDamaged) {
     }
 }
 
-TEST_F(MendedTest, NamesThatWouldOverflowAreRefused) {
+TEST_F(ApplierMended, NamesThatWouldOverflowAreRefused) {
     std::string longName(120, 'n');
     WriteFile("subdirectory/" + longName, "old");
     Update update;
@@ -240,7 +240,7 @@ TEST_F(MendedTest, NamesThatWouldOverflowAreRefused) {
     EXPECT_EQ(ReadFile("subdirectory/" + longName), "old");
 }
 
-TEST_F(MendedTest, FullFailureListKeepsWhatFitsAndSaysMoreFailed) {
+TEST_F(ApplierMended, FullFailureListKeepsWhatFitsAndSaysMoreFailed) {
     Update update;
     std::string expectedList;
     size_t used = 0;

@@ -10,14 +10,14 @@
 namespace applier_test {
 namespace {
 
-using OperationsTest = ApplierTest;
+using ApplierOperations = ApplierTest;
 
 std::string Applied(const std::string &operations) {
     return Banner() + "\r\n \r\n \r\n " + operations;
 }
 const std::string kEnd = "\r\n \r\n ";
 
-TEST_F(OperationsTest, PatchWithEveryCommandKindAndTheLongForm) {
+TEST_F(ApplierOperations, PatchWithEveryCommandKindAndTheLongForm) {
     std::string old;
     for (int i = 0; i < 300; ++i) old += static_cast<char>('a' + i % 26);
     std::string inserted(70, 'I');
@@ -38,7 +38,7 @@ TEST_F(OperationsTest, PatchWithEveryCommandKindAndTheLongForm) {
     EXPECT_EQ(ReadFile("f.old"), old);
 }
 
-TEST_F(OperationsTest, PatchOfOnlyTheEndMarkerGivesAnEmptyFile) {
+TEST_F(ApplierOperations, PatchOfOnlyTheEndMarkerGivesAnEmptyFile) {
     WriteFile("f.txt", "gone");
     Update update;
     update.flags = 0x04;
@@ -48,7 +48,7 @@ TEST_F(OperationsTest, PatchOfOnlyTheEndMarkerGivesAnEmptyFile) {
     EXPECT_FALSE(Exists("f.bak"));
 }
 
-TEST_F(OperationsTest, CorruptResultLeavesNoTrace) {
+TEST_F(ApplierOperations, CorruptResultLeavesNoTrace) {
     WriteFile("sub/f.txt", "old");
     Update update;
     update.flags = 0x10;
@@ -61,7 +61,7 @@ TEST_F(OperationsTest, CorruptResultLeavesNoTrace) {
     EXPECT_EQ(Snapshot(), before);  // no temporary file, no new name, old file as it was
 }
 
-TEST_F(OperationsTest, BackupPlacesAndDeleteBackup) {
+TEST_F(ApplierOperations, BackupPlacesAndDeleteBackup) {
     struct Case {
         const char *what;
         uint16_t flags;
@@ -87,7 +87,7 @@ TEST_F(OperationsTest, BackupPlacesAndDeleteBackup) {
     }
 }
 
-TEST_F(OperationsTest, NewNameDifferentFromFoundName) {
+TEST_F(ApplierOperations, NewNameDifferentFromFoundName) {
     WriteFile("f.txt", "old");
     WriteFile("g.txt", "to be replaced");
     Update update;
@@ -97,7 +97,7 @@ TEST_F(OperationsTest, NewNameDifferentFromFoundName) {
     EXPECT_EQ(Snapshot(), expected);
 }
 
-TEST_F(OperationsTest, EmptyBackupNameKeepsNoBackup) {
+TEST_F(ApplierOperations, EmptyBackupNameKeepsNoBackup) {
     WriteFile("sub/f.txt", "old");
     WriteFile("sub/g.txt", "old");
     Update update;
@@ -113,7 +113,7 @@ TEST_F(OperationsTest, EmptyBackupNameKeepsNoBackup) {
     EXPECT_EQ(Snapshot(), expected);
 }
 
-TEST_F(OperationsTest, TemporaryNamesStepToTheFirstFree) {
+TEST_F(ApplierOperations, TemporaryNamesStepToTheFirstFree) {
     WriteFile("_UPDTEMP.AAA", "taken");
     WriteFile("_UPDTEMP.AAB", "taken too");
     WriteFile("f.txt", "old");
@@ -127,7 +127,7 @@ TEST_F(OperationsTest, TemporaryNamesStepToTheFirstFree) {
     EXPECT_EQ(Snapshot(), expected);
 }
 
-TEST_F(OperationsTest, AddExactAndOneByteShort) {
+TEST_F(ApplierOperations, AddExactAndOneByteShort) {
     Update update;
     update.records.push_back(AddRecord("ok.txt", "twelve bytes"));
     Record shortOne = AddRecord("short.txt", "twelve bytes");
@@ -143,7 +143,7 @@ TEST_F(OperationsTest, AddExactAndOneByteShort) {
     EXPECT_EQ(Snapshot(), expected);
 }
 
-TEST_F(OperationsTest, DeletesAndDirectories) {
+TEST_F(ApplierOperations, DeletesAndDirectories) {
     WriteFile("old.txt", "x");
     MakeDir("empty");
     MakeDir("existing");
@@ -166,7 +166,7 @@ TEST_F(OperationsTest, DeletesAndDirectories) {
     EXPECT_EQ(Snapshot(), expected);
 }
 
-TEST_F(OperationsTest, UnknownRecordKindsArePassedOver) {
+TEST_F(ApplierOperations, UnknownRecordKindsArePassedOver) {
     Update update;
     for (uint8_t kind : {0, 5, 7, 255}) {
         Record r = AddRecord("never.txt", "data of a record that is no operation");
@@ -179,7 +179,7 @@ TEST_F(OperationsTest, UnknownRecordKindsArePassedOver) {
     EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"real.txt", "real"}}));
 }
 
-TEST_F(OperationsTest, ZeroRecordsAndUnusedData) {
+TEST_F(ApplierOperations, ZeroRecordsAndUnusedData) {
     Update update;
     update.records.push_back(AddRecord("never.txt", "x"));
     update.recordCount = 0;
@@ -188,7 +188,7 @@ TEST_F(OperationsTest, ZeroRecordsAndUnusedData) {
     EXPECT_TRUE(Snapshot().empty());
 }
 
-TEST_F(OperationsTest, ProducedFilesCarryTheRecordStamp) {
+TEST_F(ApplierOperations, ProducedFilesCarryTheRecordStamp) {
     // 2011-07-14 10:20:30 local time.
     uint16_t date = static_cast<uint16_t>(((2011 - 1980) << 9) | (7 << 5) | 14);
     uint16_t time = static_cast<uint16_t>((10 << 11) | (20 << 5) | (30 / 2));

@@ -17,7 +17,7 @@
 namespace applier_test {
 namespace {
 
-class PasswordTerminalTest : public ApplierTest {
+class ApplierPasswordTerminal : public ApplierTest {
 protected:
     struct TerminalRun {
         ChildResult result;
@@ -69,7 +69,7 @@ protected:
     }
 };
 
-TEST_F(PasswordTerminalTest, ExactLineIsAcceptedOthersRefused) {
+TEST_F(ApplierPasswordTerminal, ExactLineIsAcceptedOthersRefused) {
     Update update;
     update.flags = 0x01 | 0x02;
     update.title = "Pack";
@@ -99,7 +99,7 @@ TEST_F(PasswordTerminalTest, ExactLineIsAcceptedOthersRefused) {
     }
 }
 
-TEST_F(PasswordTerminalTest, EmptyFieldAcceptsAnyLine) {
+TEST_F(ApplierPasswordTerminal, EmptyFieldAcceptsAnyLine) {
     Update update;
     update.flags = 0x02;
     std::string path = WriteUpdate(update);
@@ -110,7 +110,7 @@ TEST_F(PasswordTerminalTest, EmptyFieldAcceptsAnyLine) {
     }
 }
 
-TEST_F(PasswordTerminalTest, InterruptRestoresEcho) {
+TEST_F(ApplierPasswordTerminal, InterruptRestoresEcho) {
     Update update;
     update.flags = 0x02;
     update.password = "Secret";
@@ -120,7 +120,7 @@ TEST_F(PasswordTerminalTest, InterruptRestoresEcho) {
     EXPECT_TRUE(run.echoBack);
 }
 
-TEST_F(PasswordTerminalTest, Utf8TerminalShowsTheArrowsAsUnicode) {
+TEST_F(ApplierPasswordTerminal, Utf8TerminalShowsTheArrowsAsUnicode) {
     Update update;
     update.flags = 0x02;
     update.records.push_back(AddDirectoryRecord("made"));

@@ -8,7 +8,7 @@
 namespace applier_test {
 namespace {
 
-using SearchTest = ApplierTest;
+using ApplierSearch = ApplierTest;
 
 const std::string kOld = "old version\n";
 const std::string kNew = "new version\n";
@@ -31,7 +31,7 @@ std::string VerifyLine(const std::string &name, int message) {
     return Msg(8) + name + " " + Msg(message);
 }
 
-TEST_F(SearchTest, VerificationFailureAbortsAndChangesNothing) {
+TEST_F(ApplierSearch, VerificationFailureAbortsAndChangesNothing) {
     WriteFile("a.txt", kOld);
     WriteFile("b.txt", "something else");
     Update update;
@@ -49,7 +49,7 @@ TEST_F(SearchTest, VerificationFailureAbortsAndChangesNothing) {
     EXPECT_EQ(Snapshot(), before);
 }
 
-TEST_F(SearchTest, VerificationPassesThenApplies) {
+TEST_F(ApplierSearch, VerificationPassesThenApplies) {
     WriteFile("a.txt", kOld);
     WriteFile("n.txt", kNew);
     Update update;
@@ -64,7 +64,7 @@ TEST_F(SearchTest, VerificationPassesThenApplies) {
     EXPECT_EQ(ReadFile("backup.bak"), kOld);
 }
 
-TEST_F(SearchTest, SubdirectoriesAreSearchedDepthFirst) {
+TEST_F(ApplierSearch, SubdirectoriesAreSearchedDepthFirst) {
     // Two top directories; a candidate deep in the first listed one wins over one directly in
     // the second, and a wrong-version file on the way does not stop the search.
     MakeDir("p");
@@ -89,7 +89,7 @@ TEST_F(SearchTest, SubdirectoriesAreSearchedDepthFirst) {
     EXPECT_EQ(ReadFile("t.txt"), "neither version");
 }
 
-TEST_F(SearchTest, WhatTheSearchPassesOver) {
+TEST_F(ApplierSearch, WhatTheSearchPassesOver) {
     struct Case {
         const char *name;
         std::vector<std::pair<std::string, std::string>> files;
@@ -121,7 +121,7 @@ TEST_F(SearchTest, WhatTheSearchPassesOver) {
     }
 }
 
-TEST_F(SearchTest, EmptyFileMatchesChecksumZero) {
+TEST_F(ApplierSearch, EmptyFileMatchesChecksumZero) {
     WriteFile("e.txt", "");
     Update update;
     update.flags = 0x08;
