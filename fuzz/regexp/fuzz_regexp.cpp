@@ -1,7 +1,8 @@
 // Fuzzes the pattern compiler and the matcher together. The input is a pattern, a NUL byte and
 // a text. A pattern that compiles is matched anchored and searching, at the start and inside
 // the text, with and without a back-reference record; every call is made a second time without
-// the first-byte set, and both must report the same. Offsets must stay inside the text.
+// the shortcuts that pass over positions (the first-byte set, and in a search the first
+// element), and both must report the same. Offsets must stay inside the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,12 +35,15 @@ int matchBoth(Regexp& re, const char* pos, const char* text, size_t length, Matc
   const int fast = re.matchFrom(pos, text, text + length, m, anchoring);
   const int gaveUp = re.aborted;
   stepsSpent += re.steps;
-  if (withSet && !gaveUp && stepsSpent < kInputSteps) {
+  const int hint = re.firstHint;
+  if ((withSet || (hint && !anchoring)) && !gaveUp && stepsSpent < kInputSteps) {
     MatchRecord full;
     std::memset(&full, 0x11, sizeof full);
     re.useFirstSet = 0;
+    if (!anchoring) re.firstHint = 0;  // a search passes over what the first element refuses
     const int slow = re.matchFrom(pos, text, text + length, &full, anchoring);
     re.useFirstSet = withSet;
+    re.firstHint = hint;
     stepsSpent += re.steps;
     // A call that ran out of budget may stop at a different point; otherwise both must agree.
     if (!re.aborted && (fast != slow || std::memcmp(m, &full, sizeof full) != 0)) {

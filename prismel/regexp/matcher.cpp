@@ -3,9 +3,10 @@
 // from where the repetition would stop, and give back one byte at a time until it holds.
 //
 // Two guards keep any pattern and text from taking the process down: a depth counter bounds
-// the recursion (the stack), and a step budget bounds the work of one call, since nested
-// repetitions with continuation checks can take time polynomial in the text with the number
-// of repetitions as exponent. A call that hits either limit reports no match.
+// the recursion (the stack), and a step budget bounds the work of one call. Every continuation
+// check reruns the repetitions after it, each with checks of its own, so the work grows with
+// the text length to the power of the number of repetitions, and doubles with each repetition
+// in a row even when nothing is given back. A call that hits either limit reports no match.
 #include <cstring>
 
 #include "prismel/regexp/char_class.h"
@@ -42,8 +43,8 @@ int matchSequence(Regexp& re, const RegexpNode* node) {
       if (matchNode(re, node->value.node)) {
         // The item matched: skip the alternatives after it, and the last one.
         const RegexpNode* last = nullptr;
-        const RegexpNode* final = afterAlternatives(node, &last);
-        node = final ? final->next : nullptr;
+        const RegexpNode* lastAlternative = afterAlternatives(node, &last);
+        node = lastAlternative ? lastAlternative->next : nullptr;
       } else {
         node = node->next;
       }
@@ -64,12 +65,12 @@ int continuationHolds(Regexp& re, const RegexpNode* rep) {
   for (const RegexpNode* p = rep; p; p = p->parent) {
     if (p->kind == NodeAlternative) {
       const RegexpNode* last = nullptr;
-      const RegexpNode* final = afterAlternatives(p, &last);
-      if (!final) {
+      const RegexpNode* lastAlternative = afterAlternatives(p, &last);
+      if (!lastAlternative) {
         p = last;
         continue;
       }
-      p = final;
+      p = lastAlternative;
     }
     if (p->next && !matchSequence(re, p->next)) {
       re.cur = saved;
@@ -219,7 +220,9 @@ int matchAtLeast(Regexp& re, const RegexpNode* node) {
   int k = 0;
   bool stalled = false;
   while (!stalled && repeatOnce(re, operand, &stalled)) ++k;
-  if (stalled && k < n) k = n;  // the missing repetitions would match empty as well
+  // An operand that matched empty could repeat without end: the count has no limit, and only
+  // reaching s ends the giving back.
+  if (stalled) k = 1 << 30;
   for (;;) {
     if (k < n) return fail(re, s);
     --k;
@@ -243,8 +246,8 @@ int matchBetween(Regexp& re, const RegexpNode* node) {
   const unsigned char* s = re.cur;
   int k = 0;
   if (!repeatMandatory(re, operand, n, &k)) return fail(re, s);
-  bool stalled = false;
-  while (k < m && !stalled && repeatOnce(re, operand, &stalled)) ++k;
+  bool stalled = false;  // the count bounds this loop even for an operand that matches empty
+  while (k < m && repeatOnce(re, operand, &stalled)) ++k;
   if (continuationHolds(re, node)) return 1;
   for (;;) {
     // Giving back never goes before where the repetition began.
@@ -266,7 +269,7 @@ int matchLazyAtLeast(Regexp& re, const RegexpNode* node) {
     for (;;) {
       ++k;
       if (stalled) {
-        if (k < n) k = n;
+        if (k < n) k = n;  // the missing repetitions would match empty as well
         break;
       }
       if (k >= n && continuationHolds(re, node)) break;
@@ -394,8 +397,13 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
     if (firstSetRejects(re, pos)) return 0;
     return attemptAt(re, pos) && !re.aborted;
   }
+  // An attempt at a position that the first element or the first-byte set turns down fails
+  // before it writes anything, so such positions are passed over.
+  const bool hinted = re.firstHint != 0;
   for (const unsigned char* at = pos;; ++at) {
-    if (!firstSetRejects(re, at)) {
+    if (at > re.end) return attemptAt(re, at);
+    re.cur = at;
+    if (!firstSetRejects(re, at) && (!hinted || hintAllows(re))) {
       if (attemptAt(re, at)) return !re.aborted;
       if (re.aborted) return 0;
     }

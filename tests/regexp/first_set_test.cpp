@@ -1,6 +1,6 @@
-// The first-byte set lets the matcher skip positions without an attempt. It must never change
-// a result: every call below runs once with the set and once without it, and the answers and
-// the whole record must agree.
+// The first-byte set (and, in a search, the first element) lets the matcher skip positions
+// without an attempt. That must never change a result: every call below runs once with them
+// and once without, and the answers and the whole record must agree.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -46,6 +46,7 @@ TEST(FirstSet, NeverChangesAResult) {
     ASSERT_TRUE(re.isValid()) << pattern;
     re.setBackReference(backText, &other);
     const int withSet = re.useFirstSet;
+    const int hint = re.firstHint;
     for (const char* text : kTexts) {
       const size_t length = std::strlen(text);
       for (size_t pos = 0; pos <= length + 1; ++pos) {
@@ -54,9 +55,13 @@ TEST(FirstSet, NeverChangesAResult) {
           std::memset(&a, 0x33, sizeof a);
           std::memset(&b, 0x33, sizeof b);
           re.useFirstSet = withSet;
+          re.firstHint = hint;
           const int fast = re.matchFrom(text + pos, text, text + length, &a, anchoring);
+          // A search may also pass over the positions the first element turns down.
           re.useFirstSet = 0;
+          if (anchoring == 0) re.firstHint = 0;
           const int full = re.matchFrom(text + pos, text, text + length, &b, anchoring);
+          re.firstHint = hint;
           EXPECT_EQ(record(fast, a), record(full, b))
               << pattern << " on \"" << text << "\" at " << pos << " anchoring " << anchoring;
         }

@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"/(\\b)*a/", "a", 0, A, "0-1 1:0-0"},
         MatchCase{"/a**/", "aa", 0, A, "0-2"},
         MatchCase{"/(a?){2,}b/", "b", 0, A, "0-1 1:0-0"},
+        MatchCase{"/(a?){2,}a/", "a", 0, A, "0-1 1:1-1"},  // then the count has no limit
         MatchCase{"/(a?){3}b/", "ab", 0, A, "0-2 1:1-1"},
         MatchCase{"/(x*)+?y/", "xy", 0, A, "0-2 1:0-1"},
         MatchCase{"/(x*){2,}?y/", "y", 0, A, "0-1 1:0-0"}));
