@@ -64,8 +64,17 @@ std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {
     int last = table->lastIndex[b];
     if (first < 0 || last < first) continue;
     if (last >= table->count) last = table->count - 1;
+    // An entry whose first byte differs never matches here (the sort may leave such entries
+    // inside a range); only the others decide.
+    auto live = [&](int e) {
+      const KeywordEntry& entry = table->entries[e];
+      if (entry.length <= 0) return true;  // never matches, but keeps the range off the fast path
+      const unsigned char c = static_cast<unsigned char>(entry.text[0]);
+      return (exact ? c : lowerAscii(c)) == b;
+    };
     bool pure = true;
     for (int e = first; e <= last && pure; ++e) {
+      if (!live(e)) continue;
       const KeywordEntry& entry = table->entries[e];
       pure = !entry.isSymbol && entry.length > 0 && entry.length <= MaxKeywordLength;
       for (int i = 0; pure && i < entry.length; ++i)
@@ -74,9 +83,11 @@ std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {
     if (!pure) continue;
     lookup->pure.add(b);
     for (int e = first; e <= last; ++e) {
+      if (!live(e)) continue;
       std::string text = mappedText(table->entries[e], exact);
       bool reachable = true;
       for (int p = first; p < e && reachable; ++p) {
+        if (!live(p)) continue;
         const std::string earlier = mappedText(table->entries[p], exact);
         reachable = text.compare(0, earlier.size(), earlier) != 0;
       }
