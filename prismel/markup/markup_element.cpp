@@ -74,13 +74,14 @@ class OpenElements {
   MarkupElement* close(const char* begin, const char* end) {
     const auto found = counts_.find(lowerKey(begin, end));
     if (found == counts_.end() || found->second == 0) return nullptr;
-    while (true) {
+    // The count says an element of that name is on the stack, so this loop finds it.
+    while (!stack_.empty()) {
       Entry entry = std::move(stack_.back());
       stack_.pop_back();
-      const bool match = entry.key == found->first;
       --counts_[entry.key];
-      if (match) return entry.element;
+      if (entry.key == found->first) return entry.element;
     }
+    return nullptr;
   }
 
  private:
