@@ -27,7 +27,7 @@ constexpr int IncludedFiles = 30;   // read while the set is constructed
 constexpr int LoadedFiles = 30;     // one per type, read by loadType
 constexpr int SchemesPerFile = 5;   // 300 schemes in all
 constexpr int RulesPerScheme = 10;  // 3000 rules
-constexpr int BigTables = 8;        // tables of 2000 words ...
+constexpr int BigTableEvery = 38;   // schemes 0, 38, ..., 266: 8 tables of 2000 words ...
 constexpr int BigTableWords = 2000;
 constexpr int SmallTableWords = 14;  // ... and about 4000 words spread over the rest
 
@@ -71,7 +71,7 @@ std::string schemeText(int index, int firstOfFile) {
         break;
     }
   }
-  int words = index % 38 == 0 ? BigTableWords : SmallTableWords;  // 8 of the 300
+  int words = index % BigTableEvery == 0 ? BigTableWords : SmallTableWords;
   std::vector<std::string> list;
   s += std::string("  <keywords color=\"kw\"") + (index % 2 ? " matchcase=\"no\"" : "") + ">\n";
   for (int w = 0; w < words; ++w) {

@@ -11,6 +11,11 @@
 using namespace prismel;
 
 namespace {
+// Index arrays are keyed by unsigned bytes.
+constexpr int byte(char c) { return static_cast<unsigned char>(c); }
+}  // namespace
+
+namespace {
 
 struct SortCase {
   int matchCase;
@@ -81,22 +86,22 @@ TEST(KeywordTable, IndexRanges) {
   fill(table, {"if", "in", "Else"});
   sortAndIndex(&table, 0);
   ASSERT_EQ(texts(table), (std::vector<std::string>{"Else", "if", "in"}));
-  EXPECT_EQ(table.firstIndex['i'], 1);
-  EXPECT_EQ(table.lastIndex['i'], 2);
-  EXPECT_EQ(table.firstIndex['e'], 0);  // keyed by the lower-cased byte
-  EXPECT_EQ(table.lastIndex['e'], 0);
-  EXPECT_EQ(table.firstIndex['E'], -1);
-  EXPECT_EQ(table.firstIndex['x'], -1);
+  EXPECT_EQ(table.firstIndex[byte('i')], 1);
+  EXPECT_EQ(table.lastIndex[byte('i')], 2);
+  EXPECT_EQ(table.firstIndex[byte('e')], 0);  // keyed by the lower-cased byte
+  EXPECT_EQ(table.lastIndex[byte('e')], 0);
+  EXPECT_EQ(table.firstIndex[byte('E')], -1);
+  EXPECT_EQ(table.firstIndex[byte('x')], -1);
 
   // Where the sort leaves one first byte split ("Ba", "b", "B"), the range still reaches
   // every entry of that byte.
   KeywordTable split(1);
   fill(split, {"B", "b", "Ba"});
   sortAndIndex(&split, 1);
-  EXPECT_EQ(split.firstIndex['B'], 0);
-  EXPECT_EQ(split.lastIndex['B'], 2);
-  EXPECT_EQ(split.firstIndex['b'], 1);
-  EXPECT_EQ(split.lastIndex['b'], 1);
+  EXPECT_EQ(split.firstIndex[byte('B')], 0);
+  EXPECT_EQ(split.lastIndex[byte('B')], 2);
+  EXPECT_EQ(split.firstIndex[byte('b')], 1);
+  EXPECT_EQ(split.lastIndex[byte('b')], 1);
 }
 
 TEST(KeywordTable, EmptyTableIsNeitherSortedNorIndexed) {

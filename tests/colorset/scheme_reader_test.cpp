@@ -10,6 +10,11 @@
 #include "scratch_dir.h"
 
 using namespace prismel;
+
+namespace {
+// Index arrays are keyed by unsigned bytes.
+constexpr int byte(char c) { return static_cast<unsigned char>(c); }
+}  // namespace
 using namespace colorset_test;
 
 namespace {
@@ -161,7 +166,7 @@ TEST(SchemeReader, KeywordGroupsFillTheirTables) {
   EXPECT_STREQ(noCase->entries[0].text, "do");
   EXPECT_EQ(noCase->entries[0].color, 1);
   EXPECT_STREQ(noCase->entries[1].text, "ELSE");
-  EXPECT_EQ(noCase->firstIndex['e'], 1);
-  EXPECT_EQ(noCase->firstIndex['E'], -1);
-  EXPECT_EQ(withCase->firstIndex['w'], 2);
+  EXPECT_EQ(noCase->firstIndex[byte('e')], 1);
+  EXPECT_EQ(noCase->firstIndex[byte('E')], -1);
+  EXPECT_EQ(withCase->firstIndex[byte('w')], 2);
 }
