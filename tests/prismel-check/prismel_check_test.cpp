@@ -159,6 +159,9 @@ TEST(PrismelCheck, UnusableColorSetExitsTwo) {
       {{"--log", (scratch.dir / "no/dir/x.log").string(), fixture("clean/colorset.hrc")},
        {},
        "cannot write the log"},
+      {{"--log", (scratch.dir / "noroot.hrc").string(), (scratch.dir / "noroot.hrc").string()},
+       {},
+       "is the colour set itself"},
       {{"--bogus"}, {}, "unknown option '--bogus'"},
   };
   for (const Case& c : cases) {
@@ -167,6 +170,7 @@ TEST(PrismelCheck, UnusableColorSetExitsTwo) {
     EXPECT_EQ(r.out, c.out) << c.errPart;
     EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
   }
+  EXPECT_TRUE(fs::exists(scratch.dir / "noroot.hrc"));
 }
 
 TEST(PrismelCheck, DefaultsToTheColorSetBesideThePlugin) {
@@ -188,4 +192,13 @@ TEST(PrismelCheck, HelpExplainsUsage) {
   EXPECT_EQ(r.status, 0);
   ASSERT_FALSE(r.out.empty());
   EXPECT_EQ(r.out[0], "usage: prismel-check [--log FILE] [--verbose] [COLORSET]");
+}
+
+TEST(PrismelCheck, ShippedColorSetLoadsWithoutMessages) {
+  const std::string shipped = std::string(PROJECT_BINARY_DIR) + "/lib/colorset.hrc";
+  if (!fs::exists(shipped)) GTEST_SKIP() << "no shipped colour set in this build";
+  ScratchDir scratch;
+  RunResult r = runChecker(Checker, {shipped}, scratch.dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::vector<std::string>{});
 }

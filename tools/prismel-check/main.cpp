@@ -74,6 +74,12 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
   std::string logPath;
   if (options.logFile) {
     logPath = *options.logFile;
+    // Each run deletes the log first: it must not be the colour set itself.
+    std::error_code ec;
+    if (std::filesystem::equivalent(logPath, colorSet, ec)) {
+      fail("the log " + logPath + " is the colour set itself");
+      return ExitUnusable;
+    }
     if (!checkWritable(logPath)) return ExitUnusable;
   } else {
     logPath = temp.path();
