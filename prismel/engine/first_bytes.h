@@ -25,7 +25,7 @@ struct ByteSet {
 
 // The word characters of the expression dialect ("\w", and what "\b" and "\c" look at): ASCII
 // letters, digits and '_', and the code page 866 letters.
-inline bool isPatternWordByte(unsigned b) {
+constexpr bool isPatternWordByte(unsigned b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || b == '_' || (b >= 'a' && b <= 'z') ||
          (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1);
 }

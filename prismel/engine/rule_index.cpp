@@ -41,7 +41,7 @@ bool hasSymbol(const KeywordTable* table, unsigned char b) {
   return false;
 }
 
-bool isWordish(unsigned char c) {
+constexpr bool isWordish(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
@@ -130,7 +130,20 @@ StartNeeds startNeeds(const Regexp& re) {
 
 }  // namespace
 
+static constexpr std::array<uint8_t, 256> makeLeftClasses() {
+  std::array<uint8_t, 256> of{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const unsigned char c = static_cast<unsigned char>(b);
+    of[b] = isWordish(c) ? 1 : (isPatternWordByte(c) ? 2 : 3);
+  }
+  return of;
+}
+
+const std::array<uint8_t, 256> RuleIndex::leftClasses = makeLeftClasses();
+
 RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 256; ++i) quiet[k][i] = 0;
   keywordBytes.clear();
   symbolBytes.clear();
   for (int k = 0; k < 3; ++k)
@@ -193,6 +206,24 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
         c = found->second;
       }
       classOf[k][b] = static_cast<uint16_t>(c);
+    }
+  }
+  for (int prev = 0; prev < 4; ++prev) {
+    const Context context = prev == 0 ? AtLineStart : (prev == 3 ? AfterOther : AfterWord);
+    const bool afterWordish = prev == 1;
+    for (unsigned b = 0; b < 256; ++b) {
+      const unsigned char c = static_cast<unsigned char>(b);
+      bool noRule = true;
+      for (size_t i = 0; i < matchable.size() && noRule; ++i)
+        noRule = !keys[classOf[context][b]][i];
+      const bool noSignature = lowerAscii(c) != 'q';
+      const bool noKeyword = !keywordBytes.has(b) || (afterWordish && !symbolBytes.has(b));
+      uint8_t q = 0;
+      if (noRule && noSignature) {
+        q |= QuietHidden;
+        if (noKeyword) q |= QuietVisible;
+      }
+      quiet[prev][b] = q;
     }
   }
   classStart.assign(1, 0);

@@ -3,6 +3,7 @@
 // (includes expanded in place) would try them, so the first rule that matches is the same.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -54,6 +55,17 @@ class RuleIndex {
   // What the column's left neighbour allows: "^" needs column 0, "" and "\c" need no word
   // character before the column.
   enum Context { AtLineStart = 0, AfterWord = 1, AfterOther = 2 };
+
+  // Columns where nothing can happen: no rule can start, no keyword can match and the signature
+  // literal does not begin. quiet(prev, b) with prev = leftClass of the byte before the column (0
+  // at the line's start); bit QuietVisible for window lines (keywords count), QuietHidden for
+  // lines above the window (keywords are not looked up there).
+  enum { QuietVisible = 1, QuietHidden = 2 };
+  uint8_t quiet[4][256];
+  // 1: a pattern word character that is also a keyword-boundary character (ASCII letter, digit,
+  // '_'); 2: a pattern word character only (code page 866 letters); 3: neither.
+  static uint8_t leftClass(unsigned char b) { return leftClasses[b]; }
+  static const std::array<uint8_t, 256> leftClasses;
 
   // The candidate rules for byte b in that context, in try order: [*begin, *end).
   void candidates(Context context, unsigned char b, const SchemeRule* const** begin,

@@ -137,7 +137,22 @@ int LineParser::matchLine(int limit) {
   }
   if (limit > lineLength) limit = lineLength;
   int behind = -1;
+  if (ruleIndexing) ensureIndex();
+  const RuleIndex* quietIndex = ruleIndexing ? index : nullptr;
+  const uint8_t quietBit = visible ? RuleIndex::QuietVisible : RuleIndex::QuietHidden;
   while (column < limit) {
+    if (quietIndex) {
+      // Step over columns where the walk below would try nothing that can match.
+      const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
+      int c = column;
+      unsigned prev = c > 0 ? RuleIndex::leftClass(t[c - 1]) : 0;
+      while (c < limit && (quietIndex->quiet[prev][t[c]] & quietBit)) {
+        prev = RuleIndex::leftClass(t[c]);
+        ++c;
+      }
+      column = c;
+      if (column >= limit) break;
+    }
     if (column + SignatureLength <= lineLength && signatureAt(text + column)) {
       if (visible) {
         const uint32_t back = color == -1 ? 0xFFFF0000u : static_cast<uint32_t>(color) & 0xFFFF0000u;
