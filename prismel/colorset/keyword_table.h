@@ -8,9 +8,10 @@
 
 namespace prismel {
 
-// Longest keyword text that fits an entry (a NUL follows it).
+// Longest keyword text that fits an entry (a NUL follows it); a longer word is skipped whole.
 constexpr int MaxKeywordLength = 63;
-// Entries per table: the indexes are signed 16-bit.
+// Entries per table: the indexes are signed 16-bit. Words beyond it are skipped; the first
+// 32767 usable ones of the table are kept.
 constexpr int MaxKeywordEntries = 32767;
 
 class KeywordEntry {
@@ -46,7 +47,9 @@ class KeywordTable {
 };
 
 // Sorts the table with the prefix-aware bubble sort (a word stands before every word that is a
-// prefix of it) and builds firstIndex/lastIndex. A table without entries is left alone.
+// prefix of it) and builds firstIndex/lastIndex: for each first byte, the first and the last
+// entry that begin with it, so the range holds every such entry. A table without entries is
+// left alone.
 void sortAndIndex(KeywordTable* table, int32_t matchCase);
 
 }  // namespace prismel

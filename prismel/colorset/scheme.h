@@ -12,7 +12,9 @@ namespace prismel {
 class Regexp;
 class Scheme;
 
-// Keyword-table slots per scheme: its own plus those flattened in from included schemes.
+// Keyword-table slots per scheme: its own plus those flattened in from included schemes. An
+// include whose slots no longer fit is refused like a missing one ("cannot include scheme"):
+// it inherits no table and enters no rules; the scheme's other includes are unaffected.
 constexpr int MaxTableSlots = 64;
 // Colour slots per rule, named color0 to colorf.
 constexpr int RuleColorSlots = 16;

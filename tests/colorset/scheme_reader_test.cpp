@@ -2,6 +2,7 @@
 // faults that drop or keep a rule, and keyword groups routed to their tables.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -169,4 +170,24 @@ TEST(SchemeReader, KeywordGroupsFillTheirTables) {
   EXPECT_EQ(noCase->firstIndex[byte('e')], 1);
   EXPECT_EQ(noCase->firstIndex[byte('E')], -1);
   EXPECT_EQ(withCase->firstIndex[byte('w')], 2);
+}
+
+TEST(SchemeReader, TableStopsAtItsEntryLimit) {
+  ScratchDir scratch;
+  // Already in order, so the sort needs a single pass.
+  std::string body = "<scheme name=\"Big\"><keywords>";
+  char word[16];
+  for (int i = 0; i <= MaxKeywordEntries; ++i) {
+    std::snprintf(word, sizeof word, "w%05d", i);
+    body += std::string("<word name=\"") + word + "\"/>";
+  }
+  body += "</keywords></scheme>";
+  std::string main = scratch.write("colorset.hrc", wrapMain(body));
+  ColorSet set(main.c_str(), nullptr);
+  ASSERT_EQ(set.isLoaded(), 1);
+  KeywordTable* table = set.schemes->caseTables[0];
+  ASSERT_EQ(table->count, MaxKeywordEntries);
+  EXPECT_STREQ(table->entries[MaxKeywordEntries - 1].text, "w32766");
+  EXPECT_EQ(table->firstIndex[byte('w')], 0);
+  EXPECT_EQ(table->lastIndex[byte('w')], MaxKeywordEntries - 1);
 }
