@@ -109,6 +109,10 @@ TEST(PrismelCheck, FaultyColorSetPrintsEveryMessageAndExitsOne) {
   RunResult r = runChecker(Checker, {fixture("faulty/colorset.hrc")}, scratch.dir);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, faultyMessages());
+  EXPECT_NE(r.err.find("colorset.hrc: " + std::to_string(faultyMessages().size()) +
+                       " messages in the load log"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(PrismelCheck, VerboseKeepsTheBannersAndLogIsKept) {

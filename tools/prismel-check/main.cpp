@@ -104,7 +104,10 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
     fail(colorSet + ": no root element \"Prismel\"");
     return ExitUnusable;
   }
-  return report.messageCount == 0 ? ExitClean : ExitMessages;
+  if (report.messageCount == 0) return ExitClean;
+  fail(colorSet + ": " + std::to_string(report.messageCount) +
+       (report.messageCount == 1 ? " message" : " messages") + " in the load log");
+  return ExitMessages;
 }
 
 }  // namespace
