@@ -34,7 +34,20 @@ public:
         char scratch[5];
         long column = 0;
         for (size_t i = 0; i < text.size();) {
-            select(shownAttribute(cellAt(cells, i)));
+            const uint8_t attribute = shownAttribute(cellAt(cells, i));
+            select(attribute);
+            // A run of printable characters in one colour goes out in one piece.
+            size_t end = i;
+            while (end < text.size() && static_cast<unsigned char>(text[end] - 0x20) < 0x5F &&
+                   shownAttribute(cellAt(cells, end)) == attribute) {
+                ++end;
+            }
+            if (end > i) {
+                out.append(text.substr(i, end - i));
+                column += static_cast<long>(end - i);
+                i = end;
+                continue;
+            }
             Glyph glyph = glyphAt(text, i, column, options_.tab, scratch);
             out.append(glyph.shown);
             column += glyph.width;

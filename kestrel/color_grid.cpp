@@ -7,6 +7,7 @@ namespace kestrel {
 
 void ColorGrid::reset(size_t lineCount) {
     lines_.clear();
+    spare_.clear();
     lines_.resize(lineCount);
 }
 
@@ -20,6 +21,10 @@ void ColorGrid::paint(long line, long startColumn, long endColumn, uint8_t attri
     if (endColumn < startColumn || static_cast<size_t>(startColumn) >= limit) return;
     size_t last = std::min(static_cast<size_t>(endColumn), limit - 1);
     std::vector<Cell>& cells = lines_[static_cast<size_t>(line)];
+    if (cells.capacity() == 0 && !spare_.empty()) {
+        cells = std::move(spare_.back());
+        spare_.pop_back();
+    }
     if (cells.size() <= last) cells.resize(last + 1, 0);
     std::fill(cells.begin() + startColumn, cells.begin() + static_cast<long>(last) + 1,
               static_cast<Cell>(kPainted | attribute));
@@ -33,7 +38,14 @@ void ColorGrid::clear(long line) {
 }
 
 void ColorGrid::release(size_t line) {
-    if (line < lines_.size()) std::vector<Cell>().swap(lines_[line]);
+    if (line >= lines_.size()) return;
+    std::vector<Cell>& cells = lines_[line];
+    constexpr size_t kMaxSpare = 256;
+    if (cells.capacity() > 0 && spare_.size() < kMaxSpare) {
+        cells.clear();
+        spare_.push_back(std::move(cells));
+    }
+    std::vector<Cell>().swap(cells);
 }
 
 }  // namespace kestrel

@@ -45,6 +45,9 @@ public:
 
 private:
     std::vector<std::vector<Cell>> lines_;
+    // Storage of released lines, handed to the next lines painted: paging through a file then
+    // allocates once per window line, not once per line of the file.
+    std::vector<std::vector<Cell>> spare_;
 };
 
 }  // namespace kestrel

@@ -1,6 +1,8 @@
 // Choosing a renderer, and what the renderers share (see renderer.h).
 #include "kestrel/renderer.h"
 
+#include <algorithm>
+
 namespace kestrel {
 
 std::optional<OutputFormat> parseOutputFormat(std::string_view name) {
@@ -22,11 +24,14 @@ std::unique_ptr<Renderer> makeRenderer(OutputFormat format, const RenderOptions&
 }
 
 size_t paddedTail(std::span<const Cell> cells, size_t textLength, long shownColumns, long width) {
-    size_t tail = 0;
-    for (size_t i = textLength; i < cells.size() && shownColumns + static_cast<long>(i - textLength) < width; ++i) {
-        if ((shownAttribute(cells[i]) >> 4) != 0) tail = i - textLength + 1;
-    }
-    return tail;
+    if (cells.size() <= textLength || shownColumns >= width) return 0;
+    size_t end = std::min(cells.size(), textLength + static_cast<size_t>(width - shownColumns));
+    // Bits 4-7 are the background of a painted cell and 0 in an unpainted one (shown on black).
+    Cell backgrounds = 0;
+    for (size_t i = textLength; i < end; ++i) backgrounds |= cells[i] & 0xF0;
+    if (backgrounds == 0) return 0;
+    while (end > textLength && (cells[end - 1] & 0xF0) == 0) --end;
+    return end - textLength;
 }
 
 }  // namespace kestrel
