@@ -99,11 +99,12 @@ double jumpMillis(prismel::FileType* type, Text* text, int target, int indexing)
 
 int usage() {
   std::fprintf(stderr,
-               "usage: engine_bench [--colorset FILE] [--source FILE] [--lines N]\n"
+               "usage: engine_bench [--colorset FILE] [--source FILE] [--lines N] [--index-only]\n"
                "  --colorset FILE  colour set whose type for *.c is used (default: the build's\n"
                "                   lib/colorset.hrc)\n"
                "  --source FILE    C text to parse (default: generated, --lines lines)\n"
-               "  --lines N        lines of generated C (default 1000000)\n");
+               "  --lines N        lines of generated C (default 1000000)\n"
+               "  --index-only     skip the runs with the full rule walk\n");
   return 2;
 }
 
@@ -113,9 +114,14 @@ int main(int argc, char** argv) {
   std::string colorset = std::string(PROJECT_BINARY_DIR) + "/lib/colorset.hrc";
   std::string sourcePath;
   long lineCount = 1000000;
+  bool indexOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") return usage(), 0;
+    if (arg == "--index-only") {
+      indexOnly = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     if (arg == "--colorset")
       colorset = argv[++i];
@@ -161,16 +167,21 @@ int main(int argc, char** argv) {
               type->name ? type->name : "?", colorset.c_str());
   unsigned long long indexedSum = 0, plainSum = 0;
   const double indexed = pageThrough(type, &text, 1, &indexedSum);
-  const double plain = pageThrough(type, &text, 0, &plainSum);
   std::printf("%-44s %7.1f MB/s\n", "pages parsed once, rule index", mb / indexed);
-  std::printf("%-44s %7.1f MB/s\n", "pages parsed once, full rule walk", mb / plain);
-  std::printf("%-44s %s\n", "same regions both ways", indexedSum == plainSum ? "yes" : "NO");
+  if (!indexOnly) {
+    const double plain = pageThrough(type, &text, 0, &plainSum);
+    std::printf("%-44s %7.1f MB/s\n", "pages parsed once, full rule walk", mb / plain);
+    std::printf("%-44s %s\n", "same regions both ways", indexedSum == plainSum ? "yes" : "NO");
+  } else {
+    plainSum = indexedSum;
+  }
   std::printf("%-44s %7.1f MB/s\n", "paging as the shell does (lines twice)", mb / shellPaging(type, &text));
   if (text.lines.size() >= 510000) {
     std::printf("%-44s %7.2f ms\n", "refresh after a jump to line 500000, index",
                 jumpMillis(type, &text, 500000, 1));
-    std::printf("%-44s %7.2f ms\n", "refresh after a jump to line 500000, full walk",
-                jumpMillis(type, &text, 500000, 0));
+    if (!indexOnly)
+      std::printf("%-44s %7.2f ms\n", "refresh after a jump to line 500000, full walk",
+                  jumpMillis(type, &text, 500000, 0));
   }
   return indexedSum == plainSum ? 0 : 1;
 }

@@ -211,6 +211,32 @@ void anchoredStartBytes(Regexp& re, ByteSet* out) {
     *out = f.set;
 }
 
+int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
+  if (!re.isValid() || !re.root || re.root->kind != NodeGroup) return 0;
+  const bool ignoreCase = re.ignoreCase != 0;
+  const RegexpNode* n = re.root->value.node;
+  while (n && n->kind == NodeElement && zeroWidthElement(n->value.code)) n = n->next;
+  if (!n) return 0;
+  if (n->kind != NodeStar && n->kind != NodePlus && n->kind != NodeLazyStar &&
+      n->kind != NodeLazyPlus)
+    return 0;
+  const RegexpNode* operand = n->value.node;
+  if (!operand || operand->next) return 0;
+  if (operand->kind == NodeElement) {
+    if (!elementBytes(operand->value.code, ignoreCase, skip)) return 0;
+  } else if (operand->kind == NodeClass || operand->kind == NodeNotClass) {
+    if (!classBytes(operand, skip)) return 0;
+  } else {
+    return 0;
+  }
+  const First rest = sequenceFirst(n->next, ignoreCase, 1);
+  if (rest.nullable) return 0;
+  for (int i = 0; i < 4; ++i)
+    if (rest.set.bits[i] & skip->bits[i]) return 0;
+  *need = rest.set;
+  return 1;
+}
+
 // A node that, tried at a position, either consumes one byte of *bytes or (for "$") matches only
 // at the text end, and writes nothing either way.
 static bool plainStart(const RegexpNode* n, bool ignoreCase, ByteSet* bytes, bool* atEnd) {

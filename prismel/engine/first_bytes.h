@@ -35,6 +35,12 @@ constexpr bool isPatternWordByte(unsigned b) {
 // expression that did not compile gives the empty set (it never matches).
 void anchoredStartBytes(Regexp& re, ByteSet* out);
 
+// For a pattern tried at a position only that starts (after zero-width elements) with a repeated
+// single byte class X, as in /^\s*#/: when the result is 1, a match at a column needs the first
+// byte at or after it that is not in *skip to exist and be in *need. The rest of the pattern
+// cannot start with a byte of X, so the repetition can only end where X ends.
+int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need);
+
 // For a forward search: when the result is 1, an attempt at a position whose byte is not in *out
 // fails without writing anything to the match record, so a search may begin at the first position
 // whose byte is in the set. An attempt at the text end can succeed only when *atEnd is 1. 0 when

@@ -171,6 +171,7 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
   std::vector<const SchemeRule*> matchable;
   std::vector<ByteSet> sets;
   std::vector<StartNeeds> needs;
+  std::vector<Candidate> filtered;
   int visited = 0;
   const int tooLong = walkSchemeRules(scheme ? scheme->rules : nullptr, [&](const SchemeRule* rule) {
     if (++visited > static_cast<int>(MaxIndexedRules)) return 1;
@@ -181,6 +182,15 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
     matchable.push_back(rule);
     sets.push_back(s);
     needs.push_back(startNeeds(*rule->start));
+    Candidate candidate{rule, nullptr, nullptr};
+    ByteSet skip, need;
+    if (skipThenNeed(*rule->start, &skip, &need)) {
+      filterSets.push_back(skip);
+      candidate.skip = &filterSets.back();
+      filterSets.push_back(need);
+      candidate.need = &filterSets.back();
+    }
+    filtered.push_back(candidate);
     return 0;
   });
   if (tooLong) return;
@@ -229,7 +239,7 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
   classStart.assign(1, 0);
   for (const std::vector<bool>& key : keys) {
     for (size_t i = 0; i < key.size(); ++i)
-      if (key[i]) rules.push_back(matchable[i]);
+      if (key[i]) rules.push_back(filtered[i]);
     classStart.push_back(static_cast<uint32_t>(rules.size()));
   }
   complete = 1;

@@ -67,9 +67,23 @@ class RuleIndex {
   static uint8_t leftClass(unsigned char b) { return leftClasses[b]; }
   static const std::array<uint8_t, 256> leftClasses;
 
+  // A rule to try, and when its start pattern begins with a repeated class (see skipThenNeed),
+  // the test that the column must pass first.
+  struct Candidate {
+    const SchemeRule* rule;
+    const ByteSet* skip;  // null: no test
+    const ByteSet* need;
+    // 0 when the test rules the rule out at column of text.
+    bool mayMatch(const char* text, int column, int length) const {
+      if (!skip) return true;
+      while (column < length && skip->has(static_cast<unsigned char>(text[column]))) ++column;
+      return column < length && need->has(static_cast<unsigned char>(text[column]));
+    }
+  };
+
   // The candidate rules for byte b in that context, in try order: [*begin, *end).
-  void candidates(Context context, unsigned char b, const SchemeRule* const** begin,
-                  const SchemeRule* const** end) const {
+  void candidates(Context context, unsigned char b, const Candidate** begin,
+                  const Candidate** end) const {
     const uint16_t c = classOf[context][b];
     *begin = rules.data() + classStart[c];
     *end = rules.data() + classStart[c + 1];
@@ -79,7 +93,8 @@ class RuleIndex {
   // Bytes with equal candidate lists share one class; the lists lie back to back in rules.
   uint16_t classOf[3][256];
   std::vector<uint32_t> classStart;
-  std::vector<const SchemeRule*> rules;
+  std::vector<Candidate> rules;
+  std::deque<ByteSet> filterSets;  // what Candidate::skip and need point to
 };
 
 // Whether (and from which bytes) a forward search of an end pattern may skip ahead.

@@ -185,16 +185,18 @@ int LineParser::matchRules() {
   if (ruleIndexing) {
     ensureIndex();
     if (index) {
-      const SchemeRule* const* it;
-      const SchemeRule* const* stop;
+      const RuleIndex::Candidate* it;
+      const RuleIndex::Candidate* stop;
       RuleIndex::Context context = RuleIndex::AtLineStart;
       if (column > 0)
         context = isPatternWordByte(static_cast<unsigned char>(text[column - 1]))
                       ? RuleIndex::AfterWord
                       : RuleIndex::AfterOther;
       index->candidates(context, static_cast<unsigned char>(text[column]), &it, &stop);
-      for (; it != stop; ++it)
-        if (const int r = tryRule(*it)) return r;
+      for (; it != stop; ++it) {
+        if (!it->mayMatch(text, column, lineLength)) continue;
+        if (const int r = tryRule(it->rule)) return r;
+      }
       return 0;
     }
   }

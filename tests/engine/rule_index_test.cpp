@@ -91,6 +91,44 @@ TEST(FirstBytes, SetsAreTightForPlainStarts) {
   EXPECT_TRUE(set.empty());
 }
 
+// The skip-then-need test never rules out a column where the pattern matches: every text of up to
+// four bytes from a small alphabet, at every column.
+TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
+  const char* patterns[] = {"/^\\s*#/", "/\\s*=/", "/x*y/",    "/[ab]+c/", "/ *?z/",
+                            "/\\d*\\./", "/a*b|c/", "/\\s+\\w/", "/\\b\\s*(#)/", "/A*b/i"};
+  const char alphabet[] = " \t#=xyabc1.zA";
+  const int letters = sizeof alphabet - 1;
+  int filtered = 0, matches = 0;
+  for (const char* pattern : patterns) {
+    prismel::Regexp re(pattern);
+    ASSERT_TRUE(re.isValid()) << pattern;
+    re.setAnchored(1);
+    prismel::ByteSet skip, need;
+    if (!prismel::skipThenNeed(re, &skip, &need)) continue;
+    ++filtered;
+    prismel::MatchRecord record;
+    for (int length = 1; length <= 4; ++length) {
+      int total = 1;
+      for (int i = 0; i < length; ++i) total *= letters;
+      for (int code = 0; code < total; ++code) {
+        std::string text;
+        for (int i = 0, c = code; i < length; ++i, c /= letters) text += alphabet[c % letters];
+        for (int column = 0; column < length; ++column) {
+          if (!re.matchFrom(text.data() + column, text.data(), text.data() + length, &record, -1))
+            continue;
+          ++matches;
+          int q = column;
+          while (q < length && skip.has(static_cast<unsigned char>(text[q]))) ++q;
+          ASSERT_TRUE(q < length && need.has(static_cast<unsigned char>(text[q])))
+              << pattern << " matches '" << text << "' at " << column;
+        }
+      }
+    }
+  }
+  EXPECT_GE(filtered, 8);
+  EXPECT_GT(matches, 1000);
+}
+
 TEST(FirstBytes, SearchMaySkipOnlyWhenTheFirstItemConsumes) {
   struct Case {
     const char* pattern;
