@@ -4,14 +4,26 @@
 #include <curses.h>
 
 #include <clocale>
+#include <csignal>
 
 #include "kestrel/glyphs.h"
 #include "kestrel/palette.h"
 
 namespace kestrel {
+namespace {
+
+// A viewer killed by a signal still gives the terminal back in its normal state.
+extern "C" void restoreTerminalAndDie(int signal) {
+    endwin();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
 
 ViewerScreen::ViewerScreen() {
     std::setlocale(LC_ALL, "");
+    for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, restoreTerminalAndDie);
     initscr();
     raw();
     noecho();
@@ -30,7 +42,10 @@ ViewerScreen::ViewerScreen() {
     }
 }
 
-ViewerScreen::~ViewerScreen() { endwin(); }
+ViewerScreen::~ViewerScreen() {
+    endwin();
+    for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+}
 
 int ViewerScreen::rows() const { return LINES > 1 ? LINES - 1 : 1; }
 int ViewerScreen::columns() const { return COLS > 0 ? COLS : 1; }
