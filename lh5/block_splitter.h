@@ -22,7 +22,7 @@ public:
     void Finish();
 
 private:
-    static constexpr size_t kChunkSymbols = 2048;
+    static constexpr size_t kChunkSymbols = 4096;
     void TakeChunk();
     void WriteOpenBlock();
 

@@ -3,6 +3,7 @@
 // bits a block would take, which the encoder uses to choose its block boundaries.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,30 +34,31 @@ inline Symbol Match(int length, uint32_t distance) {
 }
 
 // The position symbol of distance-1.
-inline int PositionSymbol(uint32_t d) {
-    int p = 0;
-    while (d != 0) {
-        ++p;
-        d >>= 1;
-    }
-    return p;
-}
+inline int PositionSymbol(uint32_t d) { return int(std::bit_width(d)); }
 
 class BitWriter {
 public:
     explicit BitWriter(std::vector<uint8_t> &out) : out_(out) {}
-    // Appends the low `bits` bits of value (bits <= 16), most significant first.
+    // Appends the low `bits` bits of value (bits <= 16), most significant first. Whole 32-bit
+    // words go out at once; fewer than 32 bits wait in the accumulator.
     void Put(int bits, uint32_t value) {
         acc_ = (acc_ << bits) | value;
         count_ += bits;
+        if (count_ >= 32) {
+            count_ -= 32;
+            const uint32_t w = uint32_t(acc_ >> count_);
+            const uint8_t bytes[4] = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8),
+                                      uint8_t(w)};
+            out_.insert(out_.end(), bytes, bytes + 4);
+        }
+    }
+    // Sends what waits, the last byte padded with zero bits.
+    void Flush() {
+        if (count_ % 8) Put(8 - count_ % 8, 0);
         while (count_ >= 8) {
             count_ -= 8;
             out_.push_back(uint8_t(acc_ >> count_));
         }
-    }
-    // Pads the last byte with zero bits.
-    void Flush() {
-        if (count_ > 0) Put(8 - count_, 0);
     }
 
 private:

@@ -5,25 +5,26 @@
 #include "lh5/huffman.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace lh5 {
 
 void BuildLengths(const uint32_t *freq, int n, int maxLength, uint8_t *lengths) {
-    std::vector<int> leaves;  // symbols in order of rising frequency
+    // Fixed arrays: this runs for every candidate block the splitter weighs.
+    int leaves[kMaxSymbols];  // symbols in order of rising frequency
+    int m = 0;
     for (int i = 0; i < n; ++i) {
         lengths[i] = 0;
-        if (freq[i] != 0) leaves.push_back(i);
+        if (freq[i] != 0) leaves[m++] = i;
     }
-    const int m = int(leaves.size());
     if (m < 2) return;
-    std::stable_sort(leaves.begin(), leaves.end(),
-                     [&](int a, int b) { return freq[a] < freq[b]; });
+    std::sort(leaves, leaves + m, [&](int a, int b) {
+        return freq[a] != freq[b] ? freq[a] < freq[b] : a < b;
+    });
 
     // Nodes 0..m-1 are the leaves, m..2m-2 the internal nodes in order of creation, whose
     // weights rise too; so the two lightest are always at the heads of the two queues.
-    std::vector<uint64_t> weight(2 * m - 1);
-    std::vector<int> parent(2 * m - 1, 0);
+    uint64_t weight[2 * kMaxSymbols];
+    int parent[2 * kMaxSymbols];
     for (int i = 0; i < m; ++i) weight[i] = freq[leaves[i]];
     int leaf = 0, internal = m;
     for (int k = m; k < 2 * m - 1; ++k) {
@@ -38,11 +39,12 @@ void BuildLengths(const uint32_t *freq, int n, int maxLength, uint8_t *lengths) 
         weight[k] = weight[pick[0]] + weight[pick[1]];
         parent[pick[0]] = parent[pick[1]] = k;
     }
-    std::vector<int> depth(2 * m - 1, 0);
+    int depth[2 * kMaxSymbols];
+    depth[2 * m - 2] = 0;
     for (int k = 2 * m - 3; k >= 0; --k) depth[k] = depth[parent[k]] + 1;
 
     // Count the leaves per length, overlong ones at the limit.
-    std::vector<uint32_t> count(maxLength + 1, 0);
+    uint32_t count[kMaxCodeLength + 1] = {};
     for (int i = 0; i < m; ++i) ++count[std::min(depth[i], maxLength)];
     uint64_t kraft = 0;
     for (int l = 1; l <= maxLength; ++l) kraft += uint64_t(count[l]) << (maxLength - l);

@@ -8,8 +8,10 @@
 namespace lh5 {
 
 constexpr int kMaxCodeLength = 16;
+constexpr int kMaxSymbols = 510;  // the largest alphabet of -lh5-
 
-// Lengths of an optimal prefix code for freq[0..n) with no length above maxLength. Unused
+// Lengths of an optimal prefix code for freq[0..n) (n <= kMaxSymbols) with no length above
+// maxLength (<= kMaxCodeLength). Unused
 // symbols get 0. With fewer than two used symbols every length is 0: such a code is sent in the
 // single-symbol form instead.
 void BuildLengths(const uint32_t *freq, int n, int maxLength, uint8_t *lengths);

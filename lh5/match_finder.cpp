@@ -6,7 +6,10 @@
 namespace lh5 {
 
 MatchFinder::MatchFinder()
-    : buffer_(kBufferSize), head_(size_t(1) << kHashBits, kNone), prev_(kWindowSize, kNone) {}
+    : buffer_(kBufferSize + kSlack, 0),
+      head_(size_t(1) << kHashBits, kNone),
+      prev_(kWindowSize, kNone),
+      head3_(size_t(1) << kHash3Bits, kNone) {}
 
 size_t MatchFinder::Append(const uint8_t *data, size_t size) {
     const size_t take = size < Room() ? size : Room();
@@ -45,51 +48,61 @@ int MatchFinder::MatchLength(const uint8_t *a, const uint8_t *b, int max) {
 
 int MatchFinder::Longest(uint32_t pos, uint32_t limit, int chain, int nice,
                          uint32_t *distance) const {
-    int max = int(limit - pos < uint32_t(kMaxMatch) ? limit - pos : kMaxMatch);
+    const int max = int(limit - pos < uint32_t(kMaxMatch) ? limit - pos : kMaxMatch);
     if (max < kMinMatch) return 0;
     if (nice > max) nice = max;
     const uint8_t *here = At(pos);
-    int best = kMinMatch - 1;
-    uint32_t cur = head_[Hash(here)];
-    if (cur != kNone && (cur >= pos || pos - cur > kMaxDistance)) cur = kNone;
-    while (cur != kNone && chain-- > 0) {
-        const uint8_t *there = At(cur);
-        if (there[best] == here[best] && there[0] == here[0] && there[1] == here[1]) {
-            const int len = MatchLength(here, there, max);
-            if (len > best) {
-                best = len;
-                *distance = pos - cur;
-                if (len >= nice) break;
-            }
-        }
-        cur = Older(pos, cur);
+    int best = 0;
+    const uint32_t near = Latest3(pos, here);
+    if (near != kNone) {
+        best = MatchLength(here, At(near), max);
+        *distance = pos - near;
+        if (best >= nice) return best;
     }
-    return best >= kMinMatch ? best : 0;
+    if (max < 4) return best;
+    const uint32_t head = Load32(here);
+    if (best < 3) best = 3;  // from here on, candidates must beat three bytes
+    for (uint32_t cur = First4(pos, here); cur != kNone && chain-- > 0; cur = Older(pos, cur)) {
+        const uint8_t *there = At(cur);
+        if (there[best] != here[best] || Load32(there) != head) continue;
+        const int len = MatchLength(here, there, max);
+        if (len > best) {
+            best = len;
+            *distance = pos - cur;
+            if (len >= nice) break;
+        }
+    }
+    return best >= 4 || near != kNone ? best : 0;
 }
 
 int MatchFinder::All(uint32_t pos, uint32_t limit, int chain, int nice,
                      MatchCandidate *out) const {
-    int max = int(limit - pos < uint32_t(kMaxMatch) ? limit - pos : kMaxMatch);
+    const int max = int(limit - pos < uint32_t(kMaxMatch) ? limit - pos : kMaxMatch);
     if (max < kMinMatch) return 0;
     if (nice > max) nice = max;
     const uint8_t *here = At(pos);
-    int best = kMinMatch - 1;
-    int found = 0;
-    uint32_t cur = head_[Hash(here)];
-    if (cur != kNone && (cur >= pos || pos - cur > kMaxDistance)) cur = kNone;
-    while (cur != kNone && chain-- > 0) {
-        const uint8_t *there = At(cur);
-        if (there[best] == here[best] && there[0] == here[0] && there[1] == here[1]) {
-            const int len = MatchLength(here, there, max);
-            if (len > best) {
-                best = len;
-                out[found++] = MatchCandidate{uint16_t(len), pos - cur};
-                if (len >= nice) break;
-            }
-        }
-        cur = Older(pos, cur);
+    int best = 0;
+    int count = 0;
+    const uint32_t near = Latest3(pos, here);
+    if (near != kNone) {
+        best = MatchLength(here, At(near), max);
+        out[count++] = MatchCandidate{uint16_t(best), pos - near};
+        if (best >= nice) return count;
     }
-    return found;
+    if (max < 4) return count;
+    const uint32_t head = Load32(here);
+    if (best < 3) best = 3;
+    for (uint32_t cur = First4(pos, here); cur != kNone && chain-- > 0; cur = Older(pos, cur)) {
+        const uint8_t *there = At(cur);
+        if (there[best] != here[best] || Load32(there) != head) continue;
+        const int len = MatchLength(here, there, max);
+        if (len > best) {
+            best = len;
+            out[count++] = MatchCandidate{uint16_t(len), pos - cur};
+            if (len >= nice) break;
+        }
+    }
+    return count;
 }
 
 }  // namespace lh5

@@ -13,18 +13,22 @@ namespace {
 constexpr int kLazyChain = 48;
 constexpr int kLazyNice = 128;
 constexpr int kLazyLimit = 24;
+// With a match this long in hand, the next position gets a quarter of the chain.
+constexpr int kGoodLength = 8;
 // A three-byte match this far back costs about as much as three literals (11 extra bits alone).
 constexpr uint32_t kTooFarForThree = 2048;
 
-// Optimal parse: chain links, the length that ends a search, a match so long that the positions
-// inside it are not searched, and the segment that one cheapest path covers.
-constexpr int kBestChain = 512;
+// Optimal parse: chain links (longer chains buy little: the path search, not the matches, is
+// what limits it), the length that ends a search, a match so long that the positions inside it
+// are not searched, the segment that one cheapest path covers, and the paths found per segment.
+constexpr int kBestChain = 128;
 constexpr int kBestNice = 256;
 constexpr int kLongMatch = 160;
-constexpr uint32_t kSegment = 16384;
+constexpr uint32_t kSegment = 32768;
+constexpr int kPasses = 2;
 
-void InsertIfRoom(MatchFinder &mf, uint32_t p) {
-    if (mf.end() - p >= 3) mf.Insert(p);
+inline void InsertIfRoom(MatchFinder &mf, uint32_t p) {
+    if (mf.end() - p >= 4) mf.Insert(p);
 }
 
 }  // namespace
@@ -45,7 +49,8 @@ void LazyParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, uint3
         // Put the match off while the next position offers a longer one.
         while (length < kLazyLimit && pos + 1 < stop) {
             uint32_t nextDistance = 0;
-            int next = mf.Longest(pos + 1, limit, kLazyChain, kLazyNice, &nextDistance);
+            const int chain = length >= kGoodLength ? kLazyChain / 4 : kLazyChain;
+            int next = mf.Longest(pos + 1, limit, chain, kLazyNice, &nextDistance);
             if (next == kMinMatch && nextDistance > kTooFarForThree) next = 0;
             if (next <= length) break;
             out.Add(Literal(*mf.At(pos)));
@@ -148,10 +153,13 @@ void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, ui
         candidateStart_[n] = uint32_t(candidates_.size());
 
         const uint8_t *bytes = mf.At(start);
-        Cheapest(bytes, n, path);
         BlockStats stats;
-        for (const Symbol &s : path) stats.Add(s);
-        SetPrices(stats);
+        for (int pass = 0; pass < kPasses - 1; ++pass) {
+            Cheapest(bytes, n, path);
+            stats = BlockStats();
+            for (const Symbol &s : path) stats.Add(s);
+            SetPrices(stats);
+        }
         Cheapest(bytes, n, path);
         stats = BlockStats();
         for (const Symbol &s : path) {
