@@ -188,12 +188,11 @@ TEST(Lh5DecoderDamage, EveryTruncationIsReported) {
 TEST(Lh5DecoderDamage, TruncatedFileIsReported) {
     ScratchDir scratch("truncated");
     const Bytes &in = InputNamed("text_60k");
-    Bytes framed = *lh5::EncodeFramed(in);
+    const Bytes framed = *lh5::EncodeFramed(in);
     ASSERT_GT(framed.size(), 3 * DecodingReader::kInputSize / 2);
     // The framing promises more than the file holds: a read comes up short.
-    framed.resize(framed.size() - 1000);
     const std::string path = scratch / "short";
-    WriteFile(path, framed);
+    WriteFile(path, Bytes(framed.begin(), framed.end() - 1000));
     DecodeFromFile(path, uint32_t(in.size()));
     EXPECT_EQ(DecodingReader::Damaged(), 1);
     // A file too short for the framing itself.
