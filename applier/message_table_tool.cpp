@@ -1,8 +1,10 @@
 // Build-time helper for APPLIER's message resource (not part of APPLIER):
 //   message_table_tool raw OUT          writes the table's texts, each with its NUL, in index order
-//   message_table_tool embed IN OUT.cpp  turns the framed compressed table into the C++ source of
-//                                       the resource's byte array
-// Either step fails the build when the table does not fit the pool or the reader's input buffer.
+//   message_table_tool embed IN RAW OUT.cpp  turns the framed compressed table IN into the C++
+//                                       source of the resource's byte array, after decoding it
+//                                       with APPLIER's own reader and comparing it with RAW
+// Either step fails the build when the table does not fit the pool or the reader's input buffer,
+// or when the packed table does not decode to the texts.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "applier/decoding_reader.h"
 #include "applier/message_texts.h"
 
 namespace {
@@ -39,7 +42,23 @@ int WriteRaw(const char *path) {
     return 0;
 }
 
-int Embed(const char *in, const char *outPath) {
+std::vector<unsigned char> ReadAll(const char *path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), {});
+}
+
+// Decodes the packed table as APPLIER will at start-up.
+bool DecodesTo(const std::vector<unsigned char> &packed, const std::vector<unsigned char> &raw) {
+    using applier::DecodingReader;
+    if (!DecodingReader::ResetFromMemory(packed.data(), static_cast<uint32_t>(packed.size())))
+        return false;
+    if (DecodingReader::UncompressedSize() != raw.size()) return false;
+    std::vector<unsigned char> out(raw.size());
+    DecodingReader::ReadBytes(static_cast<uint32_t>(out.size()), out.data());
+    return !DecodingReader::Damaged() && out == raw;
+}
+
+int Embed(const char *in, const char *rawPath, const char *outPath) {
     std::ifstream file(in, std::ios::binary);
     if (!file) return Fail(std::string(in) + ": cannot read");
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), {});
@@ -52,6 +71,9 @@ int Embed(const char *in, const char *outPath) {
         return Fail(std::string(in) + ": the table does not fit the 1024-byte pool");
     if (compressed > kReaderInput)
         return Fail(std::string(in) + ": compressed table larger than the reader's input buffer");
+    if (!DecodesTo(bytes, ReadAll(rawPath)))
+        return Fail(std::string(in) + ": does not decode to the message table (" + rawPath +
+                    "); the encoder's output is not a stream APPLIER can read");
     std::ofstream out(outPath, std::ios::binary);
     out << "// Generated from the message table by message_table_tool; do not edit.\n"
            "#include \"applier/message_resource.h\"\n\n"
@@ -69,7 +91,7 @@ int Embed(const char *in, const char *outPath) {
 
 int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "raw") == 0) return WriteRaw(argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "embed") == 0) return Embed(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: message_table_tool raw OUT | embed IN OUT.cpp\n");
+    if (argc == 5 && std::strcmp(argv[1], "embed") == 0) return Embed(argv[2], argv[3], argv[4]);
+    std::fprintf(stderr, "usage: message_table_tool raw OUT | embed IN RAW OUT.cpp\n");
     return 2;
 }

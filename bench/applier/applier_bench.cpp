@@ -1,7 +1,8 @@
 // applier_bench [MB]: builds two update files in a temporary folder, one holding a single OpAdd of
 // MB megabytes (200 by default) and one holding an OpUpdate of an MB-megabyte file with a few
 // hundred small changes, applies each with build/bin/applier, and prints the throughput and the
-// peak memory of each run (APPLIER_BENCH_KEEP=1 keeps the folder). For comparison it times `lh5pack -d` on the same OpAdd data.
+// peak memory of each run, the best of five. For comparison it times `lh5pack -d` on the same
+// OpAdd data. APPLIER_BENCH_KEEP=1 keeps the folder.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -114,6 +115,7 @@ struct Patcher {
 
 struct Timing {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time
     long peakKiB = 0;
     int status = -1;
 };
@@ -136,13 +138,15 @@ Timing RunChild(const std::vector<std::string> &args, const std::string &cwd) {
     Timing t;
     t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     t.peakKiB = usage.ru_maxrss;
+    t.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                   usage.ru_stime.tv_usec / 1e6;
     t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return t;
 }
 
 void Report(const char *what, size_t bytes, const Timing &t) {
-    std::printf("%-28s %8.1f MB/s  %6.2f s  peak %6ld KiB  status %d\n", what,
-                bytes / 1e6 / t.seconds, t.seconds, t.peakKiB, t.status);
+    std::printf("%-24s %7.1f MB/s  %5.2f s wall  %5.2f s cpu  peak %5ld KiB  status %d\n", what,
+                bytes / 1e6 / t.seconds, t.seconds, t.cpuSeconds, t.peakKiB, t.status);
 }
 
 }  // namespace
@@ -151,14 +155,27 @@ void Report(const char *what, size_t bytes, const Timing &t) {
 // it), so that the children it forks do not inherit the generator's memory in their peak figure.
 int Measure(const fs::path &dir, size_t size) {
     std::string tree = (dir / "tree").string();
-    Timing unpack = RunChild({kBin + "lh5pack", "-d", (dir / "content.lh5").string(),
-                              (dir / "unpacked.bin").string()}, dir.string());
-    Timing add = RunChild({kBin + "applier", (dir / "add.upd").string()}, tree);
-    Timing update = RunChild({kBin + "applier", (dir / "update.upd").string()}, tree);
+    // Each run five times, the fastest counts: writing hundreds of megabytes makes single wall
+    // times vary with the page cache's write-back.
+    Timing unpack, add, update;
+    for (int round = 0; round < 5; ++round) {
+        fs::remove(dir / "unpacked.bin");
+        fs::remove(dir / "tree" / "added.bin");
+        if (fs::exists(dir / "tree" / "big.bak")) fs::rename(dir / "tree" / "big.bak", dir / "tree" / "big.bin");
+        Timing u = RunChild({kBin + "lh5pack", "-d", (dir / "content.lh5").string(),
+                             (dir / "unpacked.bin").string()}, dir.string());
+        Timing a = RunChild({kBin + "applier", (dir / "add.upd").string()}, tree);
+        Timing p = RunChild({kBin + "applier", (dir / "update.upd").string()}, tree);
+        if (round == 0 || u.seconds < unpack.seconds) unpack = u;
+        // (the cpu figure is that of the fastest run by wall time)
+        if (round == 0 || a.seconds < add.seconds) add = a;
+        if (round == 0 || p.seconds < update.seconds) update = p;
+    }
     Report("lh5pack -d (same data)", size, unpack);
     Report("applier OpAdd", size, add);
     Report("applier OpUpdate", size, update);
-    std::printf("OpAdd speed / lh5pack -d speed: %.0f%%\n", 100.0 * unpack.seconds / add.seconds);
+    std::printf("OpAdd speed / lh5pack -d speed: %.0f%% by wall time, %.0f%% by cpu time\n",
+                100.0 * unpack.seconds / add.seconds, 100.0 * unpack.cpuSeconds / add.cpuSeconds);
     bool same = fs::file_size(dir / "tree" / "added.bin") == size &&
                 fs::file_size(dir / "unpacked.bin") == size;
     if (std::getenv("APPLIER_BENCH_KEEP")) std::printf("kept %s\n", dir.c_str());
