@@ -1,5 +1,6 @@
 // The password line on this machine: read from the controlling terminal with echo turned off and
-// turned back on afterwards, also when a signal ends the process while the line is being typed.
+// turned back on afterwards, also when a signal ends the process while the line is being typed
+// (and while it is stopped with Ctrl-Z).
 // Without a terminal (a pipe, a script), one line is read from standard input.
 #include "applier/platform/posix_keyboard.h"
 
@@ -16,6 +17,7 @@ namespace {
 // The terminal whose echo is off, and its settings before; the signal handler restores them.
 volatile sig_atomic_t ttyWithEchoOff = -1;
 struct termios savedSettings;
+struct termios quietSettings;
 
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 struct sigaction savedActions[sizeof kEndingSignals / sizeof kEndingSignals[0]];
@@ -26,14 +28,23 @@ void RestoreEcho() {
 }
 
 void OnEndingSignal(int signal) {
+    int fd = ttyWithEchoOff;
     RestoreEcho();
-    ttyWithEchoOff = -1;
+    if (signal != SIGTSTP) ttyWithEchoOff = -1;
     // Let the signal do what it would have done without us.
-    struct sigaction plain {};
+    struct sigaction plain {}, ours {};
     plain.sa_handler = SIG_DFL;
     sigemptyset(&plain.sa_mask);
-    sigaction(signal, &plain, nullptr);
+    sigaction(signal, &plain, &ours);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     raise(signal);
+    // Only a stop comes back here, once the process is continued: echo off again for the rest of
+    // the line.
+    sigaction(signal, &ours, nullptr);
+    if (fd >= 0) tcsetattr(fd, TCSANOW, &quietSettings);
 }
 
 void CatchEndingSignals() {
@@ -78,12 +89,12 @@ int PosixReadKeyboardLine(char *buffer, uint32_t capacity, uint32_t *length) {
 
     int echoOff = 0;
     if (tcgetattr(tty, &savedSettings) == 0) {
-        struct termios quiet = savedSettings;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
-        quiet.c_lflag |= ICANON;
+        quietSettings = savedSettings;
+        quietSettings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+        quietSettings.c_lflag |= ICANON;
         CatchEndingSignals();
         ttyWithEchoOff = tty;
-        echoOff = tcsetattr(tty, TCSAFLUSH, &quiet) == 0;
+        echoOff = tcsetattr(tty, TCSAFLUSH, &quietSettings) == 0;
     }
     int ok = ReadLine(tty, buffer, capacity, length);
     if (echoOff || ttyWithEchoOff >= 0) {
