@@ -48,11 +48,11 @@ inline constexpr std::array<unsigned char, 256> charCategories = detail::makeCat
 // Upper-case letters to their lower-case partners; every other byte to itself.
 inline constexpr std::array<unsigned char, 256> foldedChars = detail::makeFolding();
 
-inline bool hasCategory(unsigned char c, CharCategory category) {
+constexpr bool hasCategory(unsigned char c, CharCategory category) {
   return (charCategories[c] & category) != 0;
 }
-inline bool isWordChar(unsigned char c) { return hasCategory(c, CategoryWord); }
-inline bool isDigitChar(unsigned char c) { return hasCategory(c, CategoryDigit); }
+constexpr bool isWordChar(unsigned char c) { return hasCategory(c, CategoryWord); }
+constexpr bool isDigitChar(unsigned char c) { return hasCategory(c, CategoryDigit); }
 
 // Class bitmaps: value v is bit (v mod 8) of byte (v div 8).
 inline bool bitmapHas(const unsigned char* bitmap, unsigned char v) {

@@ -5,6 +5,7 @@
 // marks, groups that can succeed empty, look-around holding more than a plain item.
 #include "prismel/regexp/first_set.h"
 
+#include <array>
 #include <cstring>
 
 #include "prismel/regexp/char_class.h"
@@ -19,13 +20,7 @@ struct FirstBytes {
   bool unknown;     // no bound: the matcher must attempt every position
 };
 
-void addWhere(FirstBytes& out, bool (*test)(unsigned char, int), int arg) {
-  for (int v = 0; v < 256; ++v) {
-    if (test(static_cast<unsigned char>(v), arg)) bitmapSet(out.set, static_cast<unsigned char>(v));
-  }
-}
-
-bool elementAccepts(unsigned char c, int code) {
+constexpr bool elementAccepts(unsigned char c, int code) {
   switch (code) {
     case ElementAny: return true;
     case ElementDigit: return isDigitChar(c);
@@ -40,7 +35,31 @@ bool elementAccepts(unsigned char c, int code) {
   }
 }
 
-bool foldedEquals(unsigned char c, int code) { return foldedChars[c] == foldedChars[code]; }
+// The byte sets of the consuming elements "." to "\l", built once.
+using ByteSet = std::array<unsigned char, 32>;
+constexpr int kConsumingElements = ElementLower - ElementAny + 1;
+
+constexpr std::array<ByteSet, kConsumingElements> makeElementSets() {
+  std::array<ByteSet, kConsumingElements> sets{};
+  for (int e = 0; e < kConsumingElements; ++e) {
+    for (int v = 0; v < 256; ++v) {
+      if (elementAccepts(static_cast<unsigned char>(v), ElementAny + e)) {
+        sets[e][v >> 3] = static_cast<unsigned char>(sets[e][v >> 3] | (1 << (v & 7)));
+      }
+    }
+  }
+  return sets;
+}
+constexpr std::array<ByteSet, kConsumingElements> kElementSets = makeElementSets();
+
+// The upper-case partner of each lower-case letter, the inverse of case folding.
+constexpr std::array<unsigned char, 256> makeUnfolding() {
+  std::array<unsigned char, 256> t{};
+  for (int v = 0; v < 256; ++v) t[v] = static_cast<unsigned char>(v);
+  for (int v = 255; v >= 0; --v) t[foldedChars[v]] = static_cast<unsigned char>(v);
+  return t;
+}
+constexpr std::array<unsigned char, 256> kUnfolded = makeUnfolding();
 
 // Look-around leaves the position where it was; it is harmless when its operand is one item
 // that can neither record positions nor run a continuation check.
@@ -85,10 +104,11 @@ void analyseNode(const Regexp& re, const RegexpNode* node, FirstBytes& out) {
     case NodeElement: {
       const int code = node->value.code;
       if (code < 256) {
-        if (re.ignoreCase) {
-          addWhere(out, foldedEquals, code);
-        } else {
-          bitmapSet(out.set, static_cast<unsigned char>(code));
+        const unsigned char c = static_cast<unsigned char>(code);
+        bitmapSet(out.set, c);
+        if (re.ignoreCase) {  // the bytes that fold alike: a letter and its partner
+          bitmapSet(out.set, foldedChars[c]);
+          bitmapSet(out.set, kUnfolded[foldedChars[c]]);
         }
       } else if (code == ElementMarkStart || code == ElementMarkEnd) {
         out.unknown = true;
@@ -96,8 +116,8 @@ void analyseNode(const Regexp& re, const RegexpNode* node, FirstBytes& out) {
                  code == ElementWordStart || code == ElementWordEnd ||
                  code == ElementNoWordBefore) {
         out.mayBeEmpty = true;
-      } else {
-        addWhere(out, elementAccepts, code);
+      } else if (code <= ElementLower) {
+        std::memcpy(out.set, kElementSets[code - ElementAny].data(), 32);
       }
       return;
     }

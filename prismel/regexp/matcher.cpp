@@ -417,7 +417,6 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
 [[gnu::noinline]] int rejectAt(Regexp& re, const unsigned char* pos, const unsigned char* textStart,
              const unsigned char* textEnd, MatchRecord* record) {
   const int32_t hint = re.firstHint;
-  if (pos - textStart > kMaxTextLength) return 0;
   if (hint != 0) {
     re.start = textStart;
     re.end = textEnd - textStart > kMaxTextLength ? textStart + kMaxTextLength : textEnd;
@@ -453,13 +452,23 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
 int Regexp::matchFrom(const char* pos, const char* textStart, const char* textEnd,
                       MatchRecord* record, int anchoring) {
   const bool anchoredCall = anchoring == -1 ? anchored != 0 : anchoring != 0;
-  // The highlighter tries every rule at every column: most columns end here, after one look-up.
-  if (anchoredCall && useFirstSet && pos >= textStart && pos < textEnd && record && !failed &&
-      !bitmapHas(firstSet, static_cast<unsigned char>(*pos))) {
-    if (firstHint > 0 && firstHint < 256) return 0;  // the set holds just the hint's bytes
-    return rejectAt(*this, reinterpret_cast<const unsigned char*>(pos),
-                    reinterpret_cast<const unsigned char*>(textStart),
-                    reinterpret_cast<const unsigned char*>(textEnd), record);
+  // The highlighter tries every rule at every column: most columns end here, after a look-up
+  // or two, with the record as a full attempt would leave it.
+  if (anchoredCall && pos >= textStart && pos < textEnd && pos - textStart < kMaxTextLength &&
+      record && !failed) {
+    const unsigned char c = static_cast<unsigned char>(*pos);
+    if (useFirstSet && !bitmapHas(firstSet, c)) {
+      if (firstHint > 0 && firstHint < 256) return 0;  // the set holds just the hint's bytes
+      return rejectAt(*this, reinterpret_cast<const unsigned char*>(pos),
+                      reinterpret_cast<const unsigned char*>(textStart),
+                      reinterpret_cast<const unsigned char*>(textEnd), record);
+    }
+    // The first-element check, which leaves the record alone.
+    if (firstHint == ElementWordStart &&
+        !(isWordChar(c) && (pos == textStart || !isWordChar(static_cast<unsigned char>(pos[-1]))))) {
+      return 0;
+    }
+    if (firstHint == ElementTextStart && pos != textStart) return 0;
   }
   return matchChecked(*this, pos, textStart, textEnd, record, anchoredCall);
 }

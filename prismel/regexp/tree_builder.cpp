@@ -39,6 +39,24 @@ int subtreeDepth(const RegexpNode* node) {
   return below + 1;
 }
 
+// The members a class gets from "\d", "\D", "\w", "\W", "\s" or "\S"; other codes add nothing.
+void addCategory(unsigned char* bitmap, int32_t code) {
+  for (int v = 0; v < 256; ++v) {
+    const unsigned char c = static_cast<unsigned char>(v);
+    bool in = false;
+    switch (code) {
+      case ElementDigit: in = isDigitChar(c); break;
+      case ElementNotDigit: in = !isDigitChar(c); break;
+      case ElementWord: in = isWordChar(c); break;
+      case ElementNotWord: in = !isWordChar(c); break;
+      case ElementSpace: in = c == ' '; break;
+      case ElementNotSpace: in = c != ' '; break;
+      default: return;
+    }
+    if (in) bitmapSet(bitmap, c);
+  }
+}
+
 class TreeBuilder {
  public:
   TreeBuilder(Regexp& re, const int32_t* tokens) : re_(re), tokens_(tokens) {}
@@ -122,19 +140,10 @@ class TreeBuilder {
         ++i;
         continue;
       }
-      for (int v = 0; v < 256; ++v) {
-        const unsigned char c = static_cast<unsigned char>(v);
-        bool in = false;
-        switch (t) {
-          case ElementDigit: in = isDigitChar(c); break;
-          case ElementNotDigit: in = !isDigitChar(c); break;
-          case ElementWord: in = isWordChar(c); break;
-          case ElementNotWord: in = !isWordChar(c); break;
-          case ElementSpace: in = c == ' '; break;
-          case ElementNotSpace: in = c != ' '; break;
-          default: in = isCharToken(t) && t == v; break;
-        }
-        if (in) bitmapSet(bitmap, c);
+      if (isCharToken(t)) {
+        bitmapSet(bitmap, static_cast<unsigned char>(t));
+      } else {
+        addCategory(bitmap, t);
       }
     }
     *last = close;
