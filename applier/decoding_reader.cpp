@@ -400,8 +400,9 @@ int DecodingReader::ResetFromFile(FileHandle file) {
     }
     remainingCompressed = ReadLe32(frame);
     uncompressedSize = ReadLe32(frame + 4);
+    // A first chunk that comes up short marks the damage; the framing itself was read.
     PrimeBits();
-    return damaged ? 0 : 1;
+    return 1;
 }
 
 void DecodingReader::RefillWindow() {

@@ -142,14 +142,23 @@ std::string Reason() { return std::strerror(errno); }
 
 bool PackFile(const std::string &inPath, const std::string &outPath, Options options,
               std::string *error) {
+    File in(std::fopen(inPath.c_str(), "rb"));
+    if (!in) {
+        if (error) *error = inPath + ": " + Reason();
+        return false;
+    }
+    File out(std::fopen(outPath.c_str(), "wb"));
+    if (!out) {
+        if (error) *error = outPath + ": " + Reason();
+        return false;
+    }
+    // From here on a failure removes the half-written output.
     auto fail = [&](const std::string &path, const std::string &why) {
         if (error) *error = path + ": " + why;
+        out.reset();
+        std::remove(outPath.c_str());
         return false;
     };
-    File in(std::fopen(inPath.c_str(), "rb"));
-    if (!in) return fail(inPath, Reason());
-    File out(std::fopen(outPath.c_str(), "wb"));
-    if (!out) return fail(outPath, Reason());
 
     bool writeFailed = false;
     const uint8_t header[kFrameSize] = {};
@@ -175,7 +184,11 @@ bool PackFile(const std::string &inPath, const std::string &outPath, Options opt
         std::fwrite(sizes, 1, kFrameSize, out.get()) != kFrameSize) {
         return fail(outPath, Reason());
     }
-    if (std::fclose(out.release()) != 0) return fail(outPath, Reason());
+    if (std::fclose(out.release()) != 0) {
+        if (error) *error = outPath + ": " + Reason();
+        std::remove(outPath.c_str());
+        return false;
+    }
     return true;
 }
 

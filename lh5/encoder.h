@@ -56,7 +56,8 @@ std::optional<std::vector<uint8_t>> EncodeFramed(std::span<const uint8_t> input,
                                                  std::string *error = nullptr);
 
 // Packs the file at inPath into a framed stream at outPath, streaming (the input is never held
-// whole). Returns false with *error naming the file and the reason.
+// whole). Returns false with *error naming the file and the reason; a failure after outPath was
+// created removes it.
 bool PackFile(const std::string &inPath, const std::string &outPath, Options options,
               std::string *error);
 

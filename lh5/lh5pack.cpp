@@ -50,7 +50,6 @@ int Pack(const std::string &in, const std::string &out, bool best, bool verbose)
     std::string error;
     if (!lh5::PackFile(in, out, lh5::Options{best}, &error)) {
         std::fprintf(stderr, "lh5pack: %s\n", error.c_str());
-        std::remove(out.c_str());
         return kExitFailed;
     }
     if (verbose) {
@@ -80,7 +79,7 @@ int Unpack(const std::string &in, const std::string &out, bool verbose) {
         ~CloseFile() { applier::Os().Close(f); }
     } closeIn{file};
     if (!DecodingReader::ResetFromFile(file)) {
-        std::fprintf(stderr, "lh5pack: %s: too short for a framed stream (no 8-byte header)\n",
+        std::fprintf(stderr, "lh5pack: %s: not a framed stream (shorter than its 8-byte header)\n",
                      in.c_str());
         return kExitFailed;
     }
