@@ -2,6 +2,9 @@
 // will rebuild.
 #include "prismel/engine/block_state.h"
 
+#include <cstring>
+#include <new>
+
 namespace prismel {
 
 void initBlockState(BlockState* node) {
@@ -13,11 +16,27 @@ void initBlockState(BlockState* node) {
   node->startMatch.count = 0;
   node->rule = nullptr;
   node->startText = nullptr;
+  node->ownsText = 0;
   node->startLength = 0;
   node->firstChild = nullptr;
   node->nextSibling = nullptr;
   node->parent = nullptr;
   node->depth = 0;
+}
+
+int keepStartText(BlockState* node) {
+  if (node->ownsText || !node->startText) return 1;
+  const int length = node->startLength > 0 ? node->startLength : 0;
+  char* copy = new (std::nothrow) char[length > 0 ? length : 1];
+  if (!copy) {
+    node->startText = nullptr;
+    node->startLength = 0;
+    return 0;
+  }
+  if (length > 0) std::memcpy(copy, node->startText, static_cast<size_t>(length));
+  node->startText = copy;
+  node->ownsText = 1;
+  return 1;
 }
 
 // Recursion here is bounded by the parser's limit on block nesting.
@@ -37,7 +56,7 @@ void releaseBlockChildren(BlockState* node) {
 void destroyBlockState(BlockState* node) {
   if (!node) return;
   destroyList(node->firstChild);
-  delete[] node->startText;
+  if (node->ownsText) delete[] node->startText;
   delete node;
 }
 

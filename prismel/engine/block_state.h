@@ -19,8 +19,12 @@ struct BlockState {
   const Scheme* scheme;   // the block's inner scheme
   MatchRecord startMatch; // positions of the start match in startText
   const SchemeRule* rule; // the block rule that opened it; null in the root
-  char* startText;        // owned copy of the start line; the end pattern's back-references read it
+  // The start line, which the end pattern's back-references read. While the parse is still on
+  // that line it is the line itself (ownsText 0); when the parse leaves the line with the block
+  // open, the node takes its own copy (ownsText 1), which lives as long as the node.
+  const char* startText;
   int startLength;        // length of startText
+  int ownsText;
   BlockState* firstChild;
   BlockState* nextSibling;
   BlockState* parent;
@@ -29,6 +33,9 @@ struct BlockState {
 
 // A node with no links, no text and no rule.
 void initBlockState(BlockState* node);
+// Gives the node its own copy of startText, unless it has one. 0 when memory ran out (the node
+// then keeps no text: its end pattern's back-references match the empty text).
+int keepStartText(BlockState* node);
 // Frees the node's text and every child subtree below it (not the node itself).
 void releaseBlockChildren(BlockState* node);
 // Frees a node made with new, with its text and subtree.

@@ -211,6 +211,47 @@ void anchoredStartBytes(Regexp& re, ByteSet* out) {
     *out = f.set;
 }
 
+// Clears from *flags what the nodes of the list (and below) rule out.
+static void repeatsOfList(const RegexpNode* n, int depth, int* flags) {
+  for (; n && *flags; n = n->next) {
+    if (depth > MaxAnalysisDepth) {
+      *flags = 0;
+      return;
+    }
+    switch (n->kind) {
+      case NodeElement:
+        if (n->value.code == ElementMarkStart || n->value.code == ElementMarkEnd)
+          *flags &= ~SearchHitRepeats;
+        break;
+      case NodeRef:
+      case NodeOtherRef:
+        *flags = 0;
+        return;
+      case NodeEmpty:
+      case NodeClass:
+      case NodeNotClass:
+        break;
+      case NodeGroup:
+        if (n->number != 0) *flags &= ~SearchHitRepeats;
+        repeatsOfList(n->value.node, depth + 1, flags);
+        break;
+      default:
+        if (n->kind >= 0x1001 && n->kind <= 0x1FFF)
+          repeatsOfList(n->value.node, depth + 1, flags);
+        else
+          *flags = 0;
+    }
+  }
+}
+
+int searchRepeats(Regexp& re) {
+  if (!re.isValid() || !re.root) return 0;
+  int flags = SearchMissRepeats | SearchHitRepeats;
+  if (re.groupCount != 1) flags &= ~SearchHitRepeats;
+  repeatsOfList(re.root, 0, &flags);
+  return flags;
+}
+
 int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
   if (!re.isValid() || !re.root || re.root->kind != NodeGroup) return 0;
   const bool ignoreCase = re.ignoreCase != 0;

@@ -41,6 +41,14 @@ void anchoredStartBytes(Regexp& re, ByteSet* out);
 // cannot start with a byte of X, so the repetition can only end where X ends.
 int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need);
 
+// What a forward search from a later column can reuse of an earlier search on the same text.
+// SearchMissRepeats: the pattern has no back-references, so where a search found nothing, a search
+// from further on finds nothing either. SearchHitRepeats: besides, it has no groups but the whole
+// match and no marks ("\m", "\M"), so a search from a column at or before the earlier match
+// finds that match again with the same record.
+enum { SearchMissRepeats = 1, SearchHitRepeats = 2 };
+int searchRepeats(Regexp& re);
+
 // For a forward search: when the result is 1, an attempt at a position whose byte is not in *out
 // fails without writing anything to the match record, so a search may begin at the first position
 // whose byte is in the set. An attempt at the text end can succeed only when *atEnd is 1. 0 when

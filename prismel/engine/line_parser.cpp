@@ -26,6 +26,8 @@ LineParser::LineParser()
   match.count = 0;
   startRecord = match;
   endRecord = match;
+  for (EndSearch& e : endSearches) e.end = nullptr;
+  nextEndSearch = 0;
 }
 
 LineParser::~LineParser() {
@@ -57,6 +59,7 @@ void LineParser::bindType(const FileType* fileType) {
 }
 
 void LineParser::dropIndexes() {
+  for (EndSearch& e : endSearches) e.end = nullptr;
   indexedScheme = nullptr;
   index = nullptr;
   delete indexes;
@@ -100,6 +103,7 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
   windowEnd = bottom < endLine ? static_cast<int>(bottom) : endLine;
   keepRegions = 0;
   readLineNumber = -1;
+  for (EndSearch& e : endSearches) e.end = nullptr;
   // The start scheme may have been linked after the type was bound (the colour set relinks on
   // every load), so take it afresh.
   if (type) root.scheme = type->scheme;

@@ -125,6 +125,18 @@ class LineParser {
   BlockState* finger;
   const int32_t* linkCounter;
   int32_t indexedLinkCount;
+  // Recent searches of repeatable end patterns on the current line: a level resumes after every
+  // block that opens and closes inside it, and would otherwise search the rest of the line again.
+  struct EndSearch {
+    const Regexp* end;
+    int line;
+    const char* text;
+    int from;
+    int found;
+    MatchRecord record;
+  };
+  EndSearch endSearches[4];
+  int nextEndSearch;
   void dropIndexes();
 };
 

@@ -101,7 +101,8 @@ class RuleIndex {
 struct EndBytes {
   ByteSet bytes;
   int usable;
-  int atEnd;  // the pattern may match at the line's end
+  int atEnd;       // the pattern may match at the line's end
+  int repeats;     // searchRepeats
 };
 
 // What a parser has worked out about the schemes and end patterns it met.

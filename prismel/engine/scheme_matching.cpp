@@ -76,27 +76,61 @@ void LineParser::addGroupRegions(const MatchRecord& m, const int32_t* slots, int
 int LineParser::searchEnd(Regexp* end, int from) {
   // The level's own start match feeds the end pattern's back-references; a nested block of the
   // same rule has pointed them at its own start meanwhile.
-  if (current && current != &root && current->startText)
-    end->setBackReference(current->startText, &current->startMatch);
-  int pos = from;
-  if (ruleIndexing && end->anchored == 0) {
-    // Positions whose byte cannot begin the pattern fail without touching the record, so the
-    // search may begin at the first one that can.
-    if (!indexes) indexes = new IndexCache;
-    auto found = indexes->endBytes.find(end);
-    if (found == indexes->endBytes.end()) {
-      EndBytes e;
-      e.atEnd = 0;
-      e.usable = searchStartBytes(*end, &e.bytes, &e.atEnd);
-      found = indexes->endBytes.emplace(end, e).first;
-    }
-    if (found->second.usable) {
-      const ByteSet& bytes = found->second.bytes;
-      while (pos < lineLength && !bytes.has(static_cast<unsigned char>(text[pos]))) ++pos;
-      if (pos >= lineLength && !found->second.atEnd) return 0;
+  if (current && current != &root)
+    end->setBackReference(current->startText, current->startText ? &current->startMatch : nullptr);
+  if (!ruleIndexing || end->anchored != 0)
+    return end->matchFrom(text + from, text, text + lineLength, &match, -1);
+
+  if (!indexes) indexes = new IndexCache;
+  auto known = indexes->endBytes.find(end);
+  if (known == indexes->endBytes.end()) {
+    EndBytes e;
+    e.atEnd = 0;
+    e.usable = searchStartBytes(*end, &e.bytes, &e.atEnd);
+    e.repeats = searchRepeats(*end);
+    known = indexes->endBytes.emplace(end, e).first;
+  }
+  const EndBytes& info = known->second;
+  if (info.repeats) {
+    for (const EndSearch& e : endSearches) {
+      if (e.end != end || e.line != line || e.text != text || from < e.from) continue;
+      if (!e.found) return 0;  // what the record holds after a miss is never read
+      if (!(info.repeats & SearchHitRepeats) || e.record.starts[0] < from) continue;
+      match = e.record;
+      return 1;
     }
   }
-  return end->matchFrom(text + pos, text, text + lineLength, &match, -1);
+  int pos = from;
+  int found;
+  if (info.usable) {
+    // Positions whose byte cannot begin the pattern fail without touching the record, so the
+    // search may begin at the first one that can.
+    while (pos < lineLength && !info.bytes.has(static_cast<unsigned char>(text[pos]))) ++pos;
+    if (pos >= lineLength && !info.atEnd)
+      found = 0;
+    else
+      found = end->matchFrom(text + pos, text, text + lineLength, &match, -1);
+  } else {
+    found = end->matchFrom(text + pos, text, text + lineLength, &match, -1);
+  }
+  if (info.repeats && (!found || (info.repeats & SearchHitRepeats))) {
+    // One slot per pattern, so the searches of nested levels do not push each other out.
+    EndSearch* slot = nullptr;
+    for (EndSearch& e : endSearches)
+      if (e.end == end) slot = &e;
+    if (!slot) {
+      slot = &endSearches[nextEndSearch];
+      nextEndSearch = (nextEndSearch + 1) % 4;
+    }
+    EndSearch& e = *slot;
+    e.end = end;
+    e.line = line;
+    e.text = text;
+    e.from = from;
+    e.found = found;
+    e.record = match;
+  }
+  return found;
 }
 
 int LineParser::parseLines(Regexp* end, int32_t blockColor) {
@@ -124,6 +158,10 @@ int LineParser::parseLines(Regexp* end, int32_t blockColor) {
     resume = r == 1;
     if (!resume && found) return 1;
     if (!resume) {
+      // Blocks opened on this line and still open need their own copy of it before the next
+      // line is read: the line source may reuse its buffer.
+      for (BlockState* n = current; n && n != &root && !n->ownsText; n = n->parent)
+        keepStartText(n);
       column = 0;
       ++line;
     }
@@ -240,13 +278,10 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
   BlockState* node = new (std::nothrow) BlockState;
   if (!node) return 0;
   initBlockState(node);
-  node->startText = new (std::nothrow) char[lineLength > 0 ? lineLength : 1];
-  if (!node->startText) {
-    delete node;
-    return 0;
-  }
-  if (lineLength > 0) std::memcpy(node->startText, text, static_cast<size_t>(lineLength));
+  // Borrowed while the parse stays on this line; copied if it leaves it with the block open.
+  node->startText = text;
   node->startLength = lineLength;
+  node->ownsText = 0;
   node->startMatch = startRecord;
   rule->end->setBackReference(node->startText, &node->startMatch);
 

@@ -117,6 +117,39 @@ TEST_F(BlockCache, RestartInsideNestedBlocksUsesTheCopiedStartLines) {
   EXPECT_EQ(painted(*parser->regions, 4, 4), "89.4");
 }
 
+// A line source that hands out every line in one buffer, overwritten (and regrown) by the next
+// read: blocks that stay open past their start line must have kept their own copy of it.
+struct ReusedBuffer {
+  std::vector<std::string> lines;
+  std::string buffer;
+  static int source(void* context, int line, const char** text, int* length) {
+    ReusedBuffer* self = static_cast<ReusedBuffer*>(context);
+    if (line < 0 || line >= static_cast<int>(self->lines.size())) return 0;
+    self->buffer = self->lines[static_cast<size_t>(line)];
+    self->buffer.shrink_to_fit();
+    *text = self->buffer.data();
+    *length = static_cast<int>(self->buffer.size());
+    return 1;
+  }
+};
+
+TEST_F(BlockCache, OpenBlocksKeepTheirStartLineWhenTheSourceReusesItsBuffer) {
+  prismel::FileType* heredoc = loadedType(*set, "heredoc");
+  ASSERT_NE(heredoc, nullptr);
+  ReusedBuffer source{{"x <<EOF", "EOF a", "EOF", "y <<END", "more text here", "END"}, {}};
+  prismel::LineParser parser;
+  parser.createRegionTable(10);
+  parser.setLineSource(&ReusedBuffer::source, &source);
+  parser.bindType(heredoc);
+  parser.parseWindow(0, 0, 6, 6);
+  EXPECT_EQ(painted(*parser.regions, 1, 5), "22222");
+  EXPECT_EQ(painted(*parser.regions, 2, 3), "222");
+  EXPECT_EQ(painted(*parser.regions, 3, 7), "4.22222");
+  EXPECT_EQ(painted(*parser.regions, 4, 14), "22222222222222");
+  EXPECT_EQ(painted(*parser.regions, 5, 3), "222");
+  EXPECT_EQ(treeOf(parser.root.firstChild), "[1-2][4-5]");
+}
+
 TEST_F(BlockCache, EndOfTextStopsTheParse) {
   TextLines lines({"w", "/* open", "x"});
   auto parser = makeParser(type, &lines);
