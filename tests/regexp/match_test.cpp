@@ -191,6 +191,21 @@ TEST(MatchBackReference, SameMatch) {
   EXPECT_EQ(run("/\\ma\\0/", "aa", 0, S), "no");
 }
 
+TEST(MatchGroups, PastTheSixteenthGroupAndRepeatButRecordNothing) {
+  Regexp re("/(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)(m)(n)(o)(p)+(q)\\16/");
+  ASSERT_TRUE(re.isValid());
+  MatchRecord m;
+  EXPECT_EQ(re.match("abcdefghijklmnoppq", &m), 0);  // "\16" names no recorded group
+  Regexp plain("/(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)(m)(n)(o)(p)+(q)/");
+  ASSERT_EQ(plain.match("abcdefghijklmnoppq", &m), 1);
+  EXPECT_EQ(m.count, 16);
+  EXPECT_EQ(m.ends[0], 18);
+  for (int g = 1; g < 16; ++g) {
+    EXPECT_EQ(m.starts[g], g - 1) << g;
+    EXPECT_EQ(m.ends[g], g) << g;
+  }
+}
+
 TEST(MatchBackReference, OtherMatch) {
   const std::string line = "<<abc>>";
   MatchRecord startMatch;

@@ -1,0 +1,66 @@
+// Matching allocates nothing: this test binary counts every operator new, and a batch of
+// matches of every kind must leave the count where it was.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "prismel/regexp/regexp.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// The replacements pair operator new with free through malloc, which GCC cannot see through.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace prismel;
+
+namespace {
+
+TEST(MatchAllocation, MatchingAllocatesNothing) {
+  const char* const patterns[] = {
+      "/\"((\\\\.)|[^\"])*\"/", "/(a*)*b/",   "/(\\w+)\\s*=\\s*\\1/", "/\\y1x?#1/",
+      "/(ab)|(cd)+?e{2,3}?/i",  "/x{2,}?y/", "/(a)?=a\\m\\M/",        "/[^x]*?$/",
+  };
+  const std::string text = "say \"a\\\"b\" aab x = x cdcdee xxxy";
+  MatchRecord back{};
+  for (int g = 0; g < 16; ++g) back.starts[g] = back.ends[g] = -1;
+  back.starts[1] = 0;
+  back.ends[1] = 3;
+  for (const char* pattern : patterns) {
+    Regexp re(pattern);
+    ASSERT_TRUE(re.isValid()) << pattern;
+    re.setBackReference(text.data(), &back);
+    MatchRecord m;
+    const long before = allocations.load();
+    for (size_t pos = 0; pos <= text.size(); ++pos) {
+      for (int anchoring : {0, 1}) {
+        re.matchFrom(text.data() + pos, text.data(), text.data() + text.size(), &m, anchoring);
+      }
+    }
+    re.match(text.c_str(), &m);
+    EXPECT_EQ(allocations.load(), before) << pattern;
+  }
+  // The counter does see allocations, so the check above can fail.
+  const long before = allocations.load();
+  Regexp compiled("/abc/");
+  EXPECT_GT(allocations.load(), before);
+}
+
+}  // namespace
