@@ -101,7 +101,9 @@ class Regexp {
   int match(const char* text, MatchRecord* record);
   // Tries from pos within [textStart, textEnd). anchoring -1 keeps `anchored`, 0 searches
   // forward, any other value tries pos only; the override lasts for this call alone. Texts are
-  // looked at up to 32767 bytes from textStart, since the record holds 16-bit offsets.
+  // looked at up to 32767 bytes from textStart, since the record holds 16-bit offsets. Matching
+  // allocates nothing; a call whose recursion or work would pass the matcher's fixed limits
+  // (patterns whose backtracking explodes) gives up and reports no match.
   int matchFrom(const char* pos, const char* textStart, const char* textEnd, MatchRecord* record,
                 int anchoring);
   // The text and record that "\yN" reads; both borrowed, in effect until set again.
