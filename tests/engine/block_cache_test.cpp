@@ -187,6 +187,34 @@ TEST_F(BlockCache, ScrolledWindowsMatchAParseFromTheTop) {
   EXPECT_GT(nestedSeen, 0);
 }
 
+TEST_F(BlockCache, NestingStopsAtTheDepthLimit) {
+  TextLines lines;
+  for (int i = 0; i < prismel::MaxBlockDepth + 40; ++i) lines.add("{!");
+  auto parser = makeParser(type, &lines, 10);
+  parser->parseWindow(0, 0, lines.size(), lines.size());
+  int depth = 0;
+  for (const prismel::BlockState* n = parser->root.firstChild; n; n = n->firstChild) ++depth;
+  EXPECT_EQ(depth, prismel::MaxBlockDepth);
+  // A restart inside the deepest block cannot open more.
+  parser->parseWindow(lines.size() - 5, lines.size() - 5, 5, 5);
+  depth = 0;
+  for (const prismel::BlockState* n = parser->root.firstChild; n; n = n->firstChild) ++depth;
+  EXPECT_EQ(depth, prismel::MaxBlockDepth);
+}
+
+TEST_F(BlockCache, LinesAreReadUpToTheLengthCapOnly) {
+  // Columns are 16-bit: nothing past column 32766 is looked at.
+  std::string longLine(40000, 'w');
+  longLine.replace(prismel::MaxParsedLineLength - 1, 2, "/*");
+  longLine.replace(35000, 2, "/*");
+  TextLines lines({longLine, "x */ y"});
+  auto parser = makeParser(type, &lines);
+  parser->parseWindow(0, 0, 2, 2);
+  EXPECT_EQ(regionList(*parser->regions, 0), "0-32767:ffffffff 0-32766:4");
+  EXPECT_EQ(parser->root.firstChild, nullptr);
+  EXPECT_EQ(painted(*parser->regions, 1, 6), "4....4");
+}
+
 TEST(LineParserWithoutType, ParsesNothingAndStaysSafe) {
   TextLines lines({"/* x", "y"});
   auto parser = makeParser(nullptr, &lines);
