@@ -2,6 +2,7 @@
 // echo is off, and the terminal must have its echo back afterwards, also when the typing is
 // interrupted by a signal.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@ class ApplierPasswordTerminal : public ApplierTest {
 protected:
     struct TerminalRun {
         ChildResult result;
+        std::string beforeTyping;  // what the terminal showed when the line was typed
         bool echoWasOff = false;
         bool echoBack = false;
     };
@@ -50,6 +52,16 @@ protected:
             if (tcgetattr(master, &t) == 0 && !(t.c_lflag & ECHO)) run.echoWasOff = true;
             else std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        // Everything up to the prompt is on the terminal already: the console is unbuffered.
+        for (;;) {
+            struct pollfd ready = {master, POLLIN, 0};
+            char buffer[4096];
+            if (poll(&ready, 1, 0) <= 0) break;
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            run.beforeTyping.append(buffer, static_cast<size_t>(n));
+        }
+        run.result.console = run.beforeTyping;
         if (run.echoWasOff && write(master, typed.data(), typed.size()) < 0)
             ADD_FAILURE() << "cannot type";
         char buffer[4096];
@@ -87,6 +99,7 @@ TEST_F(ApplierPasswordTerminal, ExactLineIsAcceptedOthersRefused) {
         TerminalRun run = RunOnTerminal(path, c.typed);
         EXPECT_TRUE(run.echoWasOff) << c.typed;
         EXPECT_TRUE(run.echoBack) << c.typed;
+        EXPECT_EQ(run.beforeTyping, head);
         if (c.accepted) {
             EXPECT_EQ(run.result.status, 0);
             EXPECT_EQ(run.result.console,
