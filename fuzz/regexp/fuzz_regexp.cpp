@@ -2,7 +2,8 @@
 // a text. A pattern that compiles is matched anchored and searching, at the start and inside
 // the text, with and without a back-reference record; every call is made a second time without
 // the shortcuts that pass over positions (the first-byte set, and in a search the first
-// element), and both must report the same. Offsets must stay inside the text.
+// element), and both must report the same. Offsets must stay inside the text. A text that
+// begins with byte 1 is repeated beyond 32767 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,9 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   const size_t patternLength = nul ? static_cast<size_t>(nul - data) : size;
   const std::string pattern(reinterpret_cast<const char*>(data), patternLength);
-  const std::string text = nul ? std::string(reinterpret_cast<const char*>(nul + 1),
-                                             size - patternLength - 1)
-                               : std::string();
+  std::string text = nul ? std::string(reinterpret_cast<const char*>(nul + 1),
+                                       size - patternLength - 1)
+                         : std::string();
+  // A text that begins with byte 1 is repeated past what 16-bit offsets can address.
+  if (text.size() > 1 && text[0] == 1) {
+    const std::string unit = text;
+    while (text.size() < 33000) text += unit;
+  }
 
   Regexp re(pattern.c_str());
   if (!re.isValid()) {
