@@ -112,6 +112,7 @@ class LineParser {
 
   MatchRecord startRecord;   // scratch: start match of the rule being tried
   MatchRecord endRecord;     // scratch: end match of a two-pattern regexp rule
+  int ruleMatchEnd;          // where the last regexp rule's match really ended
   int ruleIndexing;
   int readLineNumber;        // line held in text/lineLength, -1 for none
   int readLineFound;

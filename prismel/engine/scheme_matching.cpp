@@ -205,7 +205,8 @@ int LineParser::matchLine(int limit) {
     if (r == 2) {
       // The match covers the start of the level's end match: that end is not real, search again
       // behind the match.
-      if (d <= match.starts[0] && match.starts[0] <= column) behind = column + 1;
+      // (An empty match covers nothing, though it still uses up its column.)
+      if (d <= match.starts[0] && match.starts[0] < ruleMatchEnd) behind = column + 1;
     } else if (r == 0 && visible) {
       matchKeywords();
     }
@@ -264,6 +265,7 @@ int LineParser::tryRule(const SchemeRule* rule) {
   // An empty match (or one that "\m"/"\M" moved back) still uses up its column; otherwise the
   // same rule would match there again and again.
   matchEnd = clampColumn(matchEnd);
+  ruleMatchEnd = matchEnd;
   if (matchEnd <= d) matchEnd = d + 1;
   column = matchEnd - 1;
   return rule->lowPriority ? -2 : 2;

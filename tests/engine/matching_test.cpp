@@ -76,6 +76,8 @@ TEST_F(Matching, PaintsOneLine) {
       {"blocks", "{! {# #} x !} z", "6756758954589.4"},
       // Empty matches still move the walk on.
       {"empty", "xx(a[b]y", "....3..."},
+      // An empty match right at the level's end does not cover it: the block ends there.
+      {"cover", "<a>b", "2224"},
   };
   for (const PaintCase& c : cases) {
     TextLines lines({c.line});
