@@ -2,6 +2,7 @@
 // the text-mode colours meant "nothing special": background 0 is the terminal's background and
 // foreground 7 its foreground, so the output suits dark and light terminals alike. With --vga
 // every colour is sent exactly, as 24-bit RGB of the VGA palette.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -11,6 +12,8 @@
 
 namespace kestrel {
 namespace {
+
+bool isPrintable(char c) { return static_cast<unsigned char>(c - 0x20) < 0x5F; }
 
 class AnsiRenderer final : public Renderer {
 public:
@@ -33,14 +36,16 @@ public:
         };
         char scratch[5];
         long column = 0;
+        const size_t painted = std::min(text.size(), cells.size());
         for (size_t i = 0; i < text.size();) {
-            const uint8_t attribute = shownAttribute(cellAt(cells, i));
-            select(attribute);
+            const Cell cell = cellAt(cells, i);
+            select(shownAttribute(cell));
             // A run of printable characters in one colour goes out in one piece.
             size_t end = i;
-            while (end < text.size() && static_cast<unsigned char>(text[end] - 0x20) < 0x5F &&
-                   shownAttribute(cellAt(cells, end)) == attribute) {
-                ++end;
+            if (i < painted) {
+                while (end < painted && cells[end] == cell && isPrintable(text[end])) ++end;
+            } else {
+                while (end < text.size() && isPrintable(text[end])) ++end;
             }
             if (end > i) {
                 out.append(text.substr(i, end - i));

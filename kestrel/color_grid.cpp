@@ -25,7 +25,9 @@ void ColorGrid::paint(long line, long startColumn, long endColumn, uint8_t attri
         cells = std::move(spare_.back());
         spare_.pop_back();
     }
-    if (cells.size() <= last) cells.resize(last + 1, 0);
+    // A line's first paint sizes it for everything it may hold, in one zero fill.
+    if (cells.empty()) cells.assign(limit, Cell{0});
+    if (cells.size() <= last) cells.resize(last + 1, Cell{0});
     std::fill(cells.begin() + startColumn, cells.begin() + static_cast<long>(last) + 1,
               static_cast<Cell>(kPainted | attribute));
 }
