@@ -2,6 +2,8 @@
 // there, parse down to the window's end and climb out of the blocks still open.
 #include "prismel/engine/line_parser.h"
 
+#include <new>
+
 #include "prismel/colorset/file_type.h"
 #include "prismel/colorset/scheme.h"
 #include "prismel/engine/color_merge.h"
@@ -38,7 +40,7 @@ LineParser::~LineParser() {
 
 RegionTable* LineParser::createRegionTable(int lineCount) {
   delete regions;
-  regions = new RegionTable(lineCount, 0);
+  regions = new (std::nothrow) RegionTable(lineCount, 0);
   return regions;
 }
 
@@ -77,8 +79,7 @@ void LineParser::setRuleIndexing(int on) {
   dropIndexes();
 }
 
-void LineParser::ensureIndex() {
-  if (scheme == indexedScheme) return;
+void LineParser::switchIndex() {
   indexedScheme = scheme;
   index = nullptr;
   if (!scheme) return;

@@ -106,7 +106,11 @@ class LineParser {
   int clampColumn(int c) const { return c < 0 ? 0 : (c > lineLength ? lineLength : c); }
   void addRegionChecked(int start, int end, int32_t regionColor);
   int readLine();
-  void ensureIndex();
+  // index = the rule index of scheme (null when it has none).
+  void ensureIndex() {
+    if (scheme != indexedScheme) switchIndex();
+  }
+  void switchIndex();
   int searchEnd(Regexp* end, int from);
   int openBlock(const SchemeRule* rule, int d);
 
