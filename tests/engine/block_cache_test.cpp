@@ -21,6 +21,39 @@ std::string treeOf(const prismel::BlockState* node) {
   return out;
 }
 
+// A hand-made cache: A 1-10 holding B 2-3 and C 5-8 (C holding D 6-7), then E 12-20.
+TEST(FindBlockState, InnermostBlockAndLastClosedSibling) {
+  prismel::BlockState nodes[5];
+  const int spans[5][2] = {{1, 10}, {2, 3}, {5, 8}, {6, 7}, {12, 20}};
+  for (int i = 0; i < 5; ++i) {
+    prismel::initBlockState(&nodes[i]);
+    nodes[i].firstLine = spans[i][0];
+    nodes[i].lastLine = spans[i][1];
+  }
+  prismel::BlockState &a = nodes[0], &b = nodes[1], &c = nodes[2], &d = nodes[3], &e = nodes[4];
+  a.firstChild = &b;
+  b.nextSibling = &c;
+  b.parent = c.parent = &a;
+  c.firstChild = &d;
+  d.parent = &c;
+  a.nextSibling = &e;
+
+  struct Case {
+    int line;
+    const prismel::BlockState* innermost;
+    const prismel::BlockState* previous;
+  } cases[] = {
+      {0, nullptr, nullptr}, {1, &a, nullptr}, {2, &b, nullptr}, {4, &a, &b}, {5, &c, nullptr},
+      {6, &d, nullptr},      {8, &c, &d},      {9, &a, &c},      {11, nullptr, &a},
+      {12, &e, nullptr},     {25, nullptr, &e},
+  };
+  for (const Case& k : cases) {
+    prismel::BlockState* previous = &e;  // must be overwritten
+    EXPECT_EQ(prismel::findBlockState(&a, k.line, &previous), k.innermost) << "line " << k.line;
+    EXPECT_EQ(previous, k.previous) << "line " << k.line;
+  }
+}
+
 class BlockCache : public ::testing::Test {
  protected:
   void SetUp() override {
