@@ -15,8 +15,10 @@ constexpr int kLazyNice = 128;
 constexpr int kLazyLimit = 24;
 // With a match this long in hand, the next position gets a quarter of the chain.
 constexpr int kGoodLength = 8;
-// A three-byte match this far back costs about as much as three literals (11 extra bits alone).
-constexpr uint32_t kTooFarForThree = 2048;
+// Matches this long are taken without weighing them against literals.
+constexpr int kAlwaysWorth = 8;
+// Symbols between two updates of the lazy parse's prices.
+constexpr size_t kRepriceSymbols = 8192;
 
 // Optimal parse: chain links (longer chains buy little: the path search, not the matches, is
 // what limits it), the length that ends a search, a match so long that the positions inside it
@@ -33,56 +35,80 @@ inline void InsertIfRoom(MatchFinder &mf, uint32_t p) {
 
 }  // namespace
 
-void LazyParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, uint32_t limit,
-                       BlockSplitter &out) {
-    uint32_t pos = *posInOut;
-    while (pos < stop) {
-        uint32_t distance = 0;
-        int length = mf.Longest(pos, limit, kLazyChain, kLazyNice, &distance);
-        if (length == kMinMatch && distance > kTooFarForThree) length = 0;
-        InsertIfRoom(mf, pos);
-        if (length == 0) {
-            out.Add(Literal(*mf.At(pos)));
-            ++pos;
-            continue;
-        }
-        // Put the match off while the next position offers a longer one.
-        while (length < kLazyLimit && pos + 1 < stop) {
-            uint32_t nextDistance = 0;
-            const int chain = length >= kGoodLength ? kLazyChain / 4 : kLazyChain;
-            int next = mf.Longest(pos + 1, limit, chain, kLazyNice, &nextDistance);
-            if (next == kMinMatch && nextDistance > kTooFarForThree) next = 0;
-            if (next <= length) break;
-            out.Add(Literal(*mf.At(pos)));
-            ++pos;
-            InsertIfRoom(mf, pos);
-            length = next;
-            distance = nextDistance;
-        }
-        out.Add(Match(length, distance));
-        for (uint32_t p = pos + 1; p < pos + uint32_t(length); ++p) InsertIfRoom(mf, p);
-        pos += uint32_t(length);
-    }
-    *posInOut = pos;
+SymbolPrices::SymbolPrices() {
+    for (int i = 0; i < NC; ++i) literalLength[i] = i < 256 ? 8 : 6;
+    for (int p = 0; p < NP; ++p) position[p] = 3 + (p > 1 ? p - 1 : 0);
 }
 
-OptimalParser::OptimalParser() {
-    // Before any statistics: literals at 8 bits, lengths at 6, distances at 3 plus their extra
-    // bits. The first segment's second pass replaces them with real ones.
-    for (int i = 0; i < NC; ++i) prices_.literalLength[i] = i < 256 ? 8 : 6;
-    for (int p = 0; p < NP; ++p) prices_.position[p] = 3 + (p > 1 ? p - 1 : 0);
-}
-
-void OptimalParser::SetPrices(const BlockStats &stats) {
-    // Every symbol keeps a price, also those the last path did not use.
+void SymbolPrices::From(const BlockStats &stats) {
     uint32_t c[NC], p[NP];
     for (int i = 0; i < NC; ++i) c[i] = stats.c[i] * 8 + 1;
     for (int i = 0; i < NP; ++i) p[i] = stats.p[i] * 8 + 1;
     uint8_t cLen[NC], pLen[NP];
     BuildLengths(c, NC, kMaxCodeLength, cLen);
     BuildLengths(p, NP, kMaxCodeLength, pLen);
-    for (int i = 0; i < NC; ++i) prices_.literalLength[i] = cLen[i];
-    for (int i = 0; i < NP; ++i) prices_.position[i] = pLen[i] + (i > 1 ? i - 1 : 0);
+    for (int i = 0; i < NC; ++i) literalLength[i] = cLen[i];
+    for (int i = 0; i < NP; ++i) position[i] = pLen[i] + (i > 1 ? i - 1 : 0);
+}
+
+void LazyParser::Emit(Symbol s, BlockSplitter &out) {
+    out.Add(s);
+    recent_.Add(s);
+    if (recent_.symbols == kRepriceSymbols) {
+        prices_.From(recent_);
+        recent_ = BlockStats();
+    }
+}
+
+void LazyParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, uint32_t limit,
+                       BlockSplitter &out) {
+    uint32_t pos = *posInOut;
+    auto literals = [&](uint32_t from, int n) {
+        const uint8_t *b = mf.At(from);
+        uint32_t bits = 0;
+        for (int i = 0; i < n; ++i) bits += prices_.literalLength[b[i]];
+        return bits;
+    };
+    // A short match pays only when it costs less than its bytes as literals.
+    auto worth = [&](uint32_t at, int length, uint32_t distance) {
+        return length >= kAlwaysWorth || prices_.Match(length, distance) < literals(at, length);
+    };
+    while (pos < stop) {
+        uint32_t distance = 0;
+        int length = mf.Longest(pos, limit, kLazyChain, kLazyNice, &distance);
+        if (length && !worth(pos, length, distance)) length = 0;
+        InsertIfRoom(mf, pos);
+        if (length == 0) {
+            Emit(Literal(*mf.At(pos)), out);
+            ++pos;
+            continue;
+        }
+        // Put the match off while a literal and the next position's match cover the same
+        // bytes for less (the shorter side filled up with literals).
+        while (length < kLazyLimit && pos + 1 < stop) {
+            uint32_t nextDistance = 0;
+            const int chain = length >= kGoodLength ? kLazyChain / 4 : kLazyChain;
+            const int next = mf.Longest(pos + 1, limit, chain, kLazyNice, &nextDistance);
+            if (next == 0 || !worth(pos + 1, next, nextDistance)) break;
+            uint32_t now = prices_.Match(length, distance);
+            uint32_t later = prices_.literalLength[*mf.At(pos)] + prices_.Match(next, nextDistance);
+            if (next + 1 > length) {
+                now += literals(pos + uint32_t(length), next + 1 - length);
+            } else {
+                later += literals(pos + 1 + uint32_t(next), length - next - 1);
+            }
+            if (later >= now) break;
+            Emit(Literal(*mf.At(pos)), out);
+            ++pos;
+            InsertIfRoom(mf, pos);
+            length = next;
+            distance = nextDistance;
+        }
+        Emit(Match(length, distance), out);
+        for (uint32_t p = pos + 1; p < pos + uint32_t(length); ++p) InsertIfRoom(mf, p);
+        pos += uint32_t(length);
+    }
+    *posInOut = pos;
 }
 
 void OptimalParser::Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbol> &path) {
@@ -158,7 +184,7 @@ void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, ui
             Cheapest(bytes, n, path);
             stats = BlockStats();
             for (const Symbol &s : path) stats.Add(s);
-            SetPrices(stats);
+            prices_.From(stats);
         }
         Cheapest(bytes, n, path);
         stats = BlockStats();
@@ -166,7 +192,7 @@ void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, ui
             stats.Add(s);
             out.Add(s);
         }
-        SetPrices(stats);
+        prices_.From(stats);
         *posInOut = start + n;
     }
 }

@@ -10,13 +10,32 @@
 
 namespace lh5 {
 
-// Greedy with one-step lazy evaluation: a match is put off by a literal when the next position
-// has a longer one.
+// What a symbol costs in bits under the codes that recent statistics would give (symbols that
+// did not occur keep a price a little above the rarest that did).
+struct SymbolPrices {
+    uint32_t literalLength[NC];
+    uint32_t position[NP];  // code bits plus extra bits
+
+    SymbolPrices();  // before any statistics: literals 8 bits, lengths 6, positions 3 + extra
+    void From(const BlockStats &stats);
+    uint32_t Match(int length, uint32_t distance) const {
+        return literalLength[length + 253] + position[PositionSymbol(distance - 1)];
+    }
+};
+
+// Greedy with one-step lazy evaluation, weighed in bits: a match is taken only when it costs less
+// than its bytes as literals, and put off by a literal when the next position's match covers
+// the same bytes for less. The prices follow the statistics of the last few thousand symbols.
 class LazyParser {
 public:
     // Parses positions from *pos while below stop; matches may reach limit. Advances *pos.
     void Parse(MatchFinder &mf, uint32_t *pos, uint32_t stop, uint32_t limit,
                BlockSplitter &out);
+
+private:
+    void Emit(Symbol s, BlockSplitter &out);
+    SymbolPrices prices_;
+    BlockStats recent_;
 };
 
 // Optimal parse of segments: every position's match candidates are gathered, then the cheapest
@@ -24,19 +43,13 @@ public:
 // codes, then with those of the first path.
 class OptimalParser {
 public:
-    OptimalParser();
     void Parse(MatchFinder &mf, uint32_t *pos, uint32_t stop, uint32_t limit,
                BlockSplitter &out);
 
 private:
-    struct Prices {
-        uint32_t literalLength[510];
-        uint32_t position[14];  // code bits plus extra bits
-    };
-    void SetPrices(const BlockStats &stats);
     void Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbol> &path);
 
-    Prices prices_;
+    SymbolPrices prices_;
     std::vector<uint32_t> candidateStart_;  // per position, index into candidates_
     std::vector<MatchCandidate> candidates_;
     std::vector<uint32_t> cost_;
