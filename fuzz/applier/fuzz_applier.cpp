@@ -1,0 +1,382 @@
+// The whole APPLIER engine, from the command line to the summary, on update files the fuzzer
+// shapes. The input is the decompressed layout (header, records and their data); it is packed with
+// the lh5 encoder before the run, so that mutations land on records, names, flags and patches
+// rather than on compressed bits. Inputs of odd length also run a second time as a framed stream
+// taken byte for byte, which reaches the engine through a damaged or truncated compression.
+//
+// Every run gets a fresh tree of a few small files (the working directory), beside which lie the
+// update file and a sentinel file. The engine runs on the POSIX layer through a guard layer that
+// silences the console, types a fixed password and checks every call. A run must:
+//   - end with status 0, -2 or -3 and never call the process exit itself;
+//   - hand the layer no path that leaves the tree (absolute, or with a ".." component), the update
+//     file's own path opened for reading excepted;
+//   - use only handles it holds, and hold none when it returns;
+//   - leave no temporary file behind;
+//   - change nothing outside the tree: the sentinel and the update file stay as they were and no
+//     other name appears beside them.
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "applier/driver.h"
+#include "applier/message_resource.h"
+#include "applier/platform/os_layer.h"
+#include "applier/update_format.h"
+#include "lh5/encoder.h"
+
+namespace {
+
+using namespace applier;
+
+[[noreturn]] void Fault(const char *what, const char *detail = "") {
+    std::fprintf(stderr, "fuzz_applier: %s %s\n", what, detail);
+    std::abort();
+}
+
+void Require(bool ok, const char *what, const char *detail = "") {
+    if (!ok) Fault(what, detail);
+}
+
+// The line typed at the password prompt; the seed updates ask for it.
+constexpr char kTypedPassword[] = "secret";
+
+// A framed stream taken as it is may promise up to 4 GiB; the run reads at most this much of it.
+constexpr uint32_t kRawOutputCap = 1u << 18;
+
+// The files every run starts with, in the working directory.
+struct SeedFile {
+    const char *path;
+    const char *content;  // nullptr: a directory
+};
+const SeedFile kSeedTree[] = {
+    {"readme.txt", "Mendwell demo package\r\nversion 1\r\n"},
+    {"empty.dat", ""},
+    {".hidden", "not to be found"},
+    {"emptydir", nullptr},
+    {"sub", nullptr},
+    {"sub/notes.txt", "first line\nsecond line\nthird line\n"},
+    {"sub/deep", nullptr},
+    {"sub/deep/Config.SYS", "FILES=40\r\nBUFFERS=30\r\n"},
+    {"sub/.dot", nullptr},
+    {"sub/.dot/readme.txt", "Mendwell demo package\r\nversion 1\r\n"},
+};
+
+// True when some component of a host path is "..".
+bool HasParentStep(const char *path) {
+    for (const char *p = path; *p;) {
+        const char *end = std::strchr(p, '/');
+        size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (n == 2 && p[0] == '.' && p[1] == '.') return true;
+        p += n;
+        if (*p == '/') ++p;
+    }
+    return false;
+}
+
+// Forwards to the POSIX layer, checking what the engine asks of it.
+class GuardLayer final : public OsLayer {
+public:
+    void Start(const std::string &updatePath) {
+        updatePath_ = updatePath;
+        commandLine_ = std::string("applier") + '\0' + updatePath + '\0';
+        files_.clear();
+        finds_.clear();
+        temps_.clear();
+        const uint8_t *bytes = MessageResourceBytes(&resourceSize_);
+        resource_ = bytes;
+    }
+    // Handles still open, and temporary files created and never moved or removed.
+    size_t OpenHandles() const { return files_.size() + finds_.size(); }
+    const std::set<std::string> &Temps() const { return temps_; }
+
+    int Open(const char *path, OpenMode mode, FileHandle *out) override {
+        if (!(mode == OpenRead && updatePath_ == path)) Inside(path);
+        if (!real_.Open(path, mode, out)) return 0;
+        Require(files_.insert(*out).second, "handle handed out twice");
+        if (mode == OpenCreateNew) temps_.insert(path);
+        if (mode == OpenCreate) temps_.erase(path);  // now a file of the update's own
+        return 1;
+    }
+    int Read(FileHandle file, void *buffer, uint32_t count, uint32_t *got) override {
+        Held(file);
+        return real_.Read(file, buffer, count, got);
+    }
+    int Write(FileHandle file, const void *buffer, uint32_t count) override {
+        Held(file);
+        return real_.Write(file, buffer, count);
+    }
+    int Seek(FileHandle file, int64_t offset, SeekOrigin origin, uint64_t *position) override {
+        Held(file);
+        return real_.Seek(file, offset, origin, position);
+    }
+    // The scratch tree is thrown away after the run: reaching the disk proves nothing here and
+    // would only slow the fuzzer down.
+    int Flush(FileHandle file) override {
+        Held(file);
+        return 1;
+    }
+    int Close(FileHandle file) override {
+        Require(files_.erase(file) == 1, "close of a handle not held");
+        return real_.Close(file);
+    }
+    int QueryWriteStamp(FileHandle file, WriteStamp *stamp) override {
+        Held(file);
+        return real_.QueryWriteStamp(file, stamp);
+    }
+    int SetWriteStamp(FileHandle file, WriteStamp stamp) override {
+        Held(file);
+        return real_.SetWriteStamp(file, stamp);
+    }
+    int Delete(const char *path) override {
+        Inside(path);
+        if (!real_.Delete(path)) return 0;
+        temps_.erase(path);
+        return 1;
+    }
+    int Rename(const char *from, const char *to) override {
+        Inside(from);
+        Inside(to);
+        if (!real_.Rename(from, to)) return 0;
+        Moved(from, to);
+        return 1;
+    }
+    int ReplaceFile(const char *from, const char *to) override {
+        Inside(from);
+        Inside(to);
+        if (!real_.ReplaceFile(from, to)) return 0;
+        Moved(from, to);
+        return 1;
+    }
+    int MakeDirectory(const char *path) override {
+        Inside(path);
+        return real_.MakeDirectory(path);
+    }
+    int RemoveDirectory(const char *path) override {
+        Inside(path);
+        return real_.RemoveDirectory(path);
+    }
+    PathKindResult PathKind(const char *path) override {
+        Inside(path);
+        return real_.PathKind(path);
+    }
+    int FindFirst(const char *directory, const char *name, FindKind kind, FindHandle *handle,
+                  FindEntry *entry) override {
+        Inside(directory);
+        if (name) Require(!std::strchr(name, '/'), "search name with a separator", name);
+        if (!real_.FindFirst(directory, name, kind, handle, entry)) return 0;
+        Require(finds_.insert(*handle).second, "search handle handed out twice");
+        return 1;
+    }
+    int FindNext(FindHandle handle, FindEntry *entry) override {
+        Require(finds_.count(handle) == 1, "search step on a handle not held");
+        return real_.FindNext(handle, entry);
+    }
+    int FindClose(FindHandle handle) override {
+        Require(finds_.erase(handle) == 1, "search close of a handle not held");
+        return real_.FindClose(handle);
+    }
+    // Silent, unless FUZZ_APPLIER_CONSOLE is set (to watch one input replayed).
+    int ConsoleWrite(const void *bytes, uint32_t count) override {
+        if (showConsole_) return real_.ConsoleWrite(bytes, count);
+        return 1;
+    }
+    int ReadKeyboardLine(char *buffer, uint32_t capacity, uint32_t *length) override {
+        uint32_t n = static_cast<uint32_t>(sizeof kTypedPassword - 1);
+        if (n > capacity) n = capacity;
+        std::memcpy(buffer, kTypedPassword, n);
+        *length = n;
+        return 1;
+    }
+    int CommandLine(const char **text, uint32_t *size) override {
+        *text = commandLine_.data();
+        *size = static_cast<uint32_t>(commandLine_.size());
+        return 1;
+    }
+    int MessageResource(const uint8_t **bytes, uint32_t *size) override {
+        *bytes = resource_;
+        *size = resourceSize_;
+        return 1;
+    }
+    [[noreturn]] void Exit(int status) override {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", status);
+        Fault("the engine called the process exit with", text);
+    }
+
+private:
+    static void Inside(const char *path) {
+        Require(path[0] != '/', "absolute path handed to the layer", path);
+        Require(!HasParentStep(path), "path with a parent step handed to the layer", path);
+    }
+    void Held(FileHandle file) const { Require(files_.count(file) == 1, "use of a handle not held"); }
+    // A temporary file moved into place is a file of the update's own.
+    void Moved(const char *from, const char *to) {
+        temps_.erase(from);
+        temps_.erase(to);
+    }
+
+    OsLayer &real_ = PosixOs();
+    std::string updatePath_, commandLine_;
+    std::set<FileHandle> files_;
+    std::set<FindHandle> finds_;
+    std::set<std::string> temps_;
+    const uint8_t *resource_ = nullptr;
+    uint32_t resourceSize_ = 0;
+    const bool showConsole_ = std::getenv("FUZZ_APPLIER_CONSOLE") != nullptr;
+};
+
+GuardLayer guard;
+
+// The scratch folder: the tree, the update file and the sentinel.
+struct Scratch {
+    std::string base, tree, update, sentinel;
+    struct stat sentinelInfo;
+    int home = -1;  // the fuzzer's own working directory
+};
+Scratch scratch;
+constexpr char kSentinelText[] = "outside the tree: never touched\n";
+
+void WriteWhole(const std::string &path, const void *bytes, size_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Require(fd >= 0, "cannot write", path.c_str());
+    Require(size == 0 || ::write(fd, bytes, size) == static_cast<ssize_t>(size), "short write",
+            path.c_str());
+    ::close(fd);
+}
+
+std::string ReadWhole(const std::string &path) {
+    std::string out;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "\x01missing";
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return out;
+}
+
+void SetUpScratch() {
+    const char *roots[] = {"/dev/shm", std::getenv("TMPDIR"), "/tmp"};
+    for (const char *root : roots) {
+        if (!root) continue;
+        std::string pattern = std::string(root) + "/fuzz_applier_XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            scratch.base = pattern;
+            break;
+        }
+    }
+    Require(!scratch.base.empty(), "no scratch folder");
+    scratch.tree = scratch.base + "/tree";
+    scratch.update = scratch.base + "/update.upd";
+    scratch.sentinel = scratch.base + "/sentinel";
+    WriteWhole(scratch.sentinel, kSentinelText, sizeof kSentinelText - 1);
+    Require(stat(scratch.sentinel.c_str(), &scratch.sentinelInfo) == 0, "sentinel");
+    scratch.home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Require(scratch.home >= 0, "cannot hold the working directory");
+}
+
+int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) { return ::remove(path); }
+
+void RemoveTree() {
+    if (::access(scratch.tree.c_str(), F_OK) != 0) return;
+    Require(nftw(scratch.tree.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0,
+            "cannot remove the tree", scratch.tree.c_str());
+}
+
+void TearDownScratch() {
+    RemoveTree();
+    ::unlink(scratch.update.c_str());
+    ::unlink(scratch.sentinel.c_str());
+    ::rmdir(scratch.base.c_str());
+}
+
+void MakeTree() {
+    RemoveTree();
+    Require(::mkdir(scratch.tree.c_str(), 0755) == 0, "cannot make the tree");
+    for (const SeedFile &f : kSeedTree) {
+        std::string path = scratch.tree + "/" + f.path;
+        if (f.content) WriteWhole(path, f.content, std::strlen(f.content));
+        else Require(::mkdir(path.c_str(), 0755) == 0, "cannot make", path.c_str());
+    }
+}
+
+// What lies beside the tree, by name.
+std::set<std::string> BesideTheTree() {
+    std::set<std::string> names;
+    DIR *dir = opendir(scratch.base.c_str());
+    Require(dir != nullptr, "cannot list the scratch folder");
+    while (struct dirent *d = readdir(dir))
+        if (std::strcmp(d->d_name, ".") && std::strcmp(d->d_name, "..")) names.insert(d->d_name);
+    closedir(dir);
+    return names;
+}
+
+// One run of the engine on the framed stream, with every check after it.
+void RunOnce(const uint8_t *framed, size_t size) {
+    WriteWhole(scratch.update, framed, size);
+    MakeTree();
+    guard.Start(scratch.update);
+    Require(::chdir(scratch.tree.c_str()) == 0, "cannot enter the tree");
+    SetOs(&guard);
+    int status = Run();
+    SetOs(nullptr);
+    Require(::fchdir(scratch.home) == 0, "cannot return from the tree");
+
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", status);
+    Require(status == kStatusDone || status == kStatusAborted || status == kStatusFailed,
+            "exit status out of range:", text);
+    Require(guard.OpenHandles() == 0, "handles still open after the run");
+    for (const std::string &temp : guard.Temps()) {
+        std::string path = scratch.tree + "/" + temp;
+        Require(::access(path.c_str(), F_OK) != 0, "temporary file left behind:", temp.c_str());
+    }
+    const std::set<std::string> expected = {"tree", "update.upd", "sentinel"};
+    Require(BesideTheTree() == expected, "a name appeared or vanished beside the tree");
+    struct stat info;
+    Require(stat(scratch.sentinel.c_str(), &info) == 0 && info.st_ino == scratch.sentinelInfo.st_ino &&
+                info.st_size == scratch.sentinelInfo.st_size &&
+                info.st_mtim.tv_sec == scratch.sentinelInfo.st_mtim.tv_sec &&
+                info.st_mtim.tv_nsec == scratch.sentinelInfo.st_mtim.tv_nsec,
+            "the sentinel was touched");
+    Require(ReadWhole(scratch.sentinel) == kSentinelText, "the sentinel's content changed");
+    Require(ReadWhole(scratch.update) == std::string(reinterpret_cast<const char *>(framed), size),
+            "the update file changed");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    SetUpScratch();
+    std::atexit(TearDownScratch);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    std::optional<std::vector<uint8_t>> framed = lh5::EncodeFramed({data, size});
+    Require(framed.has_value(), "the encoder refused the layout");
+    RunOnce(framed->data(), framed->size());
+
+    if (size % 2 == 1) {
+        std::vector<uint8_t> raw(data, data + size);
+        if (size >= 8) {
+            uint32_t promised = LoadU32(raw.data() + 4);
+            if (promised > kRawOutputCap) StoreU32(raw.data() + 4, kRawOutputCap);
+        }
+        RunOnce(raw.data(), raw.size());
+    }
+    RemoveTree();
+    return 0;
+}
