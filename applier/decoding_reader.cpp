@@ -348,7 +348,9 @@ void DecodingReader::ResetState() {
     consumed_ = 0;
     windowPos_ = windowEnd_ = 0;
     // A fresh dictionary, so that a stream decodes alike after every reset, whatever came before.
-    std::memset(window_, 0, sizeof window_);
+    // It starts as blanks, as in the LHA decoders: a match that reaches back before the first
+    // byte reads blanks there too.
+    std::memset(window_, ' ', sizeof window_);
     inputPos = inputEnd = 0;
     remainingCompressed = 0;
     bitBuffer = 0;

@@ -3,7 +3,8 @@
 // the offset the update file format uses to find its record boundaries.
 //
 // Framing: u32 compressed size, u32 uncompressed size (little-endian), then that many bytes of
-// -lh5- data. All state is static (APPLIER has no heap); there is exactly one reader.
+// -lh5- data. All state is static (APPLIER has no heap); there is exactly one reader. Every reset
+// starts with a dictionary of blanks, as LHA decoders do.
 //
 // Damage: a stream that cannot be decoded (framing that does not fit, a file that ends early or
 // fails to read, code lengths that do not form a prefix code, a block that claims no symbols, a

@@ -64,6 +64,26 @@ TEST(Lh5DecoderVectors, SingleLiteralBlockTakesNoBitsPerSymbol) {
     EXPECT_EQ(DecodingReader::Damaged(), 0);
 }
 
+// One block of one symbol: a match of 5 bytes from 100 bytes before the first byte.
+Bytes MatchBeforeTheStart() {
+    return Bits([](lh5::BitWriter &w) {
+        w.Put(16, 1);
+        Single(w, 5, 0);
+        Single(w, 9, 256 + 5 - 3);
+        Single(w, 4, 7);  // distance - 1 = 64 + 6 extra bits
+        w.Put(6, 35);
+    });
+}
+
+TEST(Lh5DecoderVectors, DictionaryStartsAsBlanksAfterEveryReset) {
+    const Bytes framed = Frame(MatchBeforeTheStart(), 5);
+    EXPECT_EQ(DecodeFromMemory(framed, 5), Bytes(5, ' '));
+    EXPECT_EQ(DecodingReader::Damaged(), 0);
+    // Whatever the previous stream left in the window.
+    DecodeFromMemory(Frame(lh5::Encode(Bytes(9000, 'q')), 9000), 9000);
+    EXPECT_EQ(DecodeFromMemory(framed, 5), Bytes(5, ' '));
+}
+
 TEST(Lh5DecoderVectors, IncompleteCodeDecodesUntilItsHole) {
     // Pre-tree: one item, "length 1", for every literal/length symbol listed; one listed, so the
     // code is symbol 0 = "0" and "1" leads nowhere. Four zero bits, then a one bit.

@@ -1,8 +1,10 @@
 // Our encoder's streams, put into LHA archives as -lh5- members, must satisfy independent
 // implementations: lhasa tests each archive good (it checks the CRC-16 of what it decodes) and
-// extracts the original bytes; jlha extracts them all from one archive.
+// extracts the original bytes; jlha extracts them all from one archive. And where the method
+// leaves the dictionary before the first byte to convention, our decoder reads what lhasa reads.
 #include <gtest/gtest.h>
 
+#include "lh5/block_writer.h"
 #include "lh5/encoder.h"
 #include "tests/lh5/support.h"
 
@@ -33,6 +35,28 @@ TEST(Lh5EncoderPeers, LhasaTestsAndExtractsEveryStream) {
             EXPECT_EQ(ReadFile(out), in.bytes);
         }
     }
+}
+
+TEST(Lh5EncoderPeers, LhasaAgreesOnTheDictionaryBeforeTheFirstByte) {
+    if (!HaveProgram("lhasa")) GTEST_SKIP() << "lhasa is not installed";
+    ScratchDir scratch("lhasa-start");
+    // One block of one symbol: a match of 5 bytes from 100 bytes before the first byte.
+    Bytes data;
+    lh5::BitWriter w(data);
+    w.Put(16, 1);
+    w.Put(10, 0);  // pre-tree: the single-symbol form
+    w.Put(9, 0);
+    w.Put(9, 256 + 5 - 3);
+    w.Put(4, 0);
+    w.Put(4, 7);
+    w.Put(6, 35);
+    w.Flush();
+    const Bytes ours = DecodeFromMemory(Frame(data, 5), 5);
+    // lhasa checks the CRC of what it decodes against the one in the header: ours.
+    WriteFile(scratch / "a.lzh", WriteArchive("start", "-lh5-", data, ours, 0));
+    EXPECT_EQ(RunShell("lhasa t " + Quote(scratch / "a.lzh") + " >/dev/null 2>&1"), 0);
+    ASSERT_EQ(RunShell("lhasa pq " + Quote(scratch / "a.lzh") + " > " + Quote(scratch / "out")), 0);
+    EXPECT_EQ(ReadFile(scratch / "out"), ours);
 }
 
 TEST(Lh5EncoderPeers, JlhaExtractsEveryStream) {
