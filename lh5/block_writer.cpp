@@ -132,8 +132,7 @@ void Plan(const BlockStats &s, BlockPlan &plan) {
     uint32_t tFreq[NT] = {};
     for (const Item &it : plan.items) ++tFreq[it.item];
     plan.tSingle = SingleSymbol(tFreq, NT);
-    // The pre-tree's lengths are sent in the 3-bit form, so lengths above 16 cannot occur, but a
-    // long code costs more to send than it saves; 16 is the limit of the form.
+    // Pre-tree lengths go out in the 3-bit form, which reaches 16 like the other codes.
     BuildLengths(tFreq, NT, kMaxCodeLength, plan.tLen);
 }
 
