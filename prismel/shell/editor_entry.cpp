@@ -75,6 +75,8 @@ EditorEntry* createEntry(EditorEntry* sentinel, HostWord editorId, FileType* typ
   entry->regions = entry->parser->createRegionTable(RegionTableLines);
   entry->parser->setLineSource(&entryLine, entry);
   entry->parser->bindType(type);
+  // Loading another type relinks the colour set; the parser rebuilds its rule indexes then.
+  entry->parser->setLinkCounter(&pluginState.colorSet->linkCount);
   entry->type = type;
   // Every type gets its record at start-up; the defaults stand in should one be missing.
   entry->settings = type->settings ? type->settings : &pluginState.defaults;
