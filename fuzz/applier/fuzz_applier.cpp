@@ -11,7 +11,8 @@
 //   - hand the layer no path that leaves the tree (absolute, or with a ".." component), the update
 //     file's own path opened for reading excepted;
 //   - use only handles it holds, and hold none when it returns;
-//   - leave no temporary file behind;
+//   - leave no temporary file behind, never move a file over a temporary file that is still to be
+//     swapped in, and never delete a file right after swapping it in;
 //   - change nothing outside the tree: the sentinel and the update file stay as they were and no
 //     other name appears beside them.
 #include <dirent.h>
@@ -101,6 +102,7 @@ public:
     const std::set<std::string> &Temps() const { return temps_; }
 
     int Open(const char *path, OpenMode mode, FileHandle *out) override {
+        Step();
         if (!(mode == OpenRead && updatePath_ == path)) Inside(path);
         if (!real_.Open(path, mode, out)) return 0;
         Require(files_.insert(*out).second, "handle handed out twice");
@@ -109,69 +111,86 @@ public:
         return 1;
     }
     int Read(FileHandle file, void *buffer, uint32_t count, uint32_t *got) override {
+        Step();
         Held(file);
         return real_.Read(file, buffer, count, got);
     }
     int Write(FileHandle file, const void *buffer, uint32_t count) override {
+        Step();
         Held(file);
         return real_.Write(file, buffer, count);
     }
     int Seek(FileHandle file, int64_t offset, SeekOrigin origin, uint64_t *position) override {
+        Step();
         Held(file);
         return real_.Seek(file, offset, origin, position);
     }
     // The scratch tree is thrown away after the run: reaching the disk proves nothing here and
     // would only slow the fuzzer down.
     int Flush(FileHandle file) override {
+        Step();
         Held(file);
         return 1;
     }
     int Close(FileHandle file) override {
+        Step();
         Require(files_.erase(file) == 1, "close of a handle not held");
         return real_.Close(file);
     }
     int QueryWriteStamp(FileHandle file, WriteStamp *stamp) override {
+        Step();
         Held(file);
         return real_.QueryWriteStamp(file, stamp);
     }
     int SetWriteStamp(FileHandle file, WriteStamp stamp) override {
+        Step();
         Held(file);
         return real_.SetWriteStamp(file, stamp);
     }
     int Delete(const char *path) override {
+        std::string last = Step();
         Inside(path);
+        Require(last.empty() || last != path, "deleted the file just swapped in:", path);
         if (!real_.Delete(path)) return 0;
         temps_.erase(path);
         return 1;
     }
     int Rename(const char *from, const char *to) override {
+        Step();
         Inside(from);
         Inside(to);
+        Moving(to);
         if (!real_.Rename(from, to)) return 0;
         Moved(from, to);
         return 1;
     }
     int ReplaceFile(const char *from, const char *to) override {
+        Step();
         Inside(from);
         Inside(to);
+        Moving(to);
         if (!real_.ReplaceFile(from, to)) return 0;
         Moved(from, to);
         return 1;
     }
     int MakeDirectory(const char *path) override {
+        Step();
         Inside(path);
         return real_.MakeDirectory(path);
     }
     int RemoveDirectory(const char *path) override {
+        Step();
         Inside(path);
         return real_.RemoveDirectory(path);
     }
     PathKindResult PathKind(const char *path) override {
+        Step();
         Inside(path);
         return real_.PathKind(path);
     }
     int FindFirst(const char *directory, const char *name, FindKind kind, FindHandle *handle,
                   FindEntry *entry) override {
+        Step();
         Inside(directory);
         if (name) Require(!std::strchr(name, '/'), "search name with a separator", name);
         if (!real_.FindFirst(directory, name, kind, handle, entry)) return 0;
@@ -179,10 +198,12 @@ public:
         return 1;
     }
     int FindNext(FindHandle handle, FindEntry *entry) override {
+        Step();
         Require(finds_.count(handle) == 1, "search step on a handle not held");
         return real_.FindNext(handle, entry);
     }
     int FindClose(FindHandle handle) override {
+        Step();
         Require(finds_.erase(handle) == 1, "search close of a handle not held");
         return real_.FindClose(handle);
     }
@@ -220,9 +241,20 @@ private:
         Require(!HasParentStep(path), "path with a parent step handed to the layer", path);
     }
     void Held(FileHandle file) const { Require(files_.count(file) == 1, "use of a handle not held"); }
+    // Starts a file-system call: forgets, and returns, the name the previous call swapped in.
+    std::string Step() {
+        std::string last;
+        last.swap(swappedIn_);
+        return last;
+    }
+    // A move onto a temporary file still waiting to be swapped in would put the wrong content
+    // under the new name.
+    void Moving(const char *to) {
+        Require(!temps_.count(to), "moved a file over a pending temporary file:", to);
+    }
     // A temporary file moved into place is a file of the update's own.
     void Moved(const char *from, const char *to) {
-        temps_.erase(from);
+        if (temps_.erase(from)) swappedIn_ = to;
         temps_.erase(to);
     }
 
@@ -231,6 +263,8 @@ private:
     std::set<FileHandle> files_;
     std::set<FindHandle> finds_;
     std::set<std::string> temps_;
+    // The name a temporary file was moved to by the last file-system call, if it was such a move.
+    std::string swappedIn_;
     const uint8_t *resource_ = nullptr;
     uint32_t resourceSize_ = 0;
     const bool showConsole_ = std::getenv("FUZZ_APPLIER_CONSOLE") != nullptr;
