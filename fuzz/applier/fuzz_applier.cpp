@@ -15,10 +15,13 @@
 //     swapped in, and never delete a file right after swapping it in;
 //   - change nothing outside the tree: the sentinel and the update file stay as they were and no
 //     other name appears beside them.
+//
+// To watch one input replayed: FUZZ_APPLIER_CONSOLE=1 fuzz_applier INPUT shows the console.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -40,8 +43,13 @@ namespace {
 
 using namespace applier;
 
+void TearDownScratch();
+
+// Reports a broken promise; libFuzzer keeps the input. The scratch folder goes first, so that
+// crashes leave nothing behind.
 [[noreturn]] void Fault(const char *what, const char *detail = "") {
     std::fprintf(stderr, "fuzz_applier: %s %s\n", what, detail);
+    TearDownScratch();
     std::abort();
 }
 
@@ -322,13 +330,15 @@ void SetUpScratch() {
 
 int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) { return ::remove(path); }
 
-void RemoveTree() {
-    if (::access(scratch.tree.c_str(), F_OK) != 0) return;
-    Require(nftw(scratch.tree.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0,
-            "cannot remove the tree", scratch.tree.c_str());
+bool RemoveTree() {
+    if (scratch.tree.empty() || ::access(scratch.tree.c_str(), F_OK) != 0) return true;
+    return nftw(scratch.tree.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
 void TearDownScratch() {
+    static bool done = false;
+    if (done || scratch.base.empty()) return;
+    done = true;
     RemoveTree();
     ::unlink(scratch.update.c_str());
     ::unlink(scratch.sentinel.c_str());
@@ -336,7 +346,7 @@ void TearDownScratch() {
 }
 
 void MakeTree() {
-    RemoveTree();
+    Require(RemoveTree(), "cannot remove the tree");
     Require(::mkdir(scratch.tree.c_str(), 0755) == 0, "cannot make the tree");
     for (const SeedFile &f : kSeedTree) {
         std::string path = scratch.tree + "/" + f.path;
@@ -394,6 +404,7 @@ void RunOnce(const uint8_t *framed, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     SetUpScratch();
     std::atexit(TearDownScratch);
+    __sanitizer_set_death_callback(TearDownScratch);
     return 0;
 }
 
@@ -411,6 +422,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         RunOnce(raw.data(), raw.size());
     }
-    RemoveTree();
+    Require(RemoveTree(), "cannot remove the tree");
     return 0;
 }
