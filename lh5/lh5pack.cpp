@@ -88,7 +88,8 @@ int Unpack(const std::string &in, const std::string &out, bool verbose) {
         std::fprintf(stderr, "lh5pack: %s: %s\n", out.c_str(), std::strerror(errno));
         return kExitFailed;
     }
-    std::vector<uint8_t> chunk(1 << 16);
+    // A window at a time: damage shows at a window's refill, so the count below is exact.
+    std::vector<uint8_t> chunk(DecodingReader::kWindowSize);
     uint32_t left = DecodingReader::UncompressedSize();
     bool writeFailed = false;
     while (left > 0 && !DecodingReader::Damaged()) {
@@ -107,8 +108,8 @@ int Unpack(const std::string &in, const std::string &out, bool verbose) {
             std::fprintf(stderr, "lh5pack: %s: %s\n", out.c_str(), std::strerror(errno));
         } else {
             std::fprintf(stderr,
-                         "lh5pack: %s: damaged stream (truncated, or codes that do not decode) "
-                         "after %u of %u bytes\n",
+                         "lh5pack: %s: damaged stream (truncated, or codes that do not decode); "
+                         "%u of %u bytes decoded\n",
                          in.c_str(), DecodingReader::UncompressedSize() - left,
                          DecodingReader::UncompressedSize());
         }
