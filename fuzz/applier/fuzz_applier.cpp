@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -93,6 +94,26 @@ bool HasParentStep(const char *path) {
     return false;
 }
 
+// Which file a name stands for, whatever its spelling ("a", "./a", "a//b" and "a/b" alike).
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity &) const = default;
+    bool operator<(const Identity &o) const {
+        return device != o.device ? device < o.device : inode < o.inode;
+    }
+};
+std::optional<Identity> IdentityOf(const char *path) {
+    struct stat info;
+    if (lstat(path, &info) != 0) return std::nullopt;
+    return Identity{info.st_dev, info.st_ino};
+}
+std::optional<Identity> IdentityOf(FileHandle file) {
+    struct stat info;
+    if (fstat(file, &info) != 0) return std::nullopt;
+    return Identity{info.st_dev, info.st_ino};
+}
+
 // Forwards to the POSIX layer, checking what the engine asks of it.
 class GuardLayer final : public OsLayer {
 public:
@@ -105,17 +126,19 @@ public:
         const uint8_t *bytes = MessageResourceBytes(&resourceSize_);
         resource_ = bytes;
     }
-    // Handles still open, and temporary files created and never moved or removed.
+    // Handles still open, and temporary files created and never moved or removed (by name).
     size_t OpenHandles() const { return files_.size() + finds_.size(); }
-    const std::set<std::string> &Temps() const { return temps_; }
+    const std::map<Identity, std::string> &Temps() const { return temps_; }
 
     int Open(const char *path, OpenMode mode, FileHandle *out) override {
         Step();
         if (!(mode == OpenRead && updatePath_ == path)) Inside(path);
         if (!real_.Open(path, mode, out)) return 0;
         Require(files_.insert(*out).second, "handle handed out twice");
-        if (mode == OpenCreateNew) temps_.insert(path);
-        if (mode == OpenCreate) temps_.erase(path);  // now a file of the update's own
+        std::optional<Identity> id = IdentityOf(*out);
+        Require(id.has_value(), "cannot examine an opened file", path);
+        if (mode == OpenCreateNew) temps_[*id] = path;
+        if (mode == OpenCreate) temps_.erase(*id);  // emptied: now a file of the update's own
         return 1;
     }
     int Read(FileHandle file, void *buffer, uint32_t count, uint32_t *got) override {
@@ -156,29 +179,32 @@ public:
         return real_.SetWriteStamp(file, stamp);
     }
     int Delete(const char *path) override {
-        std::string last = Step();
+        std::optional<Identity> last = Step();
         Inside(path);
-        Require(last.empty() || last != path, "deleted the file just swapped in:", path);
+        std::optional<Identity> id = IdentityOf(path);
+        Require(!last || last != id, "deleted the file just swapped in:", path);
         if (!real_.Delete(path)) return 0;
-        temps_.erase(path);
+        if (id) temps_.erase(*id);
         return 1;
     }
     int Rename(const char *from, const char *to) override {
         Step();
         Inside(from);
         Inside(to);
-        Moving(to);
+        std::optional<Identity> moved = IdentityOf(from);
+        Moving(moved, to);
         if (!real_.Rename(from, to)) return 0;
-        Moved(from, to);
+        Moved(moved);
         return 1;
     }
     int ReplaceFile(const char *from, const char *to) override {
         Step();
         Inside(from);
         Inside(to);
-        Moving(to);
+        std::optional<Identity> moved = IdentityOf(from);
+        Moving(moved, to);
         if (!real_.ReplaceFile(from, to)) return 0;
-        Moved(from, to);
+        Moved(moved);
         return 1;
     }
     int MakeDirectory(const char *path) override {
@@ -249,30 +275,31 @@ private:
         Require(!HasParentStep(path), "path with a parent step handed to the layer", path);
     }
     void Held(FileHandle file) const { Require(files_.count(file) == 1, "use of a handle not held"); }
-    // Starts a file-system call: forgets, and returns, the name the previous call swapped in.
-    std::string Step() {
-        std::string last;
-        last.swap(swappedIn_);
+    // Starts a file-system call: forgets, and returns, the file the previous call swapped in.
+    std::optional<Identity> Step() {
+        std::optional<Identity> last = swappedIn_;
+        swappedIn_.reset();
         return last;
     }
     // A move onto a temporary file still waiting to be swapped in would put the wrong content
-    // under the new name.
-    void Moving(const char *to) {
-        Require(!temps_.count(to), "moved a file over a pending temporary file:", to);
+    // under the new name (a move of a file onto itself changes nothing).
+    void Moving(std::optional<Identity> moved, const char *to) {
+        std::optional<Identity> target = IdentityOf(to);
+        Require(!target || target == moved || !temps_.count(*target),
+                "moved a file over a pending temporary file:", to);
     }
     // A temporary file moved into place is a file of the update's own.
-    void Moved(const char *from, const char *to) {
-        if (temps_.erase(from)) swappedIn_ = to;
-        temps_.erase(to);
+    void Moved(std::optional<Identity> moved) {
+        if (moved && temps_.erase(*moved)) swappedIn_ = moved;
     }
 
     OsLayer &real_ = PosixOs();
     std::string updatePath_, commandLine_;
     std::set<FileHandle> files_;
     std::set<FindHandle> finds_;
-    std::set<std::string> temps_;
-    // The name a temporary file was moved to by the last file-system call, if it was such a move.
-    std::string swappedIn_;
+    std::map<Identity, std::string> temps_;
+    // The temporary file the last file-system call moved into place, if it was such a move.
+    std::optional<Identity> swappedIn_;
     const uint8_t *resource_ = nullptr;
     uint32_t resourceSize_ = 0;
     const bool showConsole_ = std::getenv("FUZZ_APPLIER_CONSOLE") != nullptr;
@@ -382,9 +409,9 @@ void RunOnce(const uint8_t *framed, size_t size) {
     Require(status == kStatusDone || status == kStatusAborted || status == kStatusFailed,
             "exit status out of range:", text);
     Require(guard.OpenHandles() == 0, "handles still open after the run");
-    for (const std::string &temp : guard.Temps()) {
-        std::string path = scratch.tree + "/" + temp;
-        Require(::access(path.c_str(), F_OK) != 0, "temporary file left behind:", temp.c_str());
+    for (const auto &[id, name] : guard.Temps()) {
+        std::string path = scratch.tree + "/" + name;
+        Require(IdentityOf(path.c_str()) != id, "temporary file left behind:", name.c_str());
     }
     const std::set<std::string> expected = {"tree", "update.upd", "sentinel"};
     Require(BesideTheTree() == expected, "a name appeared or vanished beside the tree");
