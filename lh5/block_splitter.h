@@ -3,6 +3,7 @@
 // (headers counted), starts a new one. A block never exceeds 65535 symbols.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "lh5/block_writer.h"
@@ -11,22 +12,26 @@ namespace lh5 {
 
 class BlockSplitter {
 public:
-    explicit BlockSplitter(BitWriter &out) : out_(out) {}
+    // Smaller chunks let blocks follow the statistics more closely, at the price of weighing
+    // more candidate blocks.
+    static constexpr size_t kDefaultChunkSymbols = 4096;
+    BlockSplitter(BitWriter &out, size_t chunkSymbols = kDefaultChunkSymbols)
+        : out_(out), chunkSymbols_(chunkSymbols) {}
 
     void Add(Symbol s) {
         chunk_.push_back(s);
         chunkStats_.Add(s);
-        if (chunk_.size() == kChunkSymbols) TakeChunk();
+        if (chunk_.size() == chunkSymbols_) TakeChunk();
     }
     // Writes what is left.
     void Finish();
 
 private:
-    static constexpr size_t kChunkSymbols = 4096;
     void TakeChunk();
     void WriteOpenBlock();
 
     BitWriter &out_;
+    size_t chunkSymbols_;
     std::vector<Symbol> block_;
     BlockStats blockStats_;
     uint64_t blockBits_ = 0;

@@ -15,7 +15,15 @@
 namespace lh5 {
 
 struct Encoder::Impl {
-    Impl(Options o, Sink s) : options(o), sink(std::move(s)), bits(out), blocks(bits) {}
+    Impl(Options o, Sink s)
+        : options(o),
+          sink(std::move(s)),
+          bits(out),
+          blocks(bits, o.best ? kBestChunkSymbols : BlockSplitter::kDefaultChunkSymbols) {}
+
+    // The optimal parse's symbols go into finer chunks: a few more candidate blocks to weigh is
+    // small beside the parse, and blocks that follow the statistics closely are what it is for.
+    static constexpr size_t kBestChunkSymbols = 1024;
 
     void ParseUpTo(uint32_t stop, uint32_t limit) {
         if (options.best) {

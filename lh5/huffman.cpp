@@ -10,16 +10,17 @@ namespace lh5 {
 
 void BuildLengths(const uint32_t *freq, int n, int maxLength, uint8_t *lengths) {
     // Fixed arrays: this runs for every candidate block the splitter weighs.
-    int leaves[kMaxSymbols];  // symbols in order of rising frequency
+    // Sorted as single keys (frequency above, symbol below): ties go to the lower symbol first.
+    uint64_t keys[kMaxSymbols];
     int m = 0;
     for (int i = 0; i < n; ++i) {
         lengths[i] = 0;
-        if (freq[i] != 0) leaves[m++] = i;
+        if (freq[i] != 0) keys[m++] = uint64_t(freq[i]) << 16 | uint64_t(i);
     }
     if (m < 2) return;
-    std::sort(leaves, leaves + m, [&](int a, int b) {
-        return freq[a] != freq[b] ? freq[a] < freq[b] : a < b;
-    });
+    std::sort(keys, keys + m);
+    int leaves[kMaxSymbols];  // symbols in order of rising frequency
+    for (int i = 0; i < m; ++i) leaves[i] = int(keys[i] & 0xFFFF);
 
     // Nodes 0..m-1 are the leaves, m..2m-2 the internal nodes in order of creation, whose
     // weights rise too; so the two lightest are always at the heads of the two queues.

@@ -116,24 +116,32 @@ void OptimalParser::Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbo
     cost_.assign(n + 1, kInfinite);
     from_.resize(n + 1);
     fromDistance_.resize(n + 1);
-    cost_[0] = 0;
+    // Plain pointers: through the members, every store would make the compiler reload them.
+    uint32_t *const cost = cost_.data();
+    uint32_t *const from = from_.data();
+    uint16_t *const fromDistance = fromDistance_.data();
+    const uint32_t *const start = candidateStart_.data();
+    const MatchCandidate *const candidates = candidates_.data();
+    const uint32_t *const lengthPrice = prices_.literalLength + 253;
+    cost[0] = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t here = cost_[i];
+        const uint32_t here = cost[i];
         const uint32_t lit = here + prices_.literalLength[bytes[i]];
-        if (lit < cost_[i + 1]) {
-            cost_[i + 1] = lit;
-            from_[i + 1] = 1;
+        if (lit < cost[i + 1]) {
+            cost[i + 1] = lit;
+            from[i + 1] = 1;
         }
         int shorter = kMinMatch - 1;
-        for (uint32_t k = candidateStart_[i]; k < candidateStart_[i + 1]; ++k) {
-            const MatchCandidate m = candidates_[k];
+        for (uint32_t k = start[i]; k < start[i + 1]; ++k) {
+            const MatchCandidate m = candidates[k];
             const uint32_t base = here + prices_.position[PositionSymbol(m.distance - 1)];
+            uint32_t *const to = cost + i;
             for (int len = shorter + 1; len <= m.length; ++len) {
-                const uint32_t c = base + prices_.literalLength[len + 253];
-                if (c < cost_[i + len]) {
-                    cost_[i + len] = c;
-                    from_[i + len] = uint32_t(len);
-                    fromDistance_[i + len] = uint16_t(m.distance);
+                const uint32_t c = base + lengthPrice[len];
+                if (c < to[len]) {
+                    to[len] = c;
+                    from[i + len] = uint32_t(len);
+                    fromDistance[i + len] = uint16_t(m.distance);
                 }
             }
             shorter = m.length;
@@ -158,10 +166,18 @@ void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, ui
         candidates_.clear();
         candidateStart_.assign(n + 1, 0);
         uint32_t skipUntil = 0;
+        uint32_t skipDistance = 0;
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t p = start + i;
             candidateStart_[i] = uint32_t(candidates_.size());
-            if (p >= skipUntil) {
+            if (p < skipUntil) {
+                // Inside a long match: only its own rest, so a path may still enter it late.
+                const uint32_t room = std::min<uint32_t>(n - i, kMaxMatch);
+                const int len = int(std::min(skipUntil - p, room));
+                if (len >= kMinMatch) {
+                    candidates_.push_back(MatchCandidate{uint16_t(len), skipDistance});
+                }
+            } else {
                 const int k = mf.All(p, limit, kBestChain, kBestNice, found);
                 // Paths end at the segment's end: cut longer candidates to it.
                 const int room = int(std::min<uint32_t>(n - i, kMaxMatch));
@@ -172,7 +188,10 @@ void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, ui
                     candidates_.push_back(MatchCandidate{uint16_t(len), found[j].distance});
                     last = len;
                 }
-                if (k > 0 && found[k - 1].length >= kLongMatch) skipUntil = p + found[k - 1].length;
+                if (k > 0 && found[k - 1].length >= kLongMatch) {
+                    skipUntil = p + found[k - 1].length;
+                    skipDistance = found[k - 1].distance;
+                }
             }
             InsertIfRoom(mf, p);
         }
