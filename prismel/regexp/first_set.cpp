@@ -193,7 +193,49 @@ void analyseList(const Regexp& re, const RegexpNode* first, FirstBytes& out) {
   }
 }
 
+// What the matcher's continuation check runs after the repetition rep: climbing through every
+// enclosing node, the rest of each list (a run of alternatives counts as its last one). The
+// walk stops at the first part that must consume; false when none must, or one is unbounded.
+bool continuationFirst(const Regexp& re, const RegexpNode* rep, unsigned char* set) {
+  std::memset(set, 0, 32);
+  int guard = 0;
+  for (const RegexpNode* p = rep; p; p = p->parent) {
+    if (++guard > 1000) return false;
+    if (p->kind == NodeAlternative) {
+      while (p->next && p->next->kind == NodeAlternative) p = p->next;
+      if (!p->next) continue;  // the run ends its list: climb on from its last alternative
+      p = p->next;
+    }
+    if (!p->next) continue;
+    FirstBytes rest;
+    analyseList(re, p->next, rest);
+    if (rest.unknown) return false;
+    for (int i = 0; i < 32; ++i) set[i] = static_cast<unsigned char>(set[i] | rest.set[i]);
+    if (!rest.mayBeEmpty) return true;
+  }
+  return false;
+}
+
+void followSetsOfList(Regexp& re, RegexpNode* node, int depth) {
+  for (; node && depth < 1000; node = node->next) {
+    const uint16_t k = node->kind;
+    if (k == NodeStar || k == NodePlus || k == NodeLazyStar || k == NodeLazyPlus) {
+      unsigned char set[32];
+      if (continuationFirst(re, node, set)) {
+        node->follow = new unsigned char[32];
+        std::memcpy(node->follow, set, 32);
+      }
+    }
+    if ((k == NodeGroup || (k >= 0x1001 && k <= 0x1FFF)) && node->value.node)
+      followSetsOfList(re, node->value.node, depth + 1);
+  }
+}
+
 }  // namespace
+
+void computeFollowSets(Regexp& re) {
+  if (re.root) followSetsOfList(re, re.root, 0);
+}
 
 void computeFirstSet(Regexp& re) {
   std::memset(re.firstSet, 0, sizeof re.firstSet);

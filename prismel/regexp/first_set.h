@@ -13,4 +13,10 @@ namespace prismel {
 // re.useFirstSet is 0.
 void computeFirstSet(Regexp& re);
 
+// Gives every "*" and "+" (greedy or lazy) whose continuation must consume a byte before it can
+// write anything a follow set: the bytes that continuation can begin with. Where the byte at a
+// position (or the text end) is outside it, the continuation check there fails and leaves the
+// record alone, so a repetition deciding where to stop may pass over that position.
+void computeFollowSets(Regexp& re);
+
 }  // namespace prismel

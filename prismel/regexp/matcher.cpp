@@ -192,6 +192,16 @@ int fail(Regexp& re, const unsigned char* s) {
   return 0;
 }
 
+// The continuation check of a "*" or "+", which first asks its follow set: a position whose
+// byte the rest of the pattern cannot begin with fails there without a trace.
+int followHolds(Regexp& re, const RegexpNode* rep) {
+  if (rep->follow && re.useFirstSet && !re.aborted &&
+      (re.cur >= re.end || !bitmapHas(rep->follow, *re.cur))) {
+    return 0;
+  }
+  return continuationHolds(re, rep);
+}
+
 int matchGreedy(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const unsigned char* s = re.cur;
@@ -199,7 +209,7 @@ int matchGreedy(Regexp& re, const RegexpNode* node) {
   if (node->kind == NodePlus && !repeatOnce(re, operand, &stalled)) return fail(re, s);
   while (!stalled && repeatOnce(re, operand, &stalled)) {
   }
-  while (!continuationHolds(re, node) && re.cur > s) --re.cur;
+  while (!followHolds(re, node) && re.cur > s) --re.cur;
   return 1;
 }
 
@@ -208,7 +218,7 @@ int matchLazy(Regexp& re, const RegexpNode* node) {
   const unsigned char* s = re.cur;
   bool stalled = false;
   if (node->kind == NodeLazyPlus && !repeatOnce(re, operand, &stalled)) return fail(re, s);
-  while (!stalled && !continuationHolds(re, node) && repeatOnce(re, operand, &stalled)) {
+  while (!stalled && !followHolds(re, node) && repeatOnce(re, operand, &stalled)) {
   }
   return 1;
 }

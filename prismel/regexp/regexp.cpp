@@ -93,6 +93,7 @@ int Regexp::compile(const char* pattern) {
   }
   firstHint = firstElementHint(root);
   computeFirstSet(*this);
+  computeFollowSets(*this);
   failed = 0;
   return 1;
 }

@@ -78,6 +78,9 @@ struct RegexpNode {
   int16_t upper;       // counted repetition: upper bound, -1 when there is none
   RegexpNode* parent;  // the group or operator holding this node's list; null in the top list
   RegexpNode* next;    // owned next node of the same list
+  // "*" and "+", greedy or lazy: owned 32-byte set of the bytes the rest of the pattern must
+  // begin with where the repetition stops, null when there is no such bound (see first_set.h).
+  unsigned char* follow;
 };
 
 class Regexp {
@@ -126,6 +129,8 @@ class Regexp {
 
   // Bytes that can stand at a position where a match begins (bit v of byte v / 8), valid when
   // useFirstSet is 1: the pattern must consume a byte there before it can write anything.
+  // Clearing useFirstSet also stops the repetitions from using their follow sets, so that every
+  // byte-set shortcut can be checked against full attempts at once.
   unsigned char firstSet[32];
   int32_t useFirstSet;
   // Guards of one match call: recursion depth, work done, and whether either limit was hit.

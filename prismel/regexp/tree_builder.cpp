@@ -217,6 +217,7 @@ void freeNodeList(RegexpNode* node) {
     } else if (node->kind == NodeGroup || isOperatorKind(node->kind)) {
       freeNodeList(node->value.node);
     }
+    delete[] node->follow;
     delete node;
     node = next;
   }
