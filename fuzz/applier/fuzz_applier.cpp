@@ -47,7 +47,8 @@ using namespace applier;
 void TearDownScratch();
 
 // Reports a broken promise; libFuzzer keeps the input. The scratch folder goes first, so that
-// crashes leave nothing behind.
+// crashes leave nothing behind, and the fuzzer's own working directory is restored, where a
+// relative artifact prefix points.
 [[noreturn]] void Fault(const char *what, const char *detail = "") {
     std::fprintf(stderr, "fuzz_applier: %s %s\n", what, detail);
     TearDownScratch();
@@ -366,6 +367,7 @@ void TearDownScratch() {
     static bool done = false;
     if (done || scratch.base.empty()) return;
     done = true;
+    if (scratch.home >= 0 && ::fchdir(scratch.home) != 0) std::perror("fuzz_applier: fchdir");
     RemoveTree();
     ::unlink(scratch.update.c_str());
     ::unlink(scratch.sentinel.c_str());
