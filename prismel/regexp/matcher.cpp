@@ -27,6 +27,7 @@ constexpr int kMaxMatchDepth = 1000;
 constexpr int32_t kMaxMatchSteps = 1 << 21;
 
 int matchNode(Regexp& re, const RegexpNode* node);
+int matchKind(Regexp& re, const RegexpNode* node);
 
 // The node after a run of alternatives that starts at alt: the last alternative, or null when
 // the run ends its list. *last receives the run's last NodeAlternative.
@@ -202,12 +203,36 @@ int followHolds(Regexp& re, const RegexpNode* rep) {
   return continuationHolds(re, rep);
 }
 
+// An item that matches one byte or nothing, and touches nothing but the position.
+bool isSingleByteItem(const RegexpNode* node) {
+  if (node->kind == NodeClass || node->kind == NodeNotClass) return true;
+  if (node->kind != NodeElement) return false;
+  const int32_t code = node->value.code;
+  return code < 256 || (code >= ElementAny && code <= ElementLower && code != ElementTextStart &&
+                        code != ElementTextEnd);
+}
+
 int matchGreedy(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const unsigned char* s = re.cur;
-  bool stalled = false;
-  if (node->kind == NodePlus && !repeatOnce(re, operand, &stalled)) return fail(re, s);
-  while (!stalled && repeatOnce(re, operand, &stalled)) {
+  if (isSingleByteItem(operand) && re.depth < kMaxMatchDepth) {
+    // The loop below without a call per byte: every try counts one step, as matchNode counts it,
+    // and such an item never matches without moving.
+    int count = 0;
+    while (!re.aborted) {
+      if (++re.steps > kMaxMatchSteps) {
+        re.aborted = 1;
+        break;
+      }
+      if (!matchKind(re, operand)) break;
+      ++count;
+    }
+    if (node->kind == NodePlus && count == 0) return fail(re, s);
+  } else {
+    bool stalled = false;
+    if (node->kind == NodePlus && !repeatOnce(re, operand, &stalled)) return fail(re, s);
+    while (!stalled && repeatOnce(re, operand, &stalled)) {
+    }
   }
   while (!followHolds(re, node) && re.cur > s) --re.cur;
   return 1;
