@@ -278,6 +278,39 @@ int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
   return 1;
 }
 
+int secondBytes(Regexp& re, ByteSet* out) {
+  if (!re.isValid() || !re.root || re.root->kind != NodeGroup) return 0;
+  const bool ignoreCase = re.ignoreCase != 0;
+  // What follows the first item, innermost list first: the rest of each list entered.
+  const RegexpNode* rests[MaxAnalysisDepth];
+  int levels = 0;
+  const RegexpNode* n = re.root->value.node;
+  for (;;) {
+    while (n && n->kind == NodeElement && zeroWidthElement(n->value.code) &&
+           n->value.code != ElementMarkStart && n->value.code != ElementMarkEnd)
+      n = n->next;
+    if (!n || levels >= MaxAnalysisDepth) return 0;
+    rests[levels++] = n->next;
+    if (n->kind != NodeGroup) break;
+    n = n->value.node;
+  }
+  ByteSet first;
+  if (n->kind == NodeElement) {
+    if (!elementBytes(n->value.code, ignoreCase, &first)) return 0;
+  } else if (n->kind == NodeClass || n->kind == NodeNotClass) {
+    if (!classBytes(n, &first)) return 0;
+  } else {
+    return 0;
+  }
+  out->clear();
+  for (int i = levels - 1; i >= 0; --i) {
+    const First rest = sequenceFirst(rests[i], ignoreCase, 1);
+    out->unite(rest.set);
+    if (!rest.nullable) return 1;
+  }
+  return 0;  // the match may end after its first byte
+}
+
 // A node that, tried at a position, either consumes one byte of *bytes or (for "$") matches only
 // at the text end, and writes nothing either way.
 static bool plainStart(const RegexpNode* n, bool ignoreCase, ByteSet* bytes, bool* atEnd) {

@@ -41,6 +41,12 @@ void anchoredStartBytes(Regexp& re, ByteSet* out);
 // cannot start with a byte of X, so the repetition can only end where X ends.
 int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need);
 
+// For a pattern tried at a position only whose match must begin with one byte of a plain item
+// (a character or class, not repeated, reached through groups and zero-width elements): when the
+// result is 1, a match at a column needs a byte at column + 1, and one of *out. 0 when the
+// pattern gives no such bound (for instance when it may end after its first byte).
+int secondBytes(Regexp& re, ByteSet* out);
+
 // What a forward search from a later column can reuse of an earlier search on the same text.
 // SearchMissRepeats: the pattern has no back-references, so where a search found nothing, a search
 // from further on finds nothing either. SearchHitRepeats: besides, it has no groups but the whole

@@ -67,14 +67,17 @@ class RuleIndex {
   static uint8_t leftClass(unsigned char b) { return leftClasses[b]; }
   static const std::array<uint8_t, 256> leftClasses;
 
-  // A rule to try, and when its start pattern begins with a repeated class (see skipThenNeed),
-  // the test that the column must pass first.
+  // A rule to try, and the tests that the column must pass first: when its start pattern begins
+  // with a repeated class (see skipThenNeed), and the byte after the column (see secondBytes).
   struct Candidate {
     const SchemeRule* rule;
     const ByteSet* skip;  // null: no test
     const ByteSet* need;
-    // 0 when the test rules the rule out at column of text.
+    const ByteSet* second;  // null: no test
+    // 0 when the tests rule the rule out at column of text.
     bool mayMatch(const char* text, int column, int length) const {
+      if (second && (column + 1 >= length || !second->has(static_cast<unsigned char>(text[column + 1]))))
+        return false;
       if (!skip) return true;
       while (column < length && skip->has(static_cast<unsigned char>(text[column]))) ++column;
       return column < length && need->has(static_cast<unsigned char>(text[column]));
