@@ -278,7 +278,21 @@ int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
   return 1;
 }
 
-int secondBytes(Regexp& re, ByteSet* out) {
+// A zero-width element other than the marks, or a look-around: nodes that consume nothing.
+static bool passesOver(const RegexpNode* n) {
+  if (n->kind == NodeElement) return zeroWidthElement(n->value.code);
+  return n->kind == NodeAhead || n->kind == NodeNotAhead || n->kind == NodeBehind ||
+         n->kind == NodeNotBehind;
+}
+
+// The bytes a single byte item (the operand of a repetition) matches.
+static bool singleItemBytes(const RegexpNode* n, bool ignoreCase, ByteSet* out) {
+  if (n->kind == NodeElement) return elementBytes(n->value.code, ignoreCase, out);
+  if (n->kind == NodeClass || n->kind == NodeNotClass) return classBytes(n, out);
+  return false;
+}
+
+int afterFirstByte(Regexp& re, ByteSet* skip, ByteSet* need) {
   if (!re.isValid() || !re.root || re.root->kind != NodeGroup) return 0;
   const bool ignoreCase = re.ignoreCase != 0;
   // What follows the first item, innermost list first: the rest of each list entered.
@@ -295,20 +309,29 @@ int secondBytes(Regexp& re, ByteSet* out) {
     n = n->value.node;
   }
   ByteSet first;
-  if (n->kind == NodeElement) {
-    if (!elementBytes(n->value.code, ignoreCase, &first)) return 0;
-  } else if (n->kind == NodeClass || n->kind == NodeNotClass) {
-    if (!classBytes(n, &first)) return 0;
+  if (!singleItemBytes(n, ignoreCase, &first)) return 0;
+  skip->clear();
+  // A repetition of a single byte item as the next consuming node of the innermost rest.
+  const RegexpNode* r = rests[levels - 1];
+  while (r && passesOver(r)) r = r->next;
+  if (r && (r->kind == NodeStar || r->kind == NodePlus || r->kind == NodeLazyStar ||
+            r->kind == NodeLazyPlus) &&
+      r->value.node && singleItemBytes(r->value.node, ignoreCase, skip)) {
+    rests[levels - 1] = r->next;
   } else {
-    return 0;
+    skip->clear();
   }
-  out->clear();
+  need->clear();
   for (int i = levels - 1; i >= 0; --i) {
     const First rest = sequenceFirst(rests[i], ignoreCase, 1);
-    out->unite(rest.set);
-    if (!rest.nullable) return 1;
+    need->unite(rest.set);
+    if (!rest.nullable) {
+      for (int k = 0; k < 4; ++k)
+        if (need->bits[k] & skip->bits[k]) return 0;  // the repetition could stop early
+      return 1;
+    }
   }
-  return 0;  // the match may end after its first byte
+  return 0;  // the match may end after its first byte (or its repetition)
 }
 
 // A node that, tried at a position, either consumes one byte of *bytes or (for "$") matches only

@@ -43,9 +43,12 @@ int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need);
 
 // For a pattern tried at a position only whose match must begin with one byte of a plain item
 // (a character or class, not repeated, reached through groups and zero-width elements): when the
-// result is 1, a match at a column needs a byte at column + 1, and one of *out. 0 when the
-// pattern gives no such bound (for instance when it may end after its first byte).
-int secondBytes(Regexp& re, ByteSet* out);
+// result is 1, a match at a column needs, from column + 1 on and past any bytes of *skip, a byte
+// of *need. *skip is empty unless the item is followed by a repeated single byte class X (as in
+// /\b[A-Za-z_]\w*=/) whose continuation cannot begin with a byte of X, so that the repetition can
+// only end where X ends. 0 when the pattern gives no such bound (for instance when it may end
+// after its first byte).
+int afterFirstByte(Regexp& re, ByteSet* skip, ByteSet* need);
 
 // What a forward search from a later column can reuse of an earlier search on the same text.
 // SearchMissRepeats: the pattern has no back-references, so where a search found nothing, a search

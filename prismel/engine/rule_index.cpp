@@ -182,11 +182,13 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
     matchable.push_back(rule);
     sets.push_back(s);
     needs.push_back(startNeeds(*rule->start));
-    Candidate candidate{rule, nullptr, nullptr, nullptr};
-    ByteSet skip, need, second;
-    if (secondBytes(*rule->start, &second)) {
-      filterSets.push_back(second);
-      candidate.second = &filterSets.back();
+    Candidate candidate{rule, nullptr, nullptr, nullptr, nullptr};
+    ByteSet skip, need;
+    if (afterFirstByte(*rule->start, &skip, &need)) {
+      filterSets.push_back(skip);
+      candidate.skipAfter = &filterSets.back();
+      filterSets.push_back(need);
+      candidate.needAfter = &filterSets.back();
     }
     if (skipThenNeed(*rule->start, &skip, &need)) {
       filterSets.push_back(skip);

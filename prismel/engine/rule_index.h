@@ -68,16 +68,21 @@ class RuleIndex {
   static const std::array<uint8_t, 256> leftClasses;
 
   // A rule to try, and the tests that the column must pass first: when its start pattern begins
-  // with a repeated class (see skipThenNeed), and the byte after the column (see secondBytes).
+  // with a repeated class (see skipThenNeed), and what must stand after the column's byte (see
+  // afterFirstByte).
   struct Candidate {
     const SchemeRule* rule;
     const ByteSet* skip;  // null: no test
     const ByteSet* need;
-    const ByteSet* second;  // null: no test
+    const ByteSet* skipAfter;  // null: no test
+    const ByteSet* needAfter;
     // 0 when the tests rule the rule out at column of text.
     bool mayMatch(const char* text, int column, int length) const {
-      if (second && (column + 1 >= length || !second->has(static_cast<unsigned char>(text[column + 1]))))
-        return false;
+      if (needAfter) {
+        int c = column + 1;
+        while (c < length && skipAfter->has(static_cast<unsigned char>(text[c]))) ++c;
+        if (c >= length || !needAfter->has(static_cast<unsigned char>(text[c]))) return false;
+      }
       if (!skip) return true;
       while (column < length && skip->has(static_cast<unsigned char>(text[column]))) ++column;
       return column < length && need->has(static_cast<unsigned char>(text[column]));
