@@ -108,6 +108,7 @@ class RuleIndex {
 // Whether (and from which bytes) a forward search of an end pattern may skip ahead.
 struct EndBytes {
   ByteSet bytes;
+  int only;        // the one byte in bytes, -1 when it holds none, -2 when it holds more
   int usable;
   int atEnd;       // the pattern may match at the line's end
   int repeats;     // searchRepeats

@@ -88,6 +88,9 @@ int LineParser::searchEnd(Regexp* end, int from) {
     e.atEnd = 0;
     e.usable = searchStartBytes(*end, &e.bytes, &e.atEnd);
     e.repeats = searchRepeats(*end);
+    e.only = -1;
+    for (unsigned b = 0; b < 256 && e.usable; ++b)
+      if (e.bytes.has(b)) e.only = e.only == -1 ? static_cast<int>(b) : -2;
     known = indexes->endBytes.emplace(end, e).first;
   }
   const EndBytes& info = known->second;
@@ -104,8 +107,16 @@ int LineParser::searchEnd(Regexp* end, int from) {
   int found;
   if (info.usable) {
     // Positions whose byte cannot begin the pattern fail without touching the record, so the
-    // search may begin at the first one that can.
-    while (pos < lineLength && !info.bytes.has(static_cast<unsigned char>(text[pos]))) ++pos;
+    // search may begin at the first one that can (looked for at once when the set holds one
+    // byte or none).
+    if (pos < lineLength && info.only == -1) {
+      pos = lineLength;
+    } else if (pos < lineLength && info.only >= 0) {
+      const void* at = std::memchr(text + pos, info.only, static_cast<size_t>(lineLength - pos));
+      pos = at ? static_cast<int>(static_cast<const char*>(at) - text) : lineLength;
+    } else {
+      while (pos < lineLength && !info.bytes.has(static_cast<unsigned char>(text[pos]))) ++pos;
+    }
     if (pos >= lineLength && !info.atEnd)
       found = 0;
     else
