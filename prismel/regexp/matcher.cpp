@@ -443,6 +443,7 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
       if (re.aborted) return 0;
     }
     if (at >= re.end) return 0;
+    if (re.firstHint == ElementTextStart) return 0;  // "^" turns down every later position
   }
 }
 
