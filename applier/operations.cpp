@@ -146,14 +146,16 @@ int DoUpdate(uint16_t flags) {
 
     char oldPath[kHostPathSize], backupPath[kHostPathSize] = "", newPath[kHostPathSize];
     int hasBackup = record.backupName[0] != '\0';
+    // A backup under the old or the new file's name would be overwritten or deleted again: the
+    // old content, or the new, would be lost.
     if (!ToHostPath(record.oldName, oldPath) || !ToHostPath(record.newName, newPath) ||
         (hasBackup && (!ToHostPath(record.backupName, backupPath) ||
-                       std::strcmp(oldPath, backupPath) == 0))) {
+                       std::strcmp(oldPath, backupPath) == 0 || std::strcmp(newPath, backupPath) == 0))) {
         Fail(MsgPathRefused, record.newName);
         return 1;
     }
     FileHandle temp;
-    if (!CreateTempFile(&temp)) {
+    if (!CreateTempFile(&temp, hasBackup ? backupPath : nullptr)) {
         Fail(MsgUnableToReplace, record.newName);
         return 1;
     }
@@ -255,11 +257,13 @@ void DoDeleteDirectory() {
 
 const char *TempFileName() { return tempName; }
 
-int CreateTempFile(FileHandle *file) {
+int CreateTempFile(FileHandle *file, const char *avoid) {
     std::memcpy(tempName + kTempLetters, "AAA", 3);
     for (;;) {
         FileHandle probe;
-        if (Os().Open(tempName, OpenRead, &probe)) {
+        if (avoid && std::strcmp(tempName, avoid) == 0) {
+            // The old file moves to that name before the temporary file is swapped in.
+        } else if (Os().Open(tempName, OpenRead, &probe)) {
             Os().Close(probe);
         } else if (Os().Open(tempName, OpenCreateNew, file)) {
             return 1;

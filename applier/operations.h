@@ -17,8 +17,9 @@ int ApplyPass(uint16_t flags, uint16_t recordCount);
 
 // Creates the first free temporary file "_UPDTEMP.AAA", "_UPDTEMP.AAB", ... "_UPDTEMP.ZZZ" in the
 // working directory; its name stays in TempFileName(). Never opens an existing file. Returns 0
-// when no name is free or the file cannot be created.
-int CreateTempFile(FileHandle *file);
+// when no name is free or the file cannot be created. A name equal to `avoid` (the backup path the
+// old file is about to move to) is passed over.
+int CreateTempFile(FileHandle *file, const char *avoid = nullptr);
 const char *TempFileName();
 
 // Gives the open output file the record's last-write date and time.

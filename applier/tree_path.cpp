@@ -16,21 +16,26 @@ int ToHostPath(const char *systemPath, char *out) {
     const char *p = systemPath;
     while (IsSeparator(*p)) ++p;
     if (*p == '\0') return 0;
+    // "." and empty components are dropped, so that one file has one spelling and the names an
+    // update compares (old, backup, new) cannot name the same file in different words.
     uint32_t at = 0;
     while (*p) {
         const char *end = p;
         while (*end && !IsSeparator(*end)) ++end;
-        if (end - p == 2 && p[0] == '.' && p[1] == '.') {
+        size_t n = static_cast<size_t>(end - p);
+        if (n == 2 && p[0] == '.' && p[1] == '.') {
             out[0] = '\0';
             return 0;
         }
-        std::memcpy(out + at, p, static_cast<size_t>(end - p));
-        at += static_cast<uint32_t>(end - p);
-        if (*end) out[at++] = '/';
+        if (n > 0 && !(n == 1 && p[0] == '.')) {
+            if (at) out[at++] = '/';
+            std::memcpy(out + at, p, n);
+            at += static_cast<uint32_t>(n);
+        }
         p = *end ? end + 1 : end;
     }
     out[at] = '\0';
-    return 1;
+    return at > 0;
 }
 
 int JoinPath(const char *prefix, const char *name, char *out, uint32_t capacity) {

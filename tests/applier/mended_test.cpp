@@ -90,6 +90,41 @@ TEST_F(ApplierMended, UpdateThatCannotBeSwappedInIsRolledBack) {
     }
 }
 
+// A backup name that is another spelling of the old file, that names the new file, or that is the
+// name the temporary file would take, must not cost the old or the new content.
+TEST_F(ApplierMended, BackupNamesNeverCostContent) {
+    struct Case {
+        const char *backup, *newName;
+        uint16_t flags;  // 0x04: DeleteBackup
+        std::map<std::string, std::string> after;  // empty: refused, the tree stays as it was
+    } cases[] = {
+        {".\\f.txt", "f.txt", 0x04, {}},
+        {"\\\\f.txt", "f.txt", 0, {}},
+        {"g.txt", "g.txt", 0x04, {}},
+        {"g.txt", "g.txt", 0, {}},
+        {"_UPDTEMP.AAA", "g.txt", 0, {{"_UPDTEMP.AAA", "old"}, {"g.txt", "new"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.backup) + " -> " + c.newName);
+        ClearTree();
+        WriteFile("f.txt", "old");
+        auto before = Snapshot();
+        layer.Reset();
+        Update update;
+        update.flags = c.flags;
+        update.records.push_back(UpdateRecord("f.txt", c.backup, c.newName, "old", "new", Patch().Insert("new").End()));
+        EXPECT_EQ(RunEngine(update), 0);
+        if (c.after.empty()) {
+            EXPECT_EQ(Console(), Applied(Msg(8) + "f.txt " + Msg(21) + c.newName + " " + Msg(5)) +
+                                     Summary(0, 0, 0, 0, 0, 0) + Msg(32) + c.newName + " \r\n " + kEnd);
+            EXPECT_EQ(Snapshot(), before);
+        } else {
+            EXPECT_EQ(Snapshot(), c.after);
+        }
+        EXPECT_EQ(layer.OpenFiles(), 0u);
+    }
+}
+
 TEST_F(ApplierMended, OutputReachesTheDiskBeforeItReplacesAnything) {
     WriteFile("f.txt", "old");
     Update update;
