@@ -11,6 +11,7 @@
 #include <string>
 
 #include "applier/decoding_reader.h"
+#include "fuzz/decoder/scratch_file.h"
 
 namespace {
 
@@ -18,19 +19,11 @@ constexpr uint32_t kMaxRead = 1 << 16;
 uint8_t fromMemory[kMaxRead];
 uint8_t fromFile[kMaxRead];
 
-std::string ScratchFile() {
-    char path[] = "/tmp/fuzz_decoder_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) std::abort();
-    close(fd);
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using applier::DecodingReader;
-    static const std::string path = ScratchFile();
+    static const std::string path = ScratchFile("fuzz_decoder");
     if (size > 1 << 20) return 0;
 
     const int memoryOk = DecodingReader::ResetFromMemory(data, uint32_t(size));

@@ -12,23 +12,12 @@
 #include <vector>
 
 #include "applier/decoding_reader.h"
+#include "fuzz/decoder/scratch_file.h"
 #include "lh5/encoder.h"
-
-namespace {
-
-std::string ScratchFile() {
-    char path[] = "/tmp/fuzz_roundtrip_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) std::abort();
-    close(fd);
-    return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using applier::DecodingReader;
-    static const std::string path = ScratchFile();
+    static const std::string path = ScratchFile("fuzz_roundtrip");
     if (size < 1 || size > 1 << 16) return 0;
     const uint8_t mode = data[0];
     std::vector<uint8_t> input(data + 1, data + size);

@@ -355,16 +355,14 @@ int matchKind(Regexp& re, const RegexpNode* node) {
     case NodeBehind:
     case NodeNotBehind:
       return matchLookAround(re, node);
-    case NodeAlternative:
-      // Standing alone (an operand), it succeeds whether or not its item matched.
+    case NodeAlternative:  // standing alone (an operand), like an optional item
+    case NodeOptional:
+      // Succeeds whether or not its item matched.
       matchNode(re, node->value.node);
       return 1;
     case NodeStar:
     case NodePlus:
       return matchGreedy(re, node);
-    case NodeOptional:
-      matchNode(re, node->value.node);
-      return 1;
     case NodeLazyStar:
     case NodeLazyPlus:
       return matchLazy(re, node);

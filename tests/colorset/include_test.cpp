@@ -7,21 +7,11 @@
 
 #include "prismel/colorset/color_set.h"
 #include "prismel/markup/markup_element.h"
+#include "scheme_names.h"
 #include "scratch_dir.h"
 
 using namespace prismel;
 using namespace colorset_test;
-
-namespace {
-
-std::vector<std::string> schemeNames(const ColorSet& set) {
-  std::vector<std::string> names;
-  for (Scheme* s = set.schemes; s != nullptr && s->name != nullptr; s = s->next)
-    names.push_back(s->name);
-  return names;
-}
-
-}  // namespace
 
 TEST(Include, ChainReadsInPlaceAndMessagesNameTheFileAsWritten) {
   ScratchDir scratch;

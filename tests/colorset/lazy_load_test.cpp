@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "prismel/colorset/color_set.h"
+#include "scheme_names.h"
 #include "scratch_dir.h"
 
 using namespace prismel;
 using namespace colorset_test;
 
 namespace {
-
-std::vector<std::string> schemeNames(const ColorSet& set) {
-  std::vector<std::string> names;
-  for (Scheme* s = set.schemes; s != nullptr && s->name != nullptr; s = s->next)
-    names.push_back(s->name);
-  return names;
-}
 
 int typeCount(const ColorSet& set) {
   int n = 0;
