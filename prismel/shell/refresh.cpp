@@ -23,6 +23,12 @@ void parseEntryWindow(PluginState& state, EditorEntry& entry) {
   const int height = state.window.windowHeight;
   const int from = restartLine(entry.lastTopLine, top, entry.settings->backparse);
   entry.lastTopLine = top;
+  // One slot per window row, so that a tall window is painted whole; the table only grows, and
+  // the clamp on the window's height bounds it.
+  if (entry.regions && height > entry.regions->lineCount) {
+    entry.regions = entry.parser->createRegionTable(height);
+    entry.parsedEnd = 0;
+  }
   entry.parser->parseWindow(from, top, height, height + top - from);
   // The parse stops at the first line the host does not have; window rows from there on were not
   // parsed, and their table slots still hold the regions of the lines they showed before.
