@@ -53,6 +53,7 @@ int LineParser::readLine() {
   if (length > MaxParsedLineLength) length = MaxParsedLineLength;
   text = t;
   lineLength = length;
+  startLineWork(length);
   return 1;
 }
 
@@ -158,6 +159,7 @@ int LineParser::parseLines(Regexp* end, int32_t blockColor) {
     match.starts[0] = match.ends[0] = static_cast<int16_t>(lineLength);
     int found = 0;
     if (end) {
+      workRule = current != &root ? current->rule : nullptr;
       found = searchEnd(end, column);
       if (!found) match.starts[0] = match.ends[0] = static_cast<int16_t>(lineLength);
     }
@@ -190,6 +192,11 @@ int LineParser::matchLine(int limit) {
   const RuleIndex* quietIndex = ruleIndexing ? index : nullptr;
   const uint8_t quietBit = visible ? RuleIndex::QuietVisible : RuleIndex::QuietHidden;
   while (column < limit) {
+    // A line whose budget is spent keeps the colours it has from here on.
+    if (lineWorkSpent()) {
+      column = limit;
+      return 0;
+    }
     if (quietIndex) {
       // Step over columns where the walk below would try nothing that can match.
       const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
@@ -254,6 +261,9 @@ int LineParser::matchRules() {
 }
 
 int LineParser::tryRule(const SchemeRule* rule) {
+  if (lineWork.exhausted()) return 0;
+  ++lineWork.spent;
+  workRule = rule;
   const int d = column;
   if (rule->kind == RuleBlock) return openBlock(rule, d);
   if (rule->kind != RuleRegexp || !rule->start) return 0;
@@ -363,6 +373,7 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
 static int scanTable(const KeywordTable* table, const char* text, int lineLength, int* column,
                      int first, int last, bool exact, LineParser* parser, int32_t outer) {
   const int at = *column;
+  parser->lineWork.spent += last - first + 1;
   for (int e = first; e <= last; ++e) {
     const KeywordEntry& entry = table->entries[e];
     const int length = entry.length;
