@@ -35,8 +35,8 @@ constexpr int MaxBlockDepth = 256;
 // every rule tried and every keyword entry compared one more. A line that spends it keeps the
 // colours it has from there on, and the parse goes on at the next line in the state it had.
 // Real code spends a small share of it (see bench/colorset/README.md).
-constexpr int64_t LineWorkBase = 1 << 20;
-constexpr int64_t LineWorkPerByte = 512;
+constexpr int64_t LineWorkBase = 1 << 18;
+constexpr int64_t LineWorkPerByte = 64;
 inline int64_t lineWorkBudget(int lineLength) {
   return LineWorkBase + LineWorkPerByte * (lineLength > 0 ? lineLength : 0);
 }

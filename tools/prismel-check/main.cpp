@@ -14,6 +14,7 @@
 #include "tools/prismel-check/check_options.h"
 #include "tools/prismel-check/load_log_report.h"
 #include "tools/prismel-check/temp_log_file.h"
+#include "tools/prismel-check/text_check.h"
 
 namespace {
 
@@ -57,13 +58,19 @@ bool checkWritable(const std::string& path) {
   return true;
 }
 
-// Constructs the set, loads every type, and destroys the set, leaving the complete log behind.
-void loadEverything(const std::string& colorSet, const std::string& logPath) {
+// Constructs the set, loads every type, parses the texts, and destroys the set, leaving the
+// complete log behind.
+std::vector<prismel_check::TextCheck> loadEverything(const std::string& colorSet,
+                                                     const std::string& logPath,
+                                                     const std::vector<std::string>& texts) {
+  std::vector<prismel_check::TextCheck> checks;
   prismel::ColorSet set(colorSet.c_str(), logPath.c_str());
-  if (!set.isLoaded()) return;
+  if (!set.isLoaded()) return checks;
   for (prismel::FileType* type = set.nextType(nullptr); type != nullptr;
        type = set.nextType(type))
     set.loadType(type);
+  for (const std::string& text : texts) checks.push_back(prismel_check::checkText(set, text));
+  return checks;
 }
 
 int run(const prismel_check::CheckOptions& options, const char* argv0) {
@@ -89,7 +96,7 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
     }
   }
 
-  loadEverything(colorSet, logPath);
+  const std::vector<prismel_check::TextCheck> checks = loadEverything(colorSet, logPath, options.texts);
 
   prismel_check::LoadLogReport report;
   if (!prismel_check::readLoadLog(logPath, report)) {
@@ -99,12 +106,25 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
   for (const std::string& line : report.lines) {
     if (options.verbose || !prismel_check::isBannerLine(line)) std::cout << line << "\n";
   }
+  int warnings = 0;
+  for (const prismel_check::TextCheck& check : checks) {
+    if (!check.readable) {
+      fail("cannot read the text " + check.path);
+      ++warnings;
+      continue;
+    }
+    if (check.exhaustedLines > 0) ++warnings;
+    for (const std::string& line : prismel_check::describeTextCheck(check, options.verbose))
+      std::cout << line << "\n";
+  }
   std::cout.flush();
   if (report.rootMissing) {
     fail(colorSet + ": no root element \"Prismel\"");
     return ExitUnusable;
   }
-  if (report.messageCount == 0) return ExitClean;
+  if (warnings > 0)
+    fail(std::to_string(warnings) + (warnings == 1 ? " text" : " texts") + " with a warning");
+  if (report.messageCount == 0) return warnings > 0 ? ExitMessages : ExitClean;
   fail(colorSet + ": " + std::to_string(report.messageCount) +
        (report.messageCount == 1 ? " message" : " messages") + " in the load log");
   return ExitMessages;
