@@ -34,6 +34,8 @@ ColorSet::~ColorSet() {
 }
 
 void ColorSet::freeLists() {
+  schemeIndex.clear();
+  defineIndex.clear();
   Scheme* scheme = schemes;
   while (scheme != nullptr) {
     Scheme* next = scheme->next;
