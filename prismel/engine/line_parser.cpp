@@ -6,6 +6,7 @@
 
 #include "prismel/colorset/file_type.h"
 #include "prismel/colorset/scheme.h"
+#include "prismel/engine/block_cache.h"
 #include "prismel/engine/color_merge.h"
 #include "prismel/engine/rule_index.h"
 
@@ -170,6 +171,12 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
   text = nullptr;
   lineLength = 0;
   return 1;
+}
+
+int LineParser::dropBlocksEndingBefore(int line) {
+  // The finger may be among them; the next restart searches from the top list's head.
+  finger = nullptr;
+  return prismel::dropBlocksEndingBefore(&root, line);
 }
 
 void LineParser::startLineWork(int nextLength) {

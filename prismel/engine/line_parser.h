@@ -93,6 +93,10 @@ class LineParser {
   // drops the cached blocks below that point first. Returns 1.
   int parseWindow(int from, int top, int height, int count);
 
+  // Destroys the cached blocks that ended before line; returns the line after the last line
+  // of those dropped, 0 when none was (block_cache.h).
+  int dropBlocksEndingBefore(int line);
+
   // The steps of a parse, public for tests. parseLines parses from line/column until the end
   // pattern `end` (null: none) is found (result 1) or endLine or the end of the text is reached
   // (result 0); blockColor colours the level.

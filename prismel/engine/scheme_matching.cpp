@@ -7,6 +7,7 @@
 
 #include "prismel/colorset/keyword_table.h"
 #include "prismel/colorset/scheme.h"
+#include "prismel/engine/block_cache.h"
 #include "prismel/engine/color_merge.h"
 #include "prismel/engine/first_bytes.h"
 #include "prismel/engine/line_parser.h"
@@ -171,10 +172,9 @@ int LineParser::parseLines(Regexp* end, int32_t blockColor) {
     resume = r == 1;
     if (!resume && found) return 1;
     if (!resume) {
-      // Blocks opened on this line and still open need their own copy of it before the next
-      // line is read: the line source may reuse its buffer.
-      for (BlockState* n = current; n && n != &root && !n->ownsText; n = n->parent)
-        keepStartText(n);
+      // Blocks opened on this line and still open need a copy of it before the next line is
+      // read (the line source may reuse its buffer); they share one.
+      shareLineCopy(current, &root, text, lineLength);
       column = 0;
       ++line;
     }
@@ -297,6 +297,12 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
   // Parsing recurses once per open block; a deeper block does not open.
   if (current->depth >= MaxBlockDepth) return 0;
   if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return 0;
+  // An empty start match inside a block that an empty start match opened at this very column
+  // would open it again and again, as deep as blocks may nest.
+  const bool emptyStart = startRecord.ends[0] <= column;
+  if (emptyStart && current != &root && current->firstLine == line + 1 &&
+      current->emptyStartColumn == column)
+    return 0;
 
   BlockState* node = new (std::nothrow) BlockState;
   if (!node) return 0;
@@ -306,6 +312,7 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
   node->startLength = lineLength;
   node->ownsText = 0;
   node->startMatch = startRecord;
+  if (emptyStart) node->emptyStartColumn = column;
   rule->end->setBackReference(node->startText, &node->startMatch);
 
   keepRegions = 1;

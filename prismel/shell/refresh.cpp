@@ -2,6 +2,7 @@
 // blocks are known, after a jump it starts at most backparse lines above the window.
 #include "prismel/shell/refresh.h"
 
+#include "prismel/engine/block_cache.h"
 #include "prismel/engine/line_parser.h"
 #include "prismel/shell/editor_entry.h"
 #include "prismel/shell/plugin_state.h"
@@ -29,7 +30,8 @@ void parseEntryWindow(PluginState& state, EditorEntry& entry) {
     entry.regions = entry.parser->createRegionTable(height);
     entry.parsedEnd = 0;
   }
-  entry.parser->parseWindow(from, top, height, height + top - from);
+  parseWindowKeepingCacheBounded(*entry.parser, &entry.trimmedBefore, from, top, height,
+                                 entry.settings->backparse);
   // The parse stops at the first line the host does not have; window rows from there on were not
   // parsed, and their table slots still hold the regions of the lines they showed before.
   entry.parsedEnd = entry.parser->line;
