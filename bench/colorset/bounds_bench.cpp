@@ -37,6 +37,7 @@ long peakMegabytes() {
 }
 
 struct Host {
+  std::string fileName;  // picks the type
   std::vector<std::string> lines;
   EditorView view = {};
 };
@@ -58,7 +59,7 @@ int control(void* handle, int command, void* param) {
 void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // What one case writes and shows: the colour set's folder is filled, the text is in host.lines,
-// and fileName picks the type.
+// and host.fileName picks the type.
 struct Case {
   const char* name;
   const char* what;
@@ -69,6 +70,15 @@ struct Case {
 std::string typeOf(const std::string& ext, const std::string& scheme) {
   return "<type name=\"t\" exts=\"/\\." + ext + "$/\"><scheme value=\"" + scheme +
          "\"/><params maxlinelen=\"32767\"/></type>\n";
+}
+
+// A colour set of one type whose start scheme (named like the extension) holds `rules`; `before`
+// goes ahead of it (schemes its blocks name). The host shows a file of that type.
+void oneSchemeSet(const fs::path& dir, Host& host, const std::string& ext, const std::string& rules,
+                  const std::string& before = "") {
+  write(dir / "colorset.hrc", "<Prismel>\n" + typeOf(ext, ext) + before + "<scheme name=\"" + ext + "\">" +
+                                  rules + "</scheme></Prismel>\n");
+  host.fileName = "a." + ext;
 }
 
 std::vector<std::string> keywordLines(bool reversed) {
@@ -85,7 +95,7 @@ void keywords(const fs::path& dir, Host& host, bool reversed) {
   std::string set = "<Prismel>\n" + typeOf("kw", "kw") + "<scheme name=\"kw\"><keywords color=\"4\">\n";
   for (const std::string& w : keywordLines(reversed)) set += "<word name=\"" + w + "\"/>\n";
   write(dir / "colorset.hrc", set + "</keywords></scheme></Prismel>\n");
-  host.view.fileName = "a.kw";
+  host.fileName = "a.kw";
   host.lines.assign(100, "kw00001 kw12345 x kw32767");
 }
 
@@ -99,7 +109,7 @@ const Case cases[] = {
          write(dir / ("f" + std::to_string(i) + ".hrc"), text);
        }
        write(dir / "colorset.hrc", "<Prismel>" + typeOf("x", "s0") + "<include name=\"f0.hrc\"/></Prismel>\n");
-       host.view.fileName = "a.x";
+       host.fileName = "a.x";
        host.lines.assign(10, "x");
      },
      false},
@@ -114,36 +124,27 @@ const Case cases[] = {
          set += "<scheme name=\"s" + std::to_string(i) + "\"><block start=\"/\\(/\" end=\"/\\)/\" scheme=\"s" +
                 std::to_string((i * 7919) % 10000) + "\"/><regexp start=\"/(\\d+)/\" color0=\"3\"/></scheme>\n";
        write(dir / "colorset.hrc", set + "</Prismel>\n");
-       host.view.fileName = "a.s";
+       host.fileName = "a.s";
        host.lines.assign(100, "(1 (2) 3)");
      },
      false},
     {"pattern", "one pattern of 10 MB: start-up and first refresh",
      [](const fs::path& dir, Host& host) {
-       write(dir / "colorset.hrc", "<Prismel>\n" + typeOf("p", "p") + "<scheme name=\"p\"><regexp start=\"/" +
-                                       std::string(10 << 20, 'a') + "/\" color0=\"3\"/></scheme></Prismel>\n");
-       host.view.fileName = "a.p";
+       oneSchemeSet(dir, host, "p", "<regexp start=\"/" + std::string(10 << 20, 'a') + "/\" color0=\"3\"/>");
        host.lines.assign(100, "aaaa");
      },
      false},
     {"quotes", "10 MB of shell, 5 million lines, a quote over every two lines: whole text in windows",
      [](const fs::path& dir, Host& host) {
-       write(dir / "colorset.hrc",
-             "<Prismel>\n" + typeOf("sh", "sh") +
-                 "<scheme name=\"str\"/><scheme name=\"sh\"><block start=\"/'/\" end=\"/'/\" scheme=\"str\" "
-                 "color0=\"2\"/></scheme></Prismel>\n");
-       host.view.fileName = "a.sh";
+       oneSchemeSet(dir, host, "sh", "<block start=\"/'/\" end=\"/'/\" scheme=\"str\" color0=\"2\"/>",
+                    "<scheme name=\"str\"/>");
        host.lines.reserve(5000000);
        for (int i = 0; i < 5000000; ++i) host.lines.push_back("'");
      },
      true},
     {"makefile", "4 MB Makefile, lines of 255 nested $( closed on the next line: whole text in windows",
      [](const fs::path& dir, Host& host) {
-       write(dir / "colorset.hrc",
-             "<Prismel>\n" + typeOf("mk", "mk") +
-                 "<scheme name=\"mk\"><block start=\"/\\$\\(/\" end=\"/\\)/\" scheme=\"mk\" color0=\"3\"/></scheme>"
-                 "</Prismel>\n");
-       host.view.fileName = "a.mk";
+       oneSchemeSet(dir, host, "mk", "<block start=\"/\\$\\(/\" end=\"/\\)/\" scheme=\"mk\" color0=\"3\"/>");
        std::string open, close;
        for (int i = 0; i < 255; ++i) open += "$(";
        close.assign(255, ')');
@@ -157,10 +158,7 @@ const Case cases[] = {
      true},
     {"budget", "(a*a*a*a*a*a*a*a*b) on a line of 8,000 a: first refresh",
      [](const fs::path& dir, Host& host) {
-       write(dir / "colorset.hrc", "<Prismel>\n" + typeOf("b", "b") +
-                                       "<scheme name=\"b\"><regexp start=\"/(a*a*a*a*a*a*a*a*b)/\" color0=\"3\"/>"
-                                       "</scheme></Prismel>\n");
-       host.view.fileName = "a.b";
+       oneSchemeSet(dir, host, "b", "<regexp start=\"/(a*a*a*a*a*a*a*a*b)/\" color0=\"3\"/>");
        host.lines.assign(1, std::string(8000, 'a'));
      },
      false},
@@ -205,6 +203,7 @@ int main(int argc, char** argv) {
   host.view.windowHeight = 50;
   host.view.cursorLine = -1;
   chosen->prepare(dir, host);
+  host.view.fileName = host.fileName.c_str();
   const long baseMegabytes = peakMegabytes();
 
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
