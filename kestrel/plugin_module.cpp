@@ -77,6 +77,8 @@ PluginModule::~PluginModule() {
     dlclose(handle_);
 }
 
+// The plug-in beside this program: lib/prismel/prismel.so in an installed tree, lib/prismel.so in
+// the build tree; the first that exists (the build tree's name when neither does, for the error).
 std::string defaultPluginPath() {
     char self[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -84,6 +86,8 @@ std::string defaultPluginPath() {
     std::string exe(self, static_cast<size_t>(n));
     size_t slash = exe.rfind('/');
     std::string dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+    std::string installed = dir + "/../lib/prismel/prismel.so";
+    if (::access(installed.c_str(), F_OK) == 0) return installed;
     return dir + "/../lib/prismel.so";
 }
 

@@ -121,7 +121,8 @@ MarkupElement::MarkupElement()
       text(nullptr),
       textLength(0),
       attributes(),
-      attributeCount(0) {}
+      attributeCount(0),
+      line(0) {}
 
 MarkupElement::~MarkupElement() {
   // Nodes still to destroy, chained through their own next links. Each node's children are
@@ -258,6 +259,18 @@ int MarkupElement::parse(const char* buffer, int length) {
   MarkupElement* cur = this;
   OpenElements open;
   kind = KindDocument;
+  // Nodes are made in buffer order, so counting the newlines up to each node's start is one
+  // pass over the buffer in all.
+  const char* counted = buffer;
+  int32_t lineNumber = 1;
+  auto lineAt = [&counted, &lineNumber](const char* p) {
+    while (const void* nl = counted < p ? std::memchr(counted, '\n', p - counted) : nullptr) {
+      ++lineNumber;
+      counted = static_cast<const char*>(nl) + 1;
+    }
+    counted = p > counted ? p : counted;
+    return lineNumber;
+  };
 
   auto skipSpace = [end](const char* p) {
     while (p != end && isSpace(*p)) ++p;
@@ -296,6 +309,7 @@ int MarkupElement::parse(const char* buffer, int length) {
     for (const char* p = t; p < textEnd; ++p) {
       if (!isSpace(*p)) {
         MarkupElement* node = createNode(KindText, nullptr, cur);
+        node->line = lineAt(t);
         node->onCreated();
         cur = node;
         node->setText(t, static_cast<int>(textEnd - t));
@@ -317,6 +331,7 @@ int MarkupElement::parse(const char* buffer, int length) {
     }
 
     MarkupElement* element = createNode(KindOpen, nullptr, cur);
+    element->line = lineAt(i);
     element->onCreated();
     cur = element;
     const char* p = nameEnd(i + 1);

@@ -92,8 +92,17 @@ int readEscape(const unsigned char* body, int length, int at, int32_t* token) {
 }  // namespace
 
 int tokenizeBody(const unsigned char* body, int length, int extended, int32_t* tokens,
-                 int* count) {
+                 int* count, int32_t* offsets, BodyFault* fault) {
+  auto refuse = [fault](const char* reason, int offset) {
+    if (fault) *fault = BodyFault{reason, offset};
+    return 0;
+  };
   int openGroups = 0;
+  // Where the open groups, class and brace began, for the fault report; groups nested past
+  // the stack keep the offset of the deepest one recorded.
+  constexpr int kTrackedGroups = 64;
+  int groupOpens[kTrackedGroups] = {};
+  int classOpen = 0, braceOpen = 0;
   bool inClass = false;
   bool inBrace = false;
   int n = 0;
@@ -105,6 +114,7 @@ int tokenizeBody(const unsigned char* body, int length, int extended, int32_t* t
       ++i;
       continue;
     }
+    if (offsets) offsets[n] = i;
     if (c == '\\') {
       i += readEscape(body, length, i, &tokens[n++]);
       continue;
@@ -124,10 +134,11 @@ int tokenizeBody(const unsigned char* body, int length, int extended, int32_t* t
     int used = 1;
     int32_t token = c;
     if (c == ']') {
-      return 0;
+      return refuse("']' without its '['", i);
     } else if (c == '[' && next == '^') {
-      if (inBrace) return 0;
+      if (inBrace) return refuse("'[' inside a '{...}' count", i);
       token = TokenNotClassOpen;
+      classOpen = i;
       inClass = true;
       used = 2;
     } else if ((c == '*' || c == '+' || c == '?') && next == '?') {
@@ -141,23 +152,27 @@ int tokenizeBody(const unsigned char* body, int length, int extended, int32_t* t
       token = next == '=' ? NodeAhead : NodeNotAhead;
       used = 2;
     } else if (c == '(') {
-      if (inBrace) return 0;
+      if (inBrace) return refuse("'(' inside a '{...}' count", i);
       token = TokenGroupOpen;
+      if (openGroups < kTrackedGroups) groupOpens[openGroups] = i;
       ++openGroups;
     } else if (c == ')') {
-      if (openGroups == 0 || inBrace) return 0;
+      if (inBrace) return refuse("')' inside a '{...}' count", i);
+      if (openGroups == 0) return refuse("')' without its '('", i);
       token = TokenGroupClose;
       --openGroups;
     } else if (c == '[') {
-      if (inBrace) return 0;
+      if (inBrace) return refuse("'[' inside a '{...}' count", i);
       token = TokenClassOpen;
       inClass = true;
+      classOpen = i;
     } else if (c == '{') {
-      if (inBrace) return 0;
+      if (inBrace) return refuse("'{' inside a '{...}' count", i);
       token = TokenBraceOpen;
       inBrace = true;
+      braceOpen = i;
     } else if (c == '}') {
-      if (!inBrace) return 0;
+      if (!inBrace) return refuse("'}' without its '{'", i);
       token = next == '?' ? TokenLazyBraceClose : TokenBraceClose;
       used = next == '?' ? 2 : 1;
       inBrace = false;
@@ -179,7 +194,11 @@ int tokenizeBody(const unsigned char* body, int length, int extended, int32_t* t
     tokens[n++] = token;
     i += used;
   }
-  if (inClass || inBrace || openGroups != 0) return 0;
+  if (inClass) return refuse("unbalanced '['", classOpen);
+  if (inBrace) return refuse("unbalanced '{'", braceOpen);
+  if (openGroups != 0)
+    return refuse("unbalanced '('", groupOpens[openGroups < kTrackedGroups ? openGroups - 1
+                                                                           : kTrackedGroups - 1]);
   *count = n;
   return 1;
 }

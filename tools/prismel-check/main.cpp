@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "prismel/colorset/color_set.h"
+#include "project_version.h"
 #include "tools/prismel-check/check_options.h"
+#include "tools/prismel-check/description_lint.h"
+#include "tools/prismel-check/finding.h"
 #include "tools/prismel-check/load_log_report.h"
 #include "tools/prismel-check/temp_log_file.h"
 
@@ -57,9 +60,23 @@ bool checkWritable(const std::string& path) {
   return true;
 }
 
+// Each load-log message with its place, once.
+class MessageCollector : public prismel::LoadLogObserver {
+ public:
+  explicit MessageCollector(prismel_check::FindingList& findings) : findings_(findings) {}
+  void onLoadMessage(const char* file, int line, const char* message) override {
+    findings_.add({file, line, message, false});
+  }
+
+ private:
+  prismel_check::FindingList& findings_;
+};
+
 // Constructs the set, loads every type, and destroys the set, leaving the complete log behind.
-void loadEverything(const std::string& colorSet, const std::string& logPath) {
-  prismel::ColorSet set(colorSet.c_str(), logPath.c_str());
+void loadEverything(const std::string& colorSet, const std::string& logPath,
+                    prismel_check::FindingList& messages) {
+  MessageCollector collector(messages);
+  prismel::ColorSet set(colorSet.c_str(), logPath.c_str(), &collector);
   if (!set.isLoaded()) return;
   for (prismel::FileType* type = set.nextType(nullptr); type != nullptr;
        type = set.nextType(type))
@@ -89,25 +106,43 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
     }
   }
 
-  loadEverything(colorSet, logPath);
+  prismel_check::FindingList findings;
+  loadEverything(colorSet, logPath, findings);
 
   prismel_check::LoadLogReport report;
   if (!prismel_check::readLoadLog(logPath, report)) {
     fail("cannot read the log " + logPath + ": " + std::strerror(errno));
     return ExitUnusable;
   }
-  for (const std::string& line : report.lines) {
-    if (options.verbose || !prismel_check::isBannerLine(line)) std::cout << line << "\n";
+  if (options.verbose) {
+    for (const std::string& line : report.lines) std::cout << line << "\n";
+  }
+  // Without a root the loader read nothing more; the checker has nothing to add.
+  prismel_check::DescriptionLint lint;
+  if (!report.rootMissing) lint.run(colorSet, findings);
+  for (const prismel_check::Finding& finding : findings.all()) {
+    std::string line = prismel_check::formatFinding(finding);
+    if (!finding.warning) {
+      std::string why = lint.explain(finding.file, finding.line, finding.text);
+      if (!why.empty()) line += ": " + why;
+    }
+    std::cout << line << "\n";
   }
   std::cout.flush();
   if (report.rootMissing) {
     fail(colorSet + ": no root element \"Prismel\"");
     return ExitUnusable;
   }
-  if (report.messageCount == 0) return ExitClean;
-  fail(colorSet + ": " + std::to_string(report.messageCount) +
-       (report.messageCount == 1 ? " message" : " messages") + " in the load log");
-  return ExitMessages;
+
+  const int messages = findings.count(false);
+  const int warnings = findings.count(true);
+  if (messages == 0 && warnings == 0) return ExitClean;
+  auto counted = [](int n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  fail(colorSet + ": " + counted(messages, "message") + " in the load log, " +
+       counted(warnings, "warning"));
+  return messages > 0 || options.strict ? ExitMessages : ExitClean;
 }
 
 }  // namespace
@@ -123,6 +158,10 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::cout << prismel_check::CheckUsage;
+    return ExitClean;
+  }
+  if (options->version) {
+    std::cout << "prismel-check " << PROJECT_VERSION_TEXT << "\n";
     return ExitClean;
   }
   return run(*options, argv[0]);
