@@ -78,7 +78,8 @@ PluginModule::~PluginModule() {
 }
 
 // The plug-in beside this program: lib/prismel/prismel.so in an installed tree, lib/prismel.so in
-// the build tree; the first that exists (the build tree's name when neither does, for the error).
+// the build tree, else the one installed under the configured prefix (a kestrel copied elsewhere);
+// the build tree's name when none exists, for the error.
 std::string defaultPluginPath() {
     char self[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -88,7 +89,10 @@ std::string defaultPluginPath() {
     std::string dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
     std::string installed = dir + "/../lib/prismel/prismel.so";
     if (::access(installed.c_str(), F_OK) == 0) return installed;
-    return dir + "/../lib/prismel.so";
+    std::string built = dir + "/../lib/prismel.so";
+    if (::access(built.c_str(), F_OK) != 0 && ::access(KESTREL_INSTALLED_PLUGIN, F_OK) == 0)
+        return KESTREL_INSTALLED_PLUGIN;
+    return built;
 }
 
 }  // namespace kestrel

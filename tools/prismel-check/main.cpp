@@ -26,12 +26,16 @@ constexpr int ExitUnusable = 2;
 
 void fail(std::string_view what) { std::cerr << "prismel-check: " << what << "\n"; }
 
-// The colour set shipped beside the built plug-in: ../lib/colorset.hrc from this program.
+// The colour set shipped beside the plug-in of this program's tree: lib/prismel/colorset.hrc when
+// installed, lib/colorset.hrc in the build tree.
 std::string defaultColorSet(const char* argv0) {
   std::error_code ec;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) self = std::filesystem::absolute(argv0, ec);
-  return (self.parent_path() / ".." / "lib" / "colorset.hrc").lexically_normal().string();
+  const std::filesystem::path lib = self.parent_path() / ".." / "lib";
+  std::filesystem::path installed = (lib / "prismel" / "colorset.hrc").lexically_normal();
+  if (std::filesystem::exists(installed, ec)) return installed.string();
+  return (lib / "colorset.hrc").lexically_normal().string();
 }
 
 // Says why the main file cannot be used before the set tries it (the set itself stays silent).
