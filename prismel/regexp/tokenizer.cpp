@@ -17,25 +17,6 @@ int hexValue(unsigned char c) {
   return -1;
 }
 
-int metaEscape(unsigned char c) {
-  switch (c) {
-    case 'd': return ElementDigit;
-    case 'D': return ElementNotDigit;
-    case 'w': return ElementWord;
-    case 'W': return ElementNotWord;
-    case 's': return ElementSpace;
-    case 'S': return ElementNotSpace;
-    case 'u': return ElementUpper;
-    case 'l': return ElementLower;
-    case 'b': return ElementWordStart;
-    case 'B': return ElementWordEnd;
-    case 'c': return ElementNoWordBefore;
-    case 'm': return ElementMarkStart;
-    case 'M': return ElementMarkEnd;
-    default: return -1;
-  }
-}
-
 // A group number after "\" or "\y": one digit, or "1" and a second digit for 10 to 19.
 // Returns the number of digits used.
 int readGroupNumber(const unsigned char* body, int length, int at, int* number) {
@@ -48,44 +29,57 @@ int readGroupNumber(const unsigned char* body, int length, int at, int* number) 
   return 1;
 }
 
-// The escape at body[at] (a backslash); returns the bytes consumed.
+// The escape at body[at] (a backslash); returns the bytes consumed. The closing delimiter
+// stands after the body, so a trailing backslash escapes that "/": what reads further bytes
+// (a hexadecimal code, a group number) needs the escaped byte to be inside the body.
 int readEscape(const unsigned char* body, int length, int at, int32_t* token) {
-  // The closing delimiter stands after the body, so a trailing backslash escapes that "/".
   const unsigned char c = body[at + 1];
-  const int meta = metaEscape(c);
-  if (meta >= 0) {
-    *token = meta;
-    return 2;
-  }
-  if (at + 1 < length) {
-    if (c == 'x' && at + 3 < length) {
-      const int high = hexValue(body[at + 2]);
-      const int low = hexValue(body[at + 3]);
-      if (high >= 0 && low >= 0) {
-        *token = high * 16 + low;
+  const bool inBody = at + 1 < length;
+  switch (c) {
+    case 'd': *token = ElementDigit; return 2;
+    case 'D': *token = ElementNotDigit; return 2;
+    case 'w': *token = ElementWord; return 2;
+    case 'W': *token = ElementNotWord; return 2;
+    case 's': *token = ElementSpace; return 2;
+    case 'S': *token = ElementNotSpace; return 2;
+    case 'u': *token = ElementUpper; return 2;
+    case 'l': *token = ElementLower; return 2;
+    case 'b': *token = ElementWordStart; return 2;
+    case 'B': *token = ElementWordEnd; return 2;
+    case 'c': *token = ElementNoWordBefore; return 2;
+    case 'm': *token = ElementMarkStart; return 2;
+    case 'M': *token = ElementMarkEnd; return 2;
+    case 't': *token = 9; return 2;
+    case 'n': *token = 10; return 2;
+    case 'r': *token = 13; return 2;
+    case 'x':
+      // Not two hexadecimal digits: "\x" is the letter, like any other unknown escape.
+      if (inBody && at + 3 < length && hexValue(body[at + 2]) >= 0 && hexValue(body[at + 3]) >= 0) {
+        *token = hexValue(body[at + 2]) * 16 + hexValue(body[at + 3]);
         return 4;
       }
-      // Not two hexadecimal digits: "\x" is the letter, like any other unknown escape.
-    }
-    if (c == 'y' && at + 2 < length && isDecimal(body[at + 2])) {
-      int number = 0;
-      const int digits = readGroupNumber(body, length, at + 2, &number);
-      *token = TokenOtherRef + number;
-      return 2 + digits;
-    }
-    if (isDecimal(c)) {
-      int number = 0;
-      const int digits = readGroupNumber(body, length, at + 1, &number);
-      *token = TokenRef + number;
-      return 1 + digits;
-    }
+      break;
+    case 'y':
+      if (inBody && at + 2 < length && isDecimal(body[at + 2])) {
+        int number = 0;
+        const int digits = readGroupNumber(body, length, at + 2, &number);
+        *token = TokenOtherRef + number;
+        return 2 + digits;
+      }
+      break;
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      if (inBody) {
+        int number = 0;
+        const int digits = readGroupNumber(body, length, at + 1, &number);
+        *token = TokenRef + number;
+        return 1 + digits;
+      }
+      break;
+    default:
+      break;
   }
-  switch (c) {
-    case 't': *token = 9; break;
-    case 'n': *token = 10; break;
-    case 'r': *token = 13; break;
-    default: *token = c; break;
-  }
+  *token = c;
   return 2;
 }
 
