@@ -81,6 +81,16 @@ int TakeRecordBytes(uint8_t *destination, uint32_t n) {
     return Check();
 }
 
+int SkipRecordBytes(uint32_t n) {
+    if (!Check()) return 0;
+    if (!Fits(n, recordEnd)) {
+        damaged = 1;
+        return 0;
+    }
+    DecodingReader::SkipTo(DecodingReader::Consumed() + n);
+    return Check();
+}
+
 int ReadPatchCommand(uint8_t *kind, uint16_t *length, int *end) {
     uint8_t command;
     if (!TakeRecordBytes(&command, 1)) return 0;

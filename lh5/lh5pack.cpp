@@ -70,7 +70,7 @@ int Pack(const std::string &in, const std::string &out, bool best, bool verbose)
 int Unpack(const std::string &in, const std::string &out, bool verbose) {
     using applier::DecodingReader;
     applier::FileHandle file = applier::kNoFile;
-    if (!applier::Os().Open(in.c_str(), applier::OpenRead, &file)) {
+    if (!applier::Os().OpenUpdateFile(in.c_str(), &file)) {
         std::fprintf(stderr, "lh5pack: %s: %s\n", in.c_str(), std::strerror(errno));
         return kExitFailed;
     }

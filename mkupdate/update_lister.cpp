@@ -38,7 +38,7 @@ public:
 
     bool run(const std::filesystem::path &path) {
         applier::FileHandle file;
-        if (!applier::Os().Open(path.c_str(), applier::OpenRead, &file))
+        if (!applier::Os().OpenUpdateFile(path.c_str(), &file))
             return fail(path.string() + ": " + std::strerror(errno));
         struct Closer {
             applier::FileHandle f;
