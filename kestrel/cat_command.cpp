@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -332,18 +333,51 @@ bool writeLine(LineStream& stream, long n, Renderer& renderer, OutputSink& out, 
     return true;
 }
 
-// Pages through one input; false on a read error. painted: any refresh was answered with a
-// repaint.
-bool showStream(LineStream& stream, EditorWindow& window, PluginModule& plugin, Renderer& renderer,
-                OutputSink& out, const CatOptions& options, bool& painted) {
+// The plug-in's region table had 100 rows whatever the window's height (rows below get the
+// default colour only) before it grew with the window. A second editor shows rows 100 to 199 in
+// a window of 100 rows; when its colours differ from those of the tall window, pages are 100
+// rows tall for the rest of the run.
+constexpr long kShortWindow = 100;
+
+bool paintsTallWindows(const EditorWindow& tall, LineStream& stream, PluginModule& plugin, int editorId,
+                       const std::string& fileName) {
+    EditorWindow probe(editorId, fileName, stream);
+    EditorWindow::View view = tall.view();
+    view.topLine = kShortWindow;
+    view.height = kShortWindow;
+    probe.setView(view);
+    probe.refresh(plugin);
+    bool same = true;
+    for (long n = kShortWindow; n < 2 * kShortWindow && stream.line(n); ++n) {
+        auto a = tall.colors().cells(n);
+        auto b = probe.colors().cells(n);
+        same = same && std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    probe.close(plugin);
+    return same;
+}
+
+// The page height of a run: tall unless the plug-in turned out to paint only 100 rows.
+struct PageHeight {
+    long rows;
+    bool checked = false;
+};
+
+// Pages through one input in editors numbered from editorId on; false on a read error.
+// painted: any refresh was answered with a repaint.
+bool showStream(LineStream& stream, const std::string& fileName, int& editorId, PluginModule& plugin,
+                Renderer& renderer, OutputSink& out, const CatOptions& options, PageHeight& pages,
+                bool& painted) {
+    long& height = pages.rows;
+    auto window = std::make_unique<EditorWindow>(editorId++, fileName, stream);
     long top = 0;
     for (;;) {
-        if (!stream.readPage(top, static_cast<size_t>(options.height), kPageBytes)) return false;
-        const long end = stream.endLine();
-        if (end == top) return true;
+        if (!stream.readPage(top, static_cast<size_t>(height), kPageBytes)) return false;
+        const long end = std::min(stream.endLine(), top + height);
+        if (end == top) break;
         EditorWindow::View view;
         view.topLine = top;
-        view.height = options.height;
+        view.height = height;
         // The whole page fits the window, so the type's default colour covers every line.
         size_t longest = 0;
         for (long n = top; n < end; ++n) longest = std::max(longest, stream.line(n)->size());
@@ -351,18 +385,29 @@ bool showStream(LineStream& stream, EditorWindow& window, PluginModule& plugin, 
         view.shownWidth = options.render.width;
         view.cursorLine = options.cursorLine;
         view.cursorColumn = options.cursorColumn;
-        window.setView(view);
-        if (window.refresh(plugin) != 0) painted = true;
-        for (long n = top; n < end; ++n) {
-            if (!writeLine(stream, n, renderer, out, window.colors().cells(n))) return false;
+        window->setView(view);
+        if (window->refresh(plugin) != 0) painted = true;
+        if (!pages.checked && top == 0 && height > kShortWindow && end > kShortWindow) {
+            pages.checked = true;
+            if (!paintsTallWindows(*window, stream, plugin, editorId++, fileName)) {
+                height = kShortWindow;
+                window->close(plugin);
+                window = std::make_unique<EditorWindow>(editorId++, fileName, stream);
+                continue;
+            }
         }
-        if (stream.finished()) return true;
+        for (long n = top; n < end; ++n) {
+            if (!writeLine(stream, n, renderer, out, window->colors().cells(n))) return false;
+        }
+        if (stream.finished() && end == stream.endLine()) break;
         // The next refresh restarts at most at this page's top: keep it, forget the one before.
         stream.dropBefore(top);
         top = end;
         // A pipe that has nothing more ready yet: what was read is shown now.
         out.flush();
     }
+    window->close(plugin);
+    return true;
 }
 
 }  // namespace
@@ -386,6 +431,7 @@ int runCat(const std::vector<std::string>& args) {
     const bool several = options.files.size() > 1;
     renderer->beginOutput(out);
     int editorId = 1;
+    PageHeight pages{options.height};
     for (const std::string& path : options.files) {
         auto fileName = pluginFileName(options, path, colorSet);
         if (!fileName) return kExitUsage;
@@ -397,12 +443,10 @@ int runCat(const std::vector<std::string>& args) {
             continue;
         }
         LineStream stream(fd);
-        EditorWindow window(editorId++, *fileName, stream);
         const std::string_view shown = path == "-" ? std::string_view("standard input") : std::string_view(path);
         renderer->beginFile(out, shown, several);
         bool painted = false;
-        bool read = showStream(stream, window, *plugin, *renderer, out, options, painted);
-        window.close(*plugin);
+        bool read = showStream(stream, *fileName, editorId, *plugin, *renderer, out, options, pages, painted);
         renderer->endFile(out);
         if (fd != STDIN_FILENO) ::close(fd);
         if (!read) {
