@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace kestrel {
@@ -77,10 +78,12 @@ PluginModule::~PluginModule() {
     dlclose(handle_);
 }
 
-// The plug-in beside this program: lib/prismel/prismel.so in an installed tree, lib/prismel.so in
-// the build tree, else the one installed under the configured prefix (a kestrel copied elsewhere);
-// the build tree's name when none exists, for the error.
+// KESTREL_PLUGIN when set, else the plug-in beside this program: lib/prismel/prismel.so in an
+// installed tree, lib/prismel.so in the build tree, else the one installed under the configured
+// prefix (a kestrel copied elsewhere); the build tree's name when none exists, for the error.
 std::string defaultPluginPath() {
+    if (const char* chosen = std::getenv("KESTREL_PLUGIN"); chosen != nullptr && *chosen != '\0')
+        return chosen;
     char self[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return "../lib/prismel.so";
