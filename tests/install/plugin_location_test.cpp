@@ -32,7 +32,9 @@ RunResult run(const std::string& command) {
 class PluginLocation : public testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::path(testing::TempDir()) / "kestrel-plugin-location";
+    // One folder per test: CTest runs them at once.
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::path(testing::TempDir()) / ("kestrel-plugin-location-" + std::string(info->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "a.c") << "int n = 42;\n";
