@@ -56,6 +56,8 @@ void ColorSet::readingElement(const MarkupElement* element) {
 }
 
 void ColorSet::freeLists() {
+  schemeIndex.clear();
+  defineIndex.clear();
   Scheme* scheme = schemes;
   while (scheme != nullptr) {
     Scheme* next = scheme->next;

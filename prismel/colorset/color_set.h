@@ -9,6 +9,7 @@
 #include "prismel/colorset/color_value.h"
 #include "prismel/colorset/file_type.h"
 #include "prismel/colorset/keyword_table.h"
+#include "prismel/colorset/name_index.h"
 #include "prismel/colorset/scheme.h"
 
 namespace prismel {
@@ -28,6 +29,18 @@ class LoadLogObserver {
 constexpr int MaxIncludeDepth = 16;
 // Longest resolved path of an included or loaded file.
 constexpr int MaxPathLength = 511;
+// Work of one load (the constructor's, or one loadType): files read, and elements read from them
+// (file-level elements, the children of schemes, keyword words). Includes that fan out (files
+// that include the next several times) would otherwise read exponentially many; past either
+// bound the load reads nothing more and says so in the load log.
+constexpr int MaxLoadFiles = 256;
+constexpr int MaxLoadElements = 1 << 20;
+
+struct LoadWork {
+  int32_t filesRead = 0;
+  int32_t elementsRead = 0;
+  int32_t boundHit = 0;  // 1 once the load stopped at a bound
+};
 
 class ColorSet {
  public:
@@ -47,6 +60,8 @@ class ColorSet {
   // Number of completed link runs. Anything derived from linked schemes (an engine's per-scheme
   // lookup aids, say) is stale once this changes, because every run may repoint rules.
   int32_t linkCount = 0;
+  // What the last load (the constructor's or loadType's) read.
+  LoadWork loadWork;
 
   // Reads path (and what it includes) at once; logPath null means no load log. The observer,
   // when given, must outlive the set.
@@ -92,12 +107,22 @@ class ColorSet {
   int32_t sourceLine = 0;
   const char* internSourceName(const char* name);
   void readingElement(const MarkupElement* element);
+  // Lookups by name: the first scheme and the first define of each name, with their load order.
+  NameIndex<Scheme> schemeIndex;
+  NameIndex<ColorDefine> defineIndex;
+  int schemesIndexed = 0;
+  int definesIndexed = 0;
 
   // Resolved paths of the files being read right now, outermost first.
   char openFiles[MaxIncludeDepth][MaxPathLength + 1] = {};
   int openDepth = 0;
 
   int load(const char* bytes, long length);
+  // Counts one more file or element of the load in progress; 0, with one log message per load,
+  // once past its bound.
+  int countLoadFile();
+  int countLoadElement();
+  void logLoadBound();
   int readElements(MarkupElement* first, Scheme** schemeTail, FileType** typeTail);
   void readDefine(MarkupElement* element);
   int readType(MarkupElement* element, FileType* type);

@@ -17,8 +17,36 @@ const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
+int ColorSet::countLoadFile() {
+  if (loadWork.boundHit) return 0;
+  if (loadWork.filesRead >= MaxLoadFiles) {
+    logLoadBound();
+    return 0;
+  }
+  ++loadWork.filesRead;
+  return 1;
+}
+
+int ColorSet::countLoadElement() {
+  if (loadWork.boundHit) return 0;
+  if (loadWork.elementsRead >= MaxLoadElements) {
+    logLoadBound();
+    return 0;
+  }
+  ++loadWork.elementsRead;
+  return 1;
+}
+
+void ColorSet::logLoadBound() {
+  loadWork.boundHit = 1;
+  logMessage("load stopped in '%s': one load reads at most %d files and %d elements\n",
+             currentFile, MaxLoadFiles, MaxLoadElements);
+}
+
 int ColorSet::load(const char* bytes, long length) {
   beginLog("--- start logging ---", 1);
+  loadWork = LoadWork{};
+  loadWork.filesRead = 1;
   currentFile = "colorset.hrc";
   sourceFile = internSourceName(path);
   sourceLine = 0;
@@ -60,6 +88,7 @@ int ColorSet::readElements(MarkupElement* first, Scheme** schemeTail, FileType**
     const char* name = node->name;
     if (name == nullptr) continue;
     readingElement(node);
+    if (!countLoadElement()) break;
     if (nameEquals(name, "define")) {
       readDefine(node);
     } else if (nameEquals(name, "include")) {
@@ -90,6 +119,7 @@ void ColorSet::readDefine(MarkupElement* element) {
   if (name == nullptr) return;  // a define must be named to be of any use
   // The name goes in first, so the value sees the defines before this one and itself as 0.
   defineTail->name = copyText(name);
+  defineIndex.add(defineTail->name, defineTail, definesIndexed++);
   defineTail->value = 0;
   defineTail->value = colorAttribute(element, "value");
   defineTail->next = new ColorDefine();
@@ -118,6 +148,7 @@ void ColorSet::readReferencedFile(const char* name, Scheme** schemeTail, FileTyp
   for (int i = 0; !refused && i < openDepth; ++i) {
     if (std::strcmp(openFiles[i], resolved) == 0) refused = 1;
   }
+  if (!refused && !countLoadFile()) return;
   char* bytes = nullptr;
   long length = 0;
   if (refused || !readWholeFile(resolved, &bytes, &length)) {
@@ -154,6 +185,7 @@ int ColorSet::loadType(FileType* type) {
   std::snprintf(banner, sizeof banner, "--- loading type '%.488s' ---",
                 orEmpty(type->description));
   beginLog(banner, 0);
+  loadWork = LoadWork{};
   Scheme* schemeTail = schemes;
   while (schemeTail->next != nullptr) schemeTail = schemeTail->next;
   int sawScheme = 0;

@@ -188,12 +188,61 @@ TEST(PrismelCheck, DefaultsToTheColorSetBesideThePlugin) {
   EXPECT_EQ(r.out, faultyMessages((scratch.dir / "lib" / "colorset.hrc").string()));
 }
 
+// --text parses a text with the type its name selects: a rule that spends a line's work budget is
+// named in a warning, and the exit status is 1; a text that stays within it leaves the run clean.
+TEST(PrismelCheck, TextsThatSpendALinesBudgetAreWarnedAbout) {
+  ScratchDir scratch;
+  const fs::path slow = scratch.dir / "slow.budget";
+  const fs::path fine = scratch.dir / "fine.budget";
+  std::ofstream(slow) << "7 x\n/* c\n" << std::string(6000, 'a') << "\n*/\n";
+  std::ofstream(fine) << "7 x\n/* aab */\n";
+  RunResult r = runChecker(Checker, {"--text", slow.string(), "--text", fine.string(),
+                                     fixture("budget/colorset.hrc")}, scratch.dir);
+  EXPECT_EQ(r.status, 1) << r.err;
+  ASSERT_EQ(r.out.size(), 1u) << r.err;
+  EXPECT_EQ(r.out[0], "warning: " + slow.string() +
+                          ":3: the line spent its work budget in rule 1 of scheme 'comment' (1 line in all)");
+  EXPECT_NE(r.err.find("1 text with a warning"), std::string::npos) << r.err;
+
+  r = runChecker(Checker, {"--verbose", "--text", fine.string(), fixture("budget/colorset.hrc")},
+                 scratch.dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  bool reported = false;
+  for (const std::string& line : r.out)
+    reported = reported || line.find("fine.budget: type 'budget', 2 lines, the busiest used") == 0 ||
+               line.find(fine.string() + ": type 'budget', 2 lines, the busiest used") == 0;
+  EXPECT_TRUE(reported);
+
+  r = runChecker(Checker, {"--text", (scratch.dir / "missing.budget").string(),
+                           fixture("budget/colorset.hrc")}, scratch.dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot read the text"), std::string::npos) << r.err;
+}
+
 TEST(PrismelCheck, HelpExplainsUsage) {
   ScratchDir scratch;
   RunResult r = runChecker(Checker, {"--help"}, scratch.dir);
   EXPECT_EQ(r.status, 0);
   ASSERT_FALSE(r.out.empty());
-  EXPECT_EQ(r.out[0], "usage: prismel-check [--log FILE] [--verbose] [--strict] [COLORSET]");
+  EXPECT_EQ(r.out[0],
+            "usage: prismel-check [--log FILE] [--text FILE]... [--verbose] [--strict] [COLORSET]");
+}
+
+// No line of the shipped examples comes near its work budget.
+TEST(PrismelCheck, ShippedExamplesStayWithinTheWorkBudget) {
+  const std::string shipped = std::string(PROJECT_BINARY_DIR) + "/lib/colorset.hrc";
+  if (!fs::exists(shipped)) GTEST_SKIP() << "no shipped colour set in this build";
+  ScratchDir scratch;
+  std::vector<std::string> args;
+  for (const auto& entry : fs::directory_iterator(fs::path(TEST_SOURCE_DIR) / ".." / ".." / "examples")) {
+    args.push_back("--text");
+    args.push_back(entry.path().string());
+  }
+  ASSERT_FALSE(args.empty());
+  args.push_back(shipped);
+  RunResult r = runChecker(Checker, args, scratch.dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::vector<std::string>{});
 }
 
 TEST(PrismelCheck, ShippedColorSetLoadsWithoutMessages) {

@@ -17,6 +17,7 @@
 #include "tools/prismel-check/finding.h"
 #include "tools/prismel-check/load_log_report.h"
 #include "tools/prismel-check/temp_log_file.h"
+#include "tools/prismel-check/text_check.h"
 
 namespace {
 
@@ -76,15 +77,21 @@ class MessageCollector : public prismel::LoadLogObserver {
   prismel_check::FindingList& findings_;
 };
 
-// Constructs the set, loads every type, and destroys the set, leaving the complete log behind.
-void loadEverything(const std::string& colorSet, const std::string& logPath,
-                    prismel_check::FindingList& messages) {
+// Constructs the set, loads every type, parses the texts, and destroys the set, leaving the
+// complete log behind.
+std::vector<prismel_check::TextCheck> loadEverything(const std::string& colorSet,
+                                                     const std::string& logPath,
+                                                     const std::vector<std::string>& texts,
+                                                     prismel_check::FindingList& messages) {
+  std::vector<prismel_check::TextCheck> checks;
   MessageCollector collector(messages);
   prismel::ColorSet set(colorSet.c_str(), logPath.c_str(), &collector);
-  if (!set.isLoaded()) return;
+  if (!set.isLoaded()) return checks;
   for (prismel::FileType* type = set.nextType(nullptr); type != nullptr;
        type = set.nextType(type))
     set.loadType(type);
+  for (const std::string& text : texts) checks.push_back(prismel_check::checkText(set, text));
+  return checks;
 }
 
 int run(const prismel_check::CheckOptions& options, const char* argv0) {
@@ -111,7 +118,8 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
   }
 
   prismel_check::FindingList findings;
-  loadEverything(colorSet, logPath, findings);
+  const std::vector<prismel_check::TextCheck> checks =
+      loadEverything(colorSet, logPath, options.texts, findings);
 
   prismel_check::LoadLogReport report;
   if (!prismel_check::readLoadLog(logPath, report)) {
@@ -132,6 +140,17 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
     }
     std::cout << line << "\n";
   }
+  int warnings = 0;
+  for (const prismel_check::TextCheck& check : checks) {
+    if (!check.readable) {
+      fail("cannot read the text " + check.path);
+      ++warnings;
+      continue;
+    }
+    if (check.exhaustedLines > 0) ++warnings;
+    for (const std::string& line : prismel_check::describeTextCheck(check, options.verbose))
+      std::cout << line << "\n";
+  }
   std::cout.flush();
   if (report.rootMissing) {
     fail(colorSet + ": no root element \"Prismel\"");
@@ -139,14 +158,16 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
   }
 
   const int messages = findings.count(false);
-  const int warnings = findings.count(true);
-  if (messages == 0 && warnings == 0) return ExitClean;
+  const int colorSetWarnings = findings.count(true);
   auto counted = [](int n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
   };
-  fail(colorSet + ": " + counted(messages, "message") + " in the load log, " +
-       counted(warnings, "warning"));
-  return messages > 0 || options.strict ? ExitMessages : ExitClean;
+  if (warnings > 0) fail(counted(warnings, "text") + " with a warning");
+  if (messages > 0 || colorSetWarnings > 0)
+    fail(colorSet + ": " + counted(messages, "message") + " in the load log, " +
+         counted(colorSetWarnings, "warning"));
+  return messages > 0 || warnings > 0 || (options.strict && colorSetWarnings > 0) ? ExitMessages
+                                                                                   : ExitClean;
 }
 
 }  // namespace
