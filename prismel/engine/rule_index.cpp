@@ -2,6 +2,7 @@
 #include "prismel/engine/rule_index.h"
 
 #include <map>
+#include <unordered_set>
 
 #include "prismel/colorset/keyword_table.h"
 #include "prismel/colorset/scheme.h"
@@ -10,10 +11,6 @@
 namespace prismel {
 
 namespace {
-
-// Expanded rule lists longer than this (only reachable by includes that fan out many times) are
-// not indexed.
-constexpr size_t MaxIndexedRules = 4096;
 
 bool canMatch(const SchemeRule* rule) {
   if (rule->kind != RuleRegexp && rule->kind != RuleBlock) return false;
@@ -171,11 +168,9 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
   std::vector<const SchemeRule*> matchable;
   std::vector<ByteSet> sets;
   std::vector<StartNeeds> needs;
-  std::vector<Candidate> filtered;
-  int visited = 0;
-  const int tooLong = walkSchemeRules(scheme ? scheme->rules : nullptr, [&](const SchemeRule* rule) {
-    if (++visited > static_cast<int>(MaxIndexedRules)) return 1;
-    if (!canMatch(rule)) return 0;
+  std::unordered_set<const SchemeRule*> seen;
+  walkSchemeRules(scheme ? scheme->rules : nullptr, [&](const SchemeRule* rule) {
+    if (!canMatch(rule) || !seen.insert(rule).second) return 0;
     ByteSet s;
     anchoredStartBytes(*rule->start, &s);
     if (s.empty()) return 0;
@@ -196,10 +191,9 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
       filterSets.push_back(need);
       candidate.need = &filterSets.back();
     }
-    filtered.push_back(candidate);
+    rules.push_back(candidate);
     return 0;
   });
-  if (tooLong) return;
 
   // Group (context, byte) pairs by their candidate list, as a bit string over the rules.
   std::map<std::vector<bool>, int> classes;
@@ -245,8 +239,8 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
   classStart.assign(1, 0);
   for (const std::vector<bool>& key : keys) {
     for (size_t i = 0; i < key.size(); ++i)
-      if (key[i]) rules.push_back(filtered[i]);
-    classStart.push_back(static_cast<uint32_t>(rules.size()));
+      if (key[i]) lists.push_back(static_cast<uint32_t>(i));
+    classStart.push_back(static_cast<uint32_t>(lists.size()));
   }
   complete = 1;
 }

@@ -37,8 +37,8 @@ struct KeywordLookup {
 
 class RuleIndex {
  public:
-  // Indexes the scheme. complete is 0 when its expanded rule list is too long to index; the
-  // parser then walks the rules in full.
+  // Indexes the scheme, whatever the length of its expanded rule list. complete is 1 once the
+  // index is built; the parser walks the rules in full while it is 0.
   explicit RuleIndex(const Scheme* scheme);
 
   int complete;
@@ -89,18 +89,25 @@ class RuleIndex {
     }
   };
 
-  // The candidate rules for byte b in that context, in try order: [*begin, *end).
-  void candidates(Context context, unsigned char b, const Candidate** begin,
-                  const Candidate** end) const {
+  // The candidate rules for byte b in that context, in try order: rule(*begin) .. rule(*end - 1).
+  void candidates(Context context, unsigned char b, const uint32_t** begin,
+                  const uint32_t** end) const {
     const uint16_t c = classOf[context][b];
-    *begin = rules.data() + classStart[c];
-    *end = rules.data() + classStart[c + 1];
+    *begin = lists.data() + classStart[c];
+    *end = lists.data() + classStart[c + 1];
   }
+  const Candidate& rule(uint32_t i) const { return rules[i]; }
+
+  // Distinct rules of the expanded list that can match (a rule included several times is tried
+  // only where it first appears: at one column it gives the same answer every time).
+  size_t ruleCount() const { return rules.size(); }
 
  private:
-  // Bytes with equal candidate lists share one class; the lists lie back to back in rules.
+  // Bytes with equal candidate lists share one class; the lists (positions in rules) lie back to
+  // back in lists.
   uint16_t classOf[3][256];
   std::vector<uint32_t> classStart;
+  std::vector<uint32_t> lists;
   std::vector<Candidate> rules;
   std::deque<ByteSet> filterSets;  // what Candidate::skip and need point to
 };
@@ -120,25 +127,22 @@ struct LineParser::IndexCache {
   std::unordered_map<const Regexp*, EndBytes> endBytes;
 };
 
-// Rule nodes one walk of a scheme visits at most. Linking lets a scheme include only schemes read
-// before it, so real walks are far shorter; the bound keeps damaged links from running away.
-constexpr int MaxRuleWalk = 1 << 16;
-
 // Walks the rules of a scheme in the order they are tried: an include rule is replaced by the
 // rules of the included scheme, with a stack of IncludeStackDepth pending rules (an include met
 // with a full stack is passed over). visit(rule) returns nonzero to stop the walk with that value;
-// the result is 0 when the walk ran to the end or past MaxRuleWalk rule nodes.
+// the result is 0 when the walk ran to the end. The walk has no bound of its own: linking lets a
+// scheme include only schemes read before it, and every include takes the included scheme's
+// table slots, so one scheme's includes expand to at most MaxTableSlots schemes.
 template <typename Visit>
 int walkSchemeRules(const SchemeRule* rule, Visit visit) {
   const SchemeRule* stack[IncludeStackDepth];
   int depth = 0;
-  for (int steps = 0; steps < MaxRuleWalk;) {
+  for (;;) {
     if (!rule) {
       if (depth == 0) return 0;
       rule = stack[--depth];
       continue;
     }
-    ++steps;
     if (rule->includedRules) {
       if (depth < IncludeStackDepth) {
         stack[depth++] = rule->next;

@@ -235,8 +235,8 @@ int LineParser::matchRules() {
   if (ruleIndexing) {
     ensureIndex();
     if (index) {
-      const RuleIndex::Candidate* it;
-      const RuleIndex::Candidate* stop;
+      const uint32_t* it;
+      const uint32_t* stop;
       RuleIndex::Context context = RuleIndex::AtLineStart;
       if (column > 0)
         context = isPatternWordByte(static_cast<unsigned char>(text[column - 1]))
@@ -244,8 +244,9 @@ int LineParser::matchRules() {
                       : RuleIndex::AfterOther;
       index->candidates(context, static_cast<unsigned char>(text[column]), &it, &stop);
       for (; it != stop; ++it) {
-        if (!it->mayMatch(text, column, lineLength)) continue;
-        if (const int r = tryRule(it->rule)) return r;
+        const RuleIndex::Candidate& candidate = index->rule(*it);
+        if (!candidate.mayMatch(text, column, lineLength)) continue;
+        if (const int r = tryRule(candidate.rule)) return r;
       }
       return 0;
     }

@@ -9,6 +9,7 @@
 
 #include "engine_harness.h"
 #include "prismel/engine/first_bytes.h"
+#include "prismel/engine/rule_index.h"
 #include "prismel/regexp/regexp.h"
 
 using namespace enginetest;
@@ -235,3 +236,31 @@ TEST(RuleIndex, DeepIncludesAgreeWithTheFullWalk) {
 }
 
 }  // namespace
+
+// 1,100 rules included 60 times expand to 66,000 rules, and the scheme's own rule comes after
+// them: it is still tried, with and without the index, and the index lists each rule once.
+TEST(RuleIndex, IndexesAnExpandedListOfAnySize) {
+  const std::string path = ::testing::TempDir() + "engine_wide_includes.hrc";
+  {
+    std::ofstream out(path);
+    out << "<Prismel>\n<type name=\"wide\" exts=\"/x/\"><scheme value=\"top\"/></type>\n";
+    out << "<scheme name=\"many\">";
+    for (int k = 0; k < 1100; ++k) out << "<regexp start=\"/(r" << k << ")\\B/\" color0=\"2\"/>";
+    out << "</scheme>\n<scheme name=\"top\">";
+    for (int k = 0; k < 60; ++k) out << "<include scheme=\"many\"/>";
+    out << "<regexp start=\"/(last)\\B/\" color0=\"5\"/></scheme>\n</Prismel>\n";
+  }
+  prismel::ColorSet set(path.c_str(), nullptr);
+  prismel::FileType* type = loadedType(set, "wide");
+  ASSERT_NE(type, nullptr);
+  ASSERT_NE(type->scheme, nullptr);
+  prismel::RuleIndex index(type->scheme);
+  EXPECT_EQ(index.complete, 1);
+  EXPECT_EQ(index.ruleCount(), 1101u);
+  TextLines lines({"last r7 r1099 q"});
+  expectSameParses(type, &lines, 1);
+  auto parser = makeParser(type, &lines);
+  parser->parseWindow(0, 0, 1, 1);
+  EXPECT_EQ(painted(*parser->regions, 0, 15), "5555.22.22222..");
+  std::remove(path.c_str());
+}
