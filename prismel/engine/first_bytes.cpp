@@ -255,8 +255,18 @@ int searchRepeats(Regexp& re) {
 int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
   if (!re.isValid() || !re.root || re.root->kind != NodeGroup) return 0;
   const bool ignoreCase = re.ignoreCase != 0;
+  // The repetition may stand inside groups, as in /\b([\w.]+)\s*=/: what follows it is then the
+  // rest of each list entered, innermost first.
+  const RegexpNode* rests[MaxAnalysisDepth];
+  int levels = 0;
   const RegexpNode* n = re.root->value.node;
-  while (n && n->kind == NodeElement && zeroWidthElement(n->value.code)) n = n->next;
+  for (;;) {
+    while (n && n->kind == NodeElement && zeroWidthElement(n->value.code)) n = n->next;
+    if (!n || n->kind != NodeGroup) break;
+    if (levels >= MaxAnalysisDepth) return 0;
+    rests[levels++] = n->next;
+    n = n->value.node;
+  }
   if (!n) return 0;
   if (n->kind != NodeStar && n->kind != NodePlus && n->kind != NodeLazyStar &&
       n->kind != NodeLazyPlus)
@@ -270,11 +280,16 @@ int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
   } else {
     return 0;
   }
-  const First rest = sequenceFirst(n->next, ignoreCase, 1);
+  need->clear();
+  First rest = sequenceFirst(n->next, ignoreCase, 1);
+  need->unite(rest.set);
+  for (int i = levels - 1; i >= 0 && rest.nullable; --i) {
+    rest = sequenceFirst(rests[i], ignoreCase, 1);
+    need->unite(rest.set);
+  }
   if (rest.nullable) return 0;
   for (int i = 0; i < 4; ++i)
-    if (rest.set.bits[i] & skip->bits[i]) return 0;
-  *need = rest.set;
+    if (need->bits[i] & skip->bits[i]) return 0;
   return 1;
 }
 

@@ -35,8 +35,9 @@ constexpr bool isPatternWordByte(unsigned b) {
 // expression that did not compile gives the empty set (it never matches).
 void anchoredStartBytes(Regexp& re, ByteSet* out);
 
-// For a pattern tried at a position only that starts (after zero-width elements) with a repeated
-// single byte class X, as in /^\s*#/: when the result is 1, a match at a column needs the first
+// For a pattern tried at a position only that starts (after zero-width elements, possibly inside
+// groups) with a repeated single byte class X, as in /^\s*#/ or /\b([\w.]+)\s*=/: when the
+// result is 1, a match at a column needs the first
 // byte at or after it that is not in *skip to exist and be in *need. The rest of the pattern
 // cannot start with a byte of X, so the repetition can only end where X ends.
 int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need);

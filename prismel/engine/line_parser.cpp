@@ -18,7 +18,7 @@ LineParser::LineParser()
     : type(nullptr), scheme(nullptr), regions(nullptr), current(nullptr), previous(nullptr),
       visible(0), color(-1), column(0), line(0), topLine(0), windowEnd(0), endLine(0),
       lineLength(0), text(nullptr), keepRegions(0), getLine(nullptr), getLineContext(nullptr),
-      ruleMatchEnd(0), ruleIndexing(1), readLineNumber(-1), readLineFound(0), indexedScheme(nullptr),
+      ruleMatchEnd(0), ruleIndexing(1), readLineNumber(-1), readLineFound(0), lineSerial(0), indexedScheme(nullptr),
       index(nullptr), indexes(nullptr), finger(nullptr), linkCounter(nullptr), indexedLinkCount(0) {
   initBlockState(&root);
   root.firstLine = 0;

@@ -177,19 +177,23 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
     matchable.push_back(rule);
     sets.push_back(s);
     needs.push_back(startNeeds(*rule->start));
-    Candidate candidate{rule, nullptr, nullptr, nullptr, nullptr};
+    Candidate candidate{rule, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     ByteSet skip, need;
     if (afterFirstByte(*rule->start, &skip, &need)) {
       filterSets.push_back(skip);
       candidate.skipAfter = &filterSets.back();
       filterSets.push_back(need);
       candidate.needAfter = &filterSets.back();
+      runMemos.emplace_back();
+      candidate.skipAfterRun = &runMemos.back();
     }
     if (skipThenNeed(*rule->start, &skip, &need)) {
       filterSets.push_back(skip);
       candidate.skip = &filterSets.back();
       filterSets.push_back(need);
       candidate.need = &filterSets.back();
+      runMemos.emplace_back();
+      candidate.skipRun = &runMemos.back();
     }
     rules.push_back(candidate);
     return 0;

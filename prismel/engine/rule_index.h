@@ -67,6 +67,24 @@ class RuleIndex {
   static uint8_t leftClass(unsigned char b) { return leftClasses[b]; }
   static const std::array<uint8_t, 256> leftClasses;
 
+  // Where a run of bytes of one set, scanned from some column, ends: the same end for every
+  // column inside the run, so a scan from such a column is answered at once. On a line of the
+  // run's bytes the tests would otherwise rescan the rest of the line at every column.
+  struct RunMemo {
+    uint64_t line = 0;  // the parser's serial number of the line the scan was made on; 0: none
+    int from = 0;
+    int end = 0;
+    int endOf(const ByteSet& set, const char* text, int column, int length, uint64_t serial) {
+      if (line == serial && from <= column && column <= end) return end;
+      int c = column;
+      while (c < length && set.has(static_cast<unsigned char>(text[c]))) ++c;
+      line = serial;
+      from = column;
+      end = c;
+      return c;
+    }
+  };
+
   // A rule to try, and the tests that the column must pass first: when its start pattern begins
   // with a repeated class (see skipThenNeed), and what must stand after the column's byte (see
   // afterFirstByte).
@@ -76,16 +94,18 @@ class RuleIndex {
     const ByteSet* need;
     const ByteSet* skipAfter;  // null: no test
     const ByteSet* needAfter;
-    // 0 when the tests rule the rule out at column of text.
-    bool mayMatch(const char* text, int column, int length) const {
+    RunMemo* skipRun;       // memos of the two scans (owned by the index)
+    RunMemo* skipAfterRun;
+    // 0 when the tests rule the rule out at column of text; line is the parser's serial number
+    // of the line held in text (never 0).
+    bool mayMatch(const char* text, int column, int length, uint64_t line) const {
       if (needAfter) {
-        int c = column + 1;
-        while (c < length && skipAfter->has(static_cast<unsigned char>(text[c]))) ++c;
+        const int c = skipAfterRun->endOf(*skipAfter, text, column + 1, length, line);
         if (c >= length || !needAfter->has(static_cast<unsigned char>(text[c]))) return false;
       }
       if (!skip) return true;
-      while (column < length && skip->has(static_cast<unsigned char>(text[column]))) ++column;
-      return column < length && need->has(static_cast<unsigned char>(text[column]));
+      const int c = skipRun->endOf(*skip, text, column, length, line);
+      return c < length && need->has(static_cast<unsigned char>(text[c]));
     }
   };
 
@@ -110,6 +130,7 @@ class RuleIndex {
   std::vector<uint32_t> lists;
   std::vector<Candidate> rules;
   std::deque<ByteSet> filterSets;  // what Candidate::skip and need point to
+  std::deque<RunMemo> runMemos;    // what Candidate::skipRun and skipAfterRun point to
 };
 
 // Whether (and from which bytes) a forward search of an end pattern may skip ahead.

@@ -53,6 +53,7 @@ int LineParser::readLine() {
   if (length > MaxParsedLineLength) length = MaxParsedLineLength;
   text = t;
   lineLength = length;
+  ++lineSerial;
   return 1;
 }
 
@@ -245,7 +246,7 @@ int LineParser::matchRules() {
       index->candidates(context, static_cast<unsigned char>(text[column]), &it, &stop);
       for (; it != stop; ++it) {
         const RuleIndex::Candidate& candidate = index->rule(*it);
-        if (!candidate.mayMatch(text, column, lineLength)) continue;
+        if (!candidate.mayMatch(text, column, lineLength, lineSerial)) continue;
         if (const int r = tryRule(candidate.rule)) return r;
       }
       return 0;

@@ -97,7 +97,9 @@ TEST(FirstBytes, SetsAreTightForPlainStarts) {
 // four bytes from a small alphabet, at every column.
 TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
   const char* patterns[] = {"/^\\s*#/", "/\\s*=/", "/x*y/",    "/[ab]+c/", "/ *?z/",
-                            "/\\d*\\./", "/a*b|c/", "/\\s+\\w/", "/\\b\\s*(#)/", "/A*b/i"};
+                            "/\\d*\\./", "/a*b|c/", "/\\s+\\w/", "/\\b\\s*(#)/", "/A*b/i",
+                            "/\\b([ab.]+)\\s*=/", "/(x+)y/", "/((\\s*))#/", "/(x*)(y)?b/",
+                            "/\\b((a+))/"};
   const char alphabet[] = " \t#=xyabc1.zA";
   const int letters = sizeof alphabet - 1;
   int filtered = 0, matches = 0;
@@ -127,7 +129,7 @@ TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
       }
     }
   }
-  EXPECT_GE(filtered, 8);
+  EXPECT_GE(filtered, 11);
   EXPECT_GT(matches, 1000);
 }
 
@@ -262,5 +264,48 @@ TEST(RuleIndex, IndexesAnExpandedListOfAnySize) {
   auto parser = makeParser(type, &lines);
   parser->parseWindow(0, 0, 1, 1);
   EXPECT_EQ(painted(*parser->regions, 0, 15), "5555.22.22222..");
+  std::remove(path.c_str());
+}
+
+// Line sources may hand every line over in one reused buffer: what the index remembers of a
+// line's scans belongs to that line only.
+TEST(RuleIndex, RemembersScansOfOneLineOnly) {
+  const std::string path = ::testing::TempDir() + "engine_run_memo.hrc";
+  {
+    std::ofstream out(path);
+    out << "<Prismel>\n<type name=\"memo\" exts=\"/x/\"><scheme value=\"s\"/></type>\n"
+           "<scheme name=\"s\"><regexp start=\"/\\b([\\w.]+)\\s*=/\" color0=\"3\"/>"
+           "<regexp start=\"/(\\[[^\\]]*\\])/\" color0=\"4\"/></scheme>\n</Prismel>\n";
+  }
+  prismel::ColorSet set(path.c_str(), nullptr);
+  prismel::FileType* type = loadedType(set, "memo");
+  ASSERT_NE(type, nullptr);
+  struct Shared {
+    std::vector<std::string> lines;
+    std::string buffer;
+    static int source(void* context, int line, const char** text, int* length) {
+      Shared* self = static_cast<Shared*>(context);
+      if (line < 0 || line >= static_cast<int>(self->lines.size())) return 0;
+      self->buffer.assign(self->lines[line]);
+      self->buffer.resize(16, ' ');
+      *text = self->buffer.data();
+      *length = static_cast<int>(self->lines[line].size());
+      return 1;
+    }
+  } shared{{"a.b.c.d.e.f[a [", "a.b=c.d.e.fx[a]", "a.b [ [ [ [ [ ]", "a.a.a.a.a.a.a.a"}, ""};
+  auto parse = [&](int indexing) {
+    prismel::LineParser parser;
+    parser.createRegionTable(4);
+    parser.setLineSource(&Shared::source, &shared);
+    parser.setRuleIndexing(indexing);
+    parser.bindType(type);
+    parser.parseWindow(0, 0, 4, 4);
+    std::string out;
+    for (int l = 0; l < 4; ++l) out += painted(*parser.regions, l, 16) + "|";
+    return out;
+  };
+  const std::string indexed = parse(1);
+  EXPECT_EQ(indexed, parse(0));
+  EXPECT_EQ(indexed, "................|333.........444.|....44444444444.|................|");
   std::remove(path.c_str());
 }
