@@ -84,9 +84,19 @@ void LineParser::switchIndex() {
   index = nullptr;
   if (!scheme) return;
   if (!indexes) indexes = new IndexCache;
+  for (int i = 0; i < IndexCache::RecentCount; ++i) {
+    if (indexes->recentScheme[i] == scheme) {
+      index = indexes->recentIndex[i];
+      return;
+    }
+  }
   std::unique_ptr<RuleIndex>& slot = indexes->byScheme[scheme];
   if (!slot) slot = std::make_unique<RuleIndex>(scheme);
   if (slot->complete) index = slot.get();
+  const int k = indexes->nextRecent;
+  indexes->recentScheme[k] = scheme;
+  indexes->recentIndex[k] = index;
+  indexes->nextRecent = (k + 1) % IndexCache::RecentCount;
 }
 
 int LineParser::parseWindow(int from, int top, int height, int count) {

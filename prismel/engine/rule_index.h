@@ -145,6 +145,12 @@ struct EndBytes {
 // What a parser has worked out about the schemes and end patterns it met.
 struct LineParser::IndexCache {
   std::unordered_map<const Scheme*, std::unique_ptr<RuleIndex>> byScheme;
+  // The schemes met last, looked at before the map: parsing switches schemes at every block
+  // start and end, among a handful of schemes.
+  static constexpr int RecentCount = 8;
+  const Scheme* recentScheme[RecentCount] = {};
+  RuleIndex* recentIndex[RecentCount] = {};
+  int nextRecent = 0;
   std::unordered_map<const Regexp*, EndBytes> endBytes;
 };
 
