@@ -199,27 +199,21 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
     return 0;
   });
 
-  // Group (context, byte) pairs by their candidate list, as a bit string over the rules.
-  std::map<std::vector<bool>, int> classes;
-  std::vector<std::vector<bool>> keys;
+  // Group (context, byte) pairs by their candidate list (positions in rules, in try order).
+  std::map<std::vector<uint32_t>, int> classes;
+  std::vector<const std::vector<uint32_t>*> keys;
+  std::vector<uint32_t> key;
   for (int k = 0; k < 3; ++k) {
     for (unsigned b = 0; b < 256; ++b) {
-      std::vector<bool> key(matchable.size());
+      key.clear();
       for (size_t i = 0; i < matchable.size(); ++i) {
         const bool allowed = !(needs[i].lineStart && k != AtLineStart) &&
                              !(needs[i].noWordBefore && k == AfterWord);
-        key[i] = allowed && sets[i].has(b);
+        if (allowed && sets[i].has(b)) key.push_back(static_cast<uint32_t>(i));
       }
-      auto found = classes.find(key);
-      int c;
-      if (found == classes.end()) {
-        c = static_cast<int>(keys.size());
-        classes.emplace(key, c);
-        keys.push_back(key);
-      } else {
-        c = found->second;
-      }
-      classOf[k][b] = static_cast<uint16_t>(c);
+      const auto placed = classes.emplace(key, static_cast<int>(keys.size()));
+      if (placed.second) keys.push_back(&placed.first->first);
+      classOf[k][b] = static_cast<uint16_t>(placed.first->second);
     }
   }
   for (int prev = 0; prev < 4; ++prev) {
@@ -227,9 +221,7 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
     const bool afterWordish = prev == 1;
     for (unsigned b = 0; b < 256; ++b) {
       const unsigned char c = static_cast<unsigned char>(b);
-      bool noRule = true;
-      for (size_t i = 0; i < matchable.size() && noRule; ++i)
-        noRule = !keys[classOf[context][b]][i];
+      const bool noRule = keys[classOf[context][b]]->empty();
       const bool noSignature = lowerAscii(c) != 'q';
       const bool noKeyword = !keywordBytes.has(b) || (afterWordish && !symbolBytes.has(b));
       uint8_t q = 0;
@@ -241,9 +233,8 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
     }
   }
   classStart.assign(1, 0);
-  for (const std::vector<bool>& key : keys) {
-    for (size_t i = 0; i < key.size(); ++i)
-      if (key[i]) lists.push_back(static_cast<uint32_t>(i));
+  for (const std::vector<uint32_t>* list : keys) {
+    lists.insert(lists.end(), list->begin(), list->end());
     classStart.push_back(static_cast<uint32_t>(lists.size()));
   }
   complete = 1;
