@@ -4,6 +4,8 @@
 
 #include "prismel/regexp/regexp.h"
 
+#include <string>
+
 namespace prismel {
 
 namespace {
@@ -250,6 +252,23 @@ int searchRepeats(Regexp& re) {
   if (re.groupCount != 1) flags &= ~SearchHitRepeats;
   repeatsOfList(re.root, 0, &flags);
   return flags;
+}
+
+int literalText(Regexp& re, std::string* text, int* groupOne) {
+  if (!re.isValid() || !re.root || re.root->kind != NodeGroup || re.ignoreCase) return 0;
+  const RegexpNode* n = re.root->value.node;
+  *groupOne = 0;
+  if (n && n->kind == NodeGroup && !n->next && n->number == 1) {
+    *groupOne = 1;
+    n = n->value.node;
+  }
+  if (re.groupCount != 1 + *groupOne) return 0;
+  text->clear();
+  for (; n; n = n->next) {
+    if (n->kind != NodeElement || n->value.code < 0 || n->value.code > 255) return 0;
+    *text += static_cast<char>(n->value.code);
+  }
+  return text->empty() ? 0 : 1;
 }
 
 int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {

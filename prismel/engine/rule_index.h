@@ -140,6 +140,8 @@ struct EndBytes {
   int usable;
   int atEnd;       // the pattern may match at the line's end
   int repeats;     // searchRepeats
+  std::string literal;  // literalText, empty when the pattern is not plain text
+  int literalGroup;     // 1: group 1 spans the literal too
 };
 
 // What a parser has worked out about the schemes and end patterns it met.

@@ -25,6 +25,22 @@ bool isWordish(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
+// 1 with *at = the first place at or after from where literal stands within text[0, length).
+int findLiteral(const std::string& literal, const char* text, int from, int length, int* at) {
+  const int n = static_cast<int>(literal.size());
+  for (int p = from; p + n <= length;) {
+    const void* hit = std::memchr(text + p, literal[0], static_cast<size_t>(length - n + 1 - p));
+    if (!hit) return 0;
+    p = static_cast<int>(static_cast<const char*>(hit) - text);
+    if (std::memcmp(text + p, literal.data(), static_cast<size_t>(n)) == 0) {
+      *at = p;
+      return 1;
+    }
+    ++p;
+  }
+  return 0;
+}
+
 bool signatureAt(const char* at) {
   for (int i = 0; i < SignatureLength; ++i)
     if (lowerAscii(static_cast<unsigned char>(at[i])) !=
@@ -89,6 +105,7 @@ int LineParser::searchEnd(Regexp* end, int from) {
     e.atEnd = 0;
     e.usable = searchStartBytes(*end, &e.bytes, &e.atEnd);
     e.repeats = searchRepeats(*end);
+    if (!literalText(*end, &e.literal, &e.literalGroup)) e.literal.clear();
     e.only = -1;
     for (unsigned b = 0; b < 256 && e.usable; ++b)
       if (e.bytes.has(b)) e.only = e.only == -1 ? static_cast<int>(b) : -2;
@@ -106,7 +123,19 @@ int LineParser::searchEnd(Regexp* end, int from) {
   }
   int pos = from;
   int found;
-  if (info.usable) {
+  if (!info.literal.empty()) {
+    // Plain text: its first occurrence, and the record the matcher's search leaves.
+    found = findLiteral(info.literal, text, pos, lineLength, &pos);
+    for (int i = 0; i < 16; ++i) match.starts[i] = match.ends[i] = -1;
+    match.count = end->groupCount;
+    if (found) {
+      const int stop = pos + static_cast<int>(info.literal.size());
+      for (int i = 0; i <= info.literalGroup; ++i) {
+        match.starts[i] = static_cast<int16_t>(pos);
+        match.ends[i] = static_cast<int16_t>(stop);
+      }
+    }
+  } else if (info.usable) {
     // Positions whose byte cannot begin the pattern fail without touching the record, so the
     // search may begin at the first one that can (looked for at once when the set holds one
     // byte or none).

@@ -309,3 +309,31 @@ TEST(RuleIndex, RemembersScansOfOneLineOnly) {
   EXPECT_EQ(indexed, "................|333.........444.|....44444444444.|................|");
   std::remove(path.c_str());
 }
+
+// Every shipped type over the repository's own texts of every language (C, Python, shell, the
+// description files, CMake, READMEs): the index and the full walk agree window by window.
+TEST(RuleIndex, ShippedTypesAgreeWithTheFullWalk) {
+  const std::string root = std::string(TEST_SOURCE_DIR) + "/../../";
+  prismel::ColorSet set((std::string(PROJECT_BINARY_DIR) + "/lib/colorset.hrc").c_str(), nullptr);
+  ASSERT_TRUE(set.isLoaded());
+  const char* texts[] = {"examples/hello.c", "examples/fib.py",  "examples/backup.sh",
+                         "hrc/c.hrc",        "hrc/python.hrc",   "hrc/shell.hrc",
+                         "hrc/markup.hrc",   "CMakeLists.txt",   "README.md",
+                         "prismel/engine/scheme_matching.cpp", "bench/compare-highlighters",
+                         "scripts/packages", "CMakePresets.json"};
+  int types = 0;
+  for (prismel::FileType* t = set.nextType(nullptr); t; t = set.nextType(t)) {
+    if (!set.loadType(t) || !t->scheme) continue;
+    ++types;
+    for (const char* name : texts) {
+      std::ifstream in(root + name, std::ios::binary);
+      ASSERT_TRUE(in) << name;
+      TextLines lines;
+      std::string line;
+      while (std::getline(in, line) && lines.size() < 400) lines.add(line);
+      SCOPED_TRACE(std::string(t->name ? t->name : "?") + " on " + name);
+      expectSameParses(t, &lines, 30);
+    }
+  }
+  EXPECT_GE(types, 10);
+}
