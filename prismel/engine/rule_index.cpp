@@ -138,7 +138,7 @@ static constexpr std::array<uint8_t, 256> makeLeftClasses() {
 
 const std::array<uint8_t, 256> RuleIndex::leftClasses = makeLeftClasses();
 
-RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
+RuleIndex::RuleIndex(const Scheme* scheme) : complete(0), hiddenInert(0) {
   for (int k = 0; k < 4; ++k)
     for (int i = 0; i < 256; ++i) quiet[k][i] = 0;
   keywordBytes.clear();
@@ -163,6 +163,22 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
     }
     for (int t = 0; t < tables; ++t) keywordLookups.push_back(lookupFor(scheme->noCaseTables[t]));
     for (int t = 0; t < tables; ++t) keywordLookups.push_back(lookupFor(scheme->caseTables[t]));
+    wordBytes.clear();
+    for (unsigned b = 0; b < 256; ++b) {
+      bool single = keywordBytes.has(b);
+      for (const auto& lookup : keywordLookups) {
+        const unsigned char ch = lookup->exact ? static_cast<unsigned char>(b) : lowerAscii(static_cast<unsigned char>(b));
+        if (!hasEntries(lookup->table, ch)) continue;
+        single = single && lookup->exact && lookup->pure.has(ch);
+      }
+      if (single) wordBytes.add(b);
+    }
+    for (const auto& lookup : keywordLookups) {
+      if (!lookup->exact) continue;
+      for (const auto& [word, entry] : lookup->words)
+        if (wordBytes.has(static_cast<unsigned char>(word[0])))
+          firstWords.emplace(word, FirstWord{lookup->table, entry});
+    }
   }
 
   std::vector<const SchemeRule*> matchable;
@@ -230,13 +246,18 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
         if (noKeyword) q |= QuietVisible;
       }
       quiet[prev][b] = q;
+      for (int k = 0; k < 2; ++k)
+        quietStep[k][prev * 256 + b] =
+            (q & (k + 1)) ? static_cast<uint8_t>(0x80 | leftClass(c)) : static_cast<uint8_t>(0);
     }
   }
+
   classStart.assign(1, 0);
   for (const std::vector<uint32_t>* list : keys) {
     lists.insert(lists.end(), list->begin(), list->end());
     classStart.push_back(static_cast<uint32_t>(lists.size()));
   }
+  hiddenInert = lists.empty() ? 1 : 0;
   complete = 1;
 }
 

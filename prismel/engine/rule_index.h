@@ -51,6 +51,15 @@ class RuleIndex {
 
   // The scheme's tables in the order they are tried: the slots without case, then with case.
   std::vector<std::unique_ptr<KeywordLookup>> keywordLookups;
+  // Bytes at which every table with entries compares with case and holds only words (pure): the
+  // tables' lookups then agree with one look-up of the word in firstWords, which gives the entry
+  // of the first table (in try order) that holds it.
+  ByteSet wordBytes;
+  struct FirstWord {
+    const KeywordTable* table;
+    int entry;
+  };
+  std::unordered_map<std::string_view, FirstWord> firstWords;
 
   // What the column's left neighbour allows: "^" needs column 0, "" and "\c" need no word
   // character before the column.
@@ -62,6 +71,13 @@ class RuleIndex {
   // lines above the window (keywords are not looked up there).
   enum { QuietVisible = 1, QuietHidden = 2 };
   uint8_t quiet[4][256];
+  // The same as a step table for the walk over quiet columns: quietStep[QuietHidden - 1]
+  // [prev * 256 + b] is 0 where the column is not quiet, else 0x80 | leftClass(b), the next
+  // column's prev. One look-up per byte.
+  uint8_t quietStep[2][4 * 256];
+  // 1 when no column of a line above the window can do anything (no rule can start anywhere):
+  // such lines of the scheme need no walk at all.
+  int hiddenInert;
   // 1: a pattern word character that is also a keyword-boundary character (ASCII letter, digit,
   // '_'); 2: a pattern word character only (code page 866 letters); 3: neither.
   static uint8_t leftClass(unsigned char b) { return leftClasses[b]; }

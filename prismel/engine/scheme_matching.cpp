@@ -218,15 +218,25 @@ int LineParser::matchLine(int limit) {
   int behind = -1;
   if (ruleIndexing) ensureIndex();
   const RuleIndex* quietIndex = ruleIndexing ? index : nullptr;
-  const uint8_t quietBit = visible ? RuleIndex::QuietVisible : RuleIndex::QuietHidden;
+  if (quietIndex && !visible && quietIndex->hiddenInert) {
+    // Above the window only rules matter (a signature paints nothing and only hides rules).
+    column = limit;
+    return 0;
+  }
+  const uint8_t* quietStep =
+      quietIndex ? quietIndex->quietStep[visible ? RuleIndex::QuietVisible - 1
+                                                 : RuleIndex::QuietHidden - 1]
+                 : nullptr;
   while (column < limit) {
-    if (quietIndex) {
+    if (quietStep) {
       // Step over columns where the walk below would try nothing that can match.
       const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
       int c = column;
       unsigned prev = c > 0 ? RuleIndex::leftClass(t[c - 1]) : 0;
-      while (c < limit && (quietIndex->quiet[prev][t[c]] & quietBit)) {
-        prev = RuleIndex::leftClass(t[c]);
+      while (c < limit) {
+        const unsigned step = quietStep[(prev << 8) | t[c]];
+        if (!step) break;
+        prev = step & 3;
         ++c;
       }
       column = c;
@@ -433,6 +443,21 @@ void LineParser::matchKeywords() {
       // Inside a word only symbols can match: a word entry would fail its boundary check.
       if (afterWord && !index->symbolBytes.has(raw)) return;
       int wordLength = -1;  // of the word at column, measured on first need
+      if (index->wordBytes.has(raw)) {
+        // Only words of tables with case here: after a word character every table gives up.
+        if (afterWord) return;
+        wordLength = 0;
+        while (column + wordLength < lineLength && wordLength <= MaxKeywordLength &&
+               isWordish(static_cast<unsigned char>(text[column + wordLength])))
+          ++wordLength;
+        if (wordLength > MaxKeywordLength) return;
+        const auto found =
+            index->firstWords.find(std::string_view(text + column, static_cast<size_t>(wordLength)));
+        if (found == index->firstWords.end()) return;
+        const KeywordTable* table = found->second.table;
+        colourKeyword(column, wordLength, mergeColor(table->entries[found->second.entry].color, color));
+        return;
+      }
       char lowered[MaxKeywordLength + 1];
       for (const auto& lookup : index->keywordLookups) {
         const KeywordTable* table = lookup->table;
