@@ -241,6 +241,12 @@ int LineParser::matchLine(int limit) {
       }
       column = c;
       if (column >= limit) break;
+      if (quietIndex->quiet[prev][t[c]] & RuleIndex::QuietHidden) {
+        // No rule and no signature can start here, only a keyword (on a window line).
+        if (visible) matchKeywords();
+        ++column;
+        continue;
+      }
     }
     if (column + SignatureLength <= lineLength && signatureAt(text + column)) {
       if (visible) {
@@ -279,7 +285,7 @@ int LineParser::matchRules() {
       const uint32_t* stop;
       RuleIndex::Context context = RuleIndex::AtLineStart;
       if (column > 0)
-        context = isPatternWordByte(static_cast<unsigned char>(text[column - 1]))
+        context = RuleIndex::leftClass(static_cast<unsigned char>(text[column - 1])) != 3
                       ? RuleIndex::AfterWord
                       : RuleIndex::AfterOther;
       index->candidates(context, static_cast<unsigned char>(text[column]), &it, &stop);
