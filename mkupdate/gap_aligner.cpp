@@ -25,36 +25,63 @@ std::vector<GapCommand> alignGap(const uint8_t *old, uint64_t oldLength, const u
     }
     const size_t m = oldLength, n = newLength, width = n + 1;
     const size_t cells = (m + 1) * width;
-    std::vector<uint32_t> cost(cells * StepCount, kUnreached);
-    std::vector<uint8_t> from(cells * StepCount, StepNone);
+    // Per cell: the cost of ending in each kind, and the cheapest of them with its kind. A step of
+    // kind s into a cell comes from the source cell's own s (no new command) or from its cheapest
+    // kind plus a command.
+    thread_local std::vector<uint32_t> costTable, cheapestTable;
+    thread_local std::vector<uint8_t> fromTable, cheapestKindTable;
+    costTable.resize(cells * StepCount);
+    fromTable.resize(cells * StepCount);
+    cheapestTable.resize(cells);
+    cheapestKindTable.resize(cells);
+    // Plain pointers: a thread_local vector reached through its wrapper on every step is slow.
+    uint32_t *const cost = costTable.data(), *const cheapest = cheapestTable.data();
+    uint8_t *const from = fromTable.data(), *const cheapestKind = cheapestKindTable.data();
     auto at = [&](size_t i, size_t j, int s) { return (i * width + j) * StepCount + size_t(s); };
-    // Cheapest way into cell (i, j) by a step of kind s whose source cell is (pi, pj).
-    auto relax = [&](size_t i, size_t j, int s, size_t pi, size_t pj, uint32_t price) {
-        uint32_t best = kUnreached;
-        uint8_t choice = StepNone;
-        if (pi == 0 && pj == 0) {
-            best = price + kCommandPrice;
-        }
-        for (int p = 0; p < StepCount; ++p) {
-            const uint32_t c = cost[at(pi, pj, p)];
-            if (c >= kUnreached) continue;
-            const uint32_t total = c + price + (p == s ? 0 : kCommandPrice);
-            if (total < best) {
-                best = total;
-                choice = uint8_t(p);
-            }
-        }
-        cost[at(i, j, s)] = best;
-        from[at(i, j, s)] = choice;
+    // Row 0 is reached by Insert alone, column 0 by Skip alone; the other kinds start unreached
+    // there (every inner cell has all four written below).
+    std::fill(cost, cost + width * StepCount, kUnreached);
+    for (size_t i = 1; i <= m; ++i) std::fill(cost + i * width * StepCount, cost + (i * width + 1) * StepCount, kUnreached);
+    cheapest[0] = 0;  // the start: whatever comes first is a new command
+    cheapestKind[0] = StepNone;
+    // One step of kind s into cell from source, without branches: the loop below runs over every
+    // cell of the gap, and which kind wins is close to random.
+    auto step = [&](size_t cell, size_t source, int s, uint32_t price, bool allowed) {
+        const uint32_t same = cost[source * StepCount + size_t(s)];
+        const uint32_t fresh = cheapest[source] + kCommandPrice;
+        const bool keep = same <= fresh;
+        cost[cell * StepCount + size_t(s)] = allowed ? (keep ? same : fresh) + price : kUnreached;
+        from[cell * StepCount + size_t(s)] = keep ? uint8_t(s) : cheapestKind[source];
     };
-    for (size_t i = 0; i <= m; ++i) {
-        for (size_t j = 0; j <= n; ++j) {
-            if (i > 0 && j > 0) {
-                if (old[i - 1] == neu[j - 1]) relax(i, j, StepCopy, i - 1, j - 1, 0);
-                relax(i, j, StepReplace, i - 1, j - 1, prices.of[neu[j - 1]]);
-            }
-            if (j > 0) relax(i, j, StepInsert, i, j - 1, prices.of[neu[j - 1]]);
-            if (i > 0) relax(i, j, StepSkip, i - 1, j, 0);
+    auto settle = [&](size_t cell) {
+        const uint32_t *c = cost + cell * StepCount;
+        uint32_t best = c[0];
+        uint8_t kind = 0;
+        for (int s = 1; s < StepCount; ++s) {
+            const bool better = c[s] < best;
+            best = better ? c[s] : best;
+            kind = better ? uint8_t(s) : kind;
+        }
+        cheapest[cell] = best;
+        cheapestKind[cell] = kind;
+    };
+    for (size_t j = 1; j <= n; ++j) {
+        step(j, j - 1, StepInsert, prices.of[neu[j - 1]], true);
+        settle(j);
+    }
+    for (size_t i = 1; i <= m; ++i) {
+        const size_t row = i * width;
+        step(row, row - width, StepSkip, 0, true);
+        settle(row);
+        const uint8_t o = old[i - 1];
+        for (size_t j = 1; j <= n; ++j) {
+            const size_t cell = row + j, diagonal = cell - width - 1;
+            const uint32_t price = prices.of[neu[j - 1]];
+            step(cell, diagonal, StepCopy, 0, o == neu[j - 1]);
+            step(cell, diagonal, StepReplace, price, true);
+            step(cell, cell - 1, StepInsert, price, true);
+            step(cell, cell - width, StepSkip, 0, true);
+            settle(cell);
         }
     }
     // Where the gap ends: the far corner, or with an open end any old position.

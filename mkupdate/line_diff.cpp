@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 namespace mkupdate {
 namespace {
@@ -13,19 +12,30 @@ struct Line {
     uint64_t hash;
 };
 
+uint64_t hashBytes(const uint8_t *p, uint64_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p, n);
+    h = (h ^ tail) * 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 29);
+}
+
 std::vector<Line> splitLines(std::span<const uint8_t> data) {
     std::vector<Line> lines;
+    const uint8_t *const base = data.data();
     uint64_t start = 0;
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (uint64_t i = 0; i < data.size(); ++i) {
-        h = (h ^ data[i]) * 0x100000001b3ULL;
-        if (data[i] == '\n') {
-            lines.push_back({start, i + 1, h});
-            start = i + 1;
-            h = 0xcbf29ce484222325ULL;
-        }
+    while (start < data.size()) {
+        const void *nl = std::memchr(base + start, '\n', data.size() - start);
+        const uint64_t end = nl ? uint64_t(static_cast<const uint8_t *>(nl) - base) + 1 : data.size();
+        lines.push_back({start, end, hashBytes(base + start, end - start)});
+        start = end;
     }
-    if (start < data.size()) lines.push_back({start, data.size(), h});
     return lines;
 }
 
@@ -40,7 +50,6 @@ public:
 
     std::vector<Match> run() {
         match(0, a_.size(), 0, b_.size(), 0);
-        std::sort(pairs_.begin(), pairs_.end(), [](auto x, auto y) { return x.second < y.second; });
         std::vector<Match> runs;
         for (auto [ai, bi] : pairs_) {
             const Line &x = a_[ai], &y = b_[bi];
@@ -61,31 +70,51 @@ private:
                std::memcmp(old_.data() + x.begin, new_.data() + y.begin, x.end - x.begin) == 0;
     }
 
+    // Appends the pairs of lines matched in old [a0, a1) and new [b0, b1), in rising order.
     void match(size_t a0, size_t a1, size_t b0, size_t b1, int depth) {
         while (a0 < a1 && b0 < b1 && same(a0, b0)) pairs_.push_back({a0++, b0++});
-        while (a0 < a1 && b0 < b1 && same(a1 - 1, b1 - 1)) pairs_.push_back({--a1, --b1});
+        const size_t suffix = commonSuffix(a0, a1, b0, b1);
+        middle(a0, a1 - suffix, b0, b1 - suffix, depth);
+        for (size_t k = suffix; k > 0; --k) pairs_.push_back({a1 - k, b1 - k});
+    }
+
+    size_t commonSuffix(size_t a0, size_t a1, size_t b0, size_t b1) const {
+        size_t n = 0;
+        while (a1 - n > a0 && b1 - n > b0 && same(a1 - n - 1, b1 - n - 1)) ++n;
+        return n;
+    }
+
+    void middle(size_t a0, size_t a1, size_t b0, size_t b1, int depth) {
         if (a0 == a1 || b0 == b1 || depth == kMaxDepth) return;
 
-        // Lines that occur exactly once on each side, in new-file order.
+        // Lines that occur exactly once on each side, in new-file order. The counts live in an
+        // open-addressed table keyed by line hash (a node-based map costs more than the diff).
         struct Seen {
-            uint32_t inOld = 0, inNew = 0;
-            size_t oldAt = 0, newAt = 0;
+            uint64_t hash;
+            uint32_t inOld, inNew;
+            size_t oldAt;
         };
-        std::unordered_map<uint64_t, Seen> seen;
-        seen.reserve((a1 - a0) + (b1 - b0));
+        size_t slots = 16;
+        while (slots < 2 * ((a1 - a0) + (b1 - b0))) slots *= 2;
+        std::vector<Seen> table(slots, Seen{0, 0, 0, 0});
+        auto slotOf = [&](uint64_t h) -> Seen & {
+            for (size_t k = (h * 0x9E3779B97F4A7C15ULL) >> 20 & (slots - 1);; k = (k + 1) & (slots - 1)) {
+                Seen &s = table[k];
+                if ((s.inOld == 0 && s.inNew == 0) || s.hash == h) {
+                    s.hash = h;
+                    return s;
+                }
+            }
+        };
         for (size_t i = a0; i < a1; ++i) {
-            Seen &s = seen[a_[i].hash];
+            Seen &s = slotOf(a_[i].hash);
             ++s.inOld;
             s.oldAt = i;
         }
-        for (size_t j = b0; j < b1; ++j) {
-            Seen &s = seen[b_[j].hash];
-            ++s.inNew;
-            s.newAt = j;
-        }
+        for (size_t j = b0; j < b1; ++j) ++slotOf(b_[j].hash).inNew;
         std::vector<std::pair<size_t, size_t>> unique;  // old line, new line
         for (size_t j = b0; j < b1; ++j) {
-            const Seen &s = seen[b_[j].hash];
+            const Seen &s = slotOf(b_[j].hash);
             if (s.inOld == 1 && s.inNew == 1 && same(s.oldAt, j)) unique.push_back({s.oldAt, j});
         }
         std::vector<std::pair<size_t, size_t>> anchors = longestRising(unique);

@@ -19,9 +19,11 @@ struct LiteralPrices {
     uint32_t of[256];
 
     explicit LiteralPrices(std::span<const uint8_t> data) {
-        uint64_t count[256] = {};
-        for (uint8_t b : data) ++count[b];
-        const double total = double(data.size()) + 256.0;  // every byte at least once
+        // A sample of at most about 64 KiB of the bytes tells the frequencies well enough.
+        const size_t stride = data.size() / 65536 + 1;
+        uint64_t count[256] = {}, seen = 0;
+        for (size_t k = 0; k < data.size(); k += stride, ++seen) ++count[data[k]];
+        const double total = double(seen) + 256.0;  // every byte at least once
         for (int b = 0; b < 256; ++b) {
             const double bits = std::log2(total / (double(count[b]) + 1.0));
             of[b] = uint32_t(std::clamp(bits, 1.0, 12.0) * kPriceUnit);
