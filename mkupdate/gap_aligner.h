@@ -18,7 +18,7 @@ struct GapCommand {
 };
 
 // Gaps with more cells (old bytes x new bytes) than this are left to the paired writer.
-constexpr uint64_t kAlignCells = uint64_t(1) << 9;
+constexpr uint64_t kAlignCells = uint64_t(1) << 8;
 
 // The commands that turn old[0..oldLength) into new[0..newLength). With `openEnd` (the gap that
 // ends the file) old bytes after the last one used need no Skip and are not covered.

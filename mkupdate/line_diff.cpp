@@ -6,6 +6,16 @@
 namespace mkupdate {
 namespace {
 
+// Appends a run, joining it to the last one when it goes on where that one ends.
+void appendRun(std::vector<Match> &runs, Match m) {
+    if (!runs.empty() && runs.back().oldStart + runs.back().length == m.oldStart &&
+        runs.back().newStart + runs.back().length == m.newStart) {
+        runs.back().length += m.length;
+    } else {
+        runs.push_back(m);
+    }
+}
+
 struct Line {
     uint64_t begin;
     uint64_t end;
@@ -53,12 +63,7 @@ public:
         std::vector<Match> runs;
         for (auto [ai, bi] : pairs_) {
             const Line &x = a_[ai], &y = b_[bi];
-            if (!runs.empty() && runs.back().oldStart + runs.back().length == x.begin &&
-                runs.back().newStart + runs.back().length == y.begin) {
-                runs.back().length += x.end - x.begin;
-            } else {
-                runs.push_back({y.begin, x.begin, x.end - x.begin});
-            }
+            appendRun(runs, {y.begin, x.begin, x.end - x.begin});
         }
         return runs;
     }
@@ -156,7 +161,29 @@ private:
 
 std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData) {
     if (oldData.size() > kLineDiffLimit || newData.size() > kLineDiffLimit) return {};
-    return LineMatcher(oldData, newData).run();
+    // The equal lines at both ends are found by comparing bytes, so that only the middle, where
+    // the edits are, is split into lines and counted.
+    const uint64_t limit = std::min(oldData.size(), newData.size());
+    uint64_t prefix = 0;
+    while (prefix < limit && oldData[prefix] == newData[prefix]) ++prefix;
+    if (prefix == oldData.size() && prefix == newData.size()) return {{0, 0, prefix}};
+    while (prefix > 0 && newData[prefix - 1] != '\n') --prefix;
+    uint64_t suffix = 0;
+    while (suffix < limit - prefix && oldData[oldData.size() - 1 - suffix] == newData[newData.size() - 1 - suffix])
+        ++suffix;
+    while (suffix > 0 && newData[newData.size() - suffix - 1] != '\n') --suffix;
+    const std::span<const uint8_t> oldMiddle = oldData.subspan(prefix, oldData.size() - prefix - suffix);
+    const std::span<const uint8_t> newMiddle = newData.subspan(prefix, newData.size() - prefix - suffix);
+
+    std::vector<Match> runs;
+    if (prefix) runs.push_back({0, 0, prefix});
+    for (Match m : LineMatcher(oldMiddle, newMiddle).run()) {
+        m.oldStart += prefix;
+        m.newStart += prefix;
+        appendRun(runs, m);
+    }
+    if (suffix) appendRun(runs, {newData.size() - suffix, oldData.size() - suffix, suffix});
+    return runs;
 }
 
 }  // namespace mkupdate

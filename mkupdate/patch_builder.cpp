@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <queue>
 
 #include "applier/patch_command.h"
@@ -281,14 +282,37 @@ void writePairedGap(PatchWriter &w, const uint8_t *old, const uint8_t *neu, uint
     w.command(KindReplace, length - replaceStart, neu + replaceStart);
 }
 
+// The part of a run that lies inside both ranges, if any.
+std::optional<Match> clipped(Match m, Range oldRange, Range newRange) {
+    uint64_t front = std::max({uint64_t(0), oldRange.begin > m.oldStart ? oldRange.begin - m.oldStart : 0,
+                               newRange.begin > m.newStart ? newRange.begin - m.newStart : 0});
+    uint64_t end = std::min({m.length, oldRange.end > m.oldStart ? oldRange.end - m.oldStart : 0,
+                             newRange.end > m.newStart ? newRange.end - m.newStart : 0});
+    if (front >= end) return std::nullopt;
+    return Match{m.newStart + front, m.oldStart + front, end - front};
+}
+
 }  // namespace
 
 std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
                                   std::span<const uint8_t> newData) {
-    Range oldAll{0, oldData.size()}, newAll{0, newData.size()};
-    uint64_t step = std::max<uint64_t>(1, (oldData.size() + kMaxSamples - 1) / kMaxSamples);
+    // The bytes both files begin and end with are runs of their own; the anchors look only at
+    // what lies between, where the edits are.
+    const uint64_t shorter = std::min(oldData.size(), newData.size());
+    const uint64_t prefix = commonForward(oldData.data(), newData.data(), shorter);
+    uint64_t suffix = 0;
+    while (suffix < shorter - prefix &&
+           oldData[oldData.size() - 1 - suffix] == newData[newData.size() - 1 - suffix])
+        ++suffix;
+    Range oldMiddle{prefix, oldData.size() - suffix}, newMiddle{prefix, newData.size() - suffix};
+    std::vector<Match> candidates;
+    if (prefix) candidates.push_back({0, 0, prefix});
+    if (suffix) candidates.push_back({newMiddle.end, oldMiddle.end, suffix});
+    for (const Match &m : lineRuns(oldData, newData))
+        if (std::optional<Match> inside = clipped(m, oldMiddle, newMiddle)) candidates.push_back(*inside);
+    uint64_t step = std::max<uint64_t>(1, (oldMiddle.size() + kMaxSamples - 1) / kMaxSamples);
     std::vector<Match> coarse =
-        chainIn(oldData, newData, oldAll, newAll, kCoarseWidth, step, lineRuns(oldData, newData));
+        chainIn(oldData, newData, oldMiddle, newMiddle, kCoarseWidth, step, std::move(candidates));
 
     // A finer look between the chained runs finds short shared pieces (an edited line keeps
     // most of its words). Gaps small enough for the byte alignment are left to it: it sees the
