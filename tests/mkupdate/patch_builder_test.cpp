@@ -7,6 +7,7 @@
 
 #include "applier/patch_command.h"
 #include "mkupdate/gap_aligner.h"
+#include "mkupdate/line_diff.h"
 #include "mkupdate/patch_builder.h"
 
 namespace mkupdate {
@@ -175,6 +176,50 @@ TEST(PatchBuilder, LiteralBytesStayCloseToWhatChanged) {
         const Bytes patch = buildPatch(old, neu);
         EXPECT_EQ(rebuilt(old, patch), neu);
         EXPECT_LE(literalBytes(patch), c.maxLiterals);
+    }
+}
+
+// The line runs: whole lines, equal, rising in both files; and as much of the new file as the
+// edits leave, wherever the edits stand (at either end, in the middle, between repeated lines).
+TEST(LineDiff, RunsCoverTheUnchangedLines) {
+    auto lines = [](std::initializer_list<const char *> l) {
+        std::string s;
+        for (const char *x : l) s += x;
+        return s;
+    };
+    struct Case {
+        const char *name;
+        std::string old, neu;
+        size_t covered;  // bytes of the new file in runs
+    };
+    const std::string repeated(2000, 'x');
+    const Case table[] = {
+        {"equal", lines({"a\n", "b\n", "c\n"}), lines({"a\n", "b\n", "c\n"}), 6},
+        {"inserted in the middle", lines({"a\n", "b\n", "c\n"}), lines({"a\n", "b\n", "new\n", "c\n"}), 6},
+        {"first line changed", lines({"one\n", "b\n", "c\n"}), lines({"two\n", "b\n", "c\n"}), 4},
+        {"last line without newline", lines({"a\n", "b\n", "c"}), lines({"a\n", "b\n", "d"}), 4},
+        {"block moved down", lines({"m1\n", "m2\n", "k1\n", "k2\n", "k3\n"}),
+         lines({"k1\n", "k2\n", "k3\n", "m1\n", "m2\n"}), 9},
+        {"between repeated lines", lines({"r\n", "r\n", "u\n", "r\n", "r\n"}), lines({"r\n", "r\n", "r\n", "r\n"}), 8},
+        {"one long line", repeated, repeated + "y", 0},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        const Bytes old = bytesOf(c.old), neu = bytesOf(c.neu);
+        uint64_t newAt = 0, oldAt = 0, covered = 0;
+        for (const Match &m : lineRuns(old, neu)) {
+            ASSERT_GE(m.newStart, newAt);
+            ASSERT_GE(m.oldStart, oldAt);
+            ASSERT_LE(m.newStart + m.length, neu.size());
+            ASSERT_LE(m.oldStart + m.length, old.size());
+            EXPECT_TRUE(std::equal(old.begin() + long(m.oldStart), old.begin() + long(m.oldStart + m.length),
+                                   neu.begin() + long(m.newStart)));
+            EXPECT_TRUE(m.newStart == 0 || neu[m.newStart - 1] == '\n') << "a run starts inside a line";
+            newAt = m.newStart + m.length;
+            oldAt = m.oldStart + m.length;
+            covered += m.length;
+        }
+        EXPECT_EQ(covered, c.covered);
     }
 }
 
