@@ -92,17 +92,16 @@ int SkipRecordBytes(uint32_t n) {
 }
 
 int ReadPatchCommand(uint8_t *kind, uint16_t *length, int *end) {
-    uint8_t command;
-    if (!TakeRecordBytes(&command, 1)) return 0;
-    *kind = PatchKindOf(command);
-    *length = PatchShortLength(command);
-    *end = 0;
-    if (*length == 0) {
-        uint8_t wide[2];
+    uint8_t first, wide[2];
+    PatchCommand command;
+    if (!TakeRecordBytes(&first, 1)) return 0;
+    if (BeginPatchCommand(first, &command)) {
         if (!TakeRecordBytes(wide, 2)) return 0;
-        *length = LoadU16(wide);
-        *end = *length == 0;
+        FinishPatchCommand(wide, &command);
     }
+    *kind = command.kind;
+    *length = command.length;
+    *end = command.end;
     return 1;
 }
 
