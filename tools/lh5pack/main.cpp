@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "project_version.h"
 #include "applier/decoding_reader.h"
 #include "applier/platform/os_layer.h"
 #include "lh5/encoder.h"
@@ -33,6 +34,7 @@ const char kUsage[] =
     "  -d        unpack; a damaged or truncated stream is an error\n"
     "  -v        print the sizes when done\n"
     "  -h, --help  show this text\n"
+    "  --version   show the version\n"
     "\n"
     "OUT is written through a temporary file beside it and replaced only when done;\n"
     "an OUT that is IN, or that exists and is not a regular file, is refused.\n"
@@ -154,6 +156,9 @@ int main(int argc, char **argv) {
         std::string_view a = argv[i];
         if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
+            return kExitOk;
+        } else if (a == "--version") {
+            std::puts("lh5pack " PROJECT_VERSION_TEXT);
             return kExitOk;
         } else if (a == "-d" || a == "--decode") {
             decode = true;
