@@ -16,6 +16,15 @@ namespace prismel {
 
 class MarkupElement;
 
+// Told of every load-log message with the place it is about, for tools that point a writer at
+// the mistake; the plug-in passes none. file: the main file's path or an included file's name
+// as written; line: from 1, 0 when no element is to blame.
+class LoadLogObserver {
+ public:
+  virtual ~LoadLogObserver() = default;
+  virtual void onLoadMessage(const char* file, int line, const char* message) = 0;
+};
+
 // Files being read at once (main or load file plus nested includes); deeper includes are refused.
 constexpr int MaxIncludeDepth = 16;
 // Longest resolved path of an included or loaded file.
@@ -54,8 +63,9 @@ class ColorSet {
   // What the last load (the constructor's or loadType's) read.
   LoadWork loadWork;
 
-  // Reads path (and what it includes) at once; logPath null means no load log.
-  ColorSet(const char* path, const char* logPath);
+  // Reads path (and what it includes) at once; logPath null means no load log. The observer,
+  // when given, must outlive the set.
+  ColorSet(const char* path, const char* logPath, LoadLogObserver* observer = nullptr);
   // Frees everything the set created; nothing borrowed, no settings record.
   ~ColorSet();
   ColorSet(const ColorSet&) = delete;
@@ -86,6 +96,17 @@ class ColorSet {
   };
   KeptDocument* keptDocuments = nullptr;
 
+  // Where the element being read stands, for the observer: an interned file name and a line.
+  struct SourceName {
+    char* text;
+    SourceName* next;
+  };
+  LoadLogObserver* observer = nullptr;
+  SourceName* sourceNames = nullptr;
+  const char* sourceFile = nullptr;
+  int32_t sourceLine = 0;
+  const char* internSourceName(const char* name);
+  void readingElement(const MarkupElement* element);
   // Lookups by name: the first scheme and the first define of each name, with their load order.
   NameIndex<Scheme> schemeIndex;
   NameIndex<ColorDefine> defineIndex;

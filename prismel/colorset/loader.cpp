@@ -48,6 +48,8 @@ int ColorSet::load(const char* bytes, long length) {
   loadWork = LoadWork{};
   loadWork.filesRead = 1;
   currentFile = "colorset.hrc";
+  sourceFile = internSourceName(path);
+  sourceLine = 0;
   document = new MarkupElement();
   document->parse(bytes, static_cast<int>(length));
   for (MarkupElement* node = document->getNext(); node != nullptr; node = node->getNext()) {
@@ -85,6 +87,7 @@ int ColorSet::readElements(MarkupElement* first, Scheme** schemeTail, FileType**
   for (MarkupElement* node = first; node != nullptr; node = node->getNext()) {
     const char* name = node->name;
     if (name == nullptr) continue;
+    readingElement(node);
     if (!countLoadElement()) break;
     if (nameEquals(name, "define")) {
       readDefine(node);
@@ -132,6 +135,7 @@ int ColorSet::readType(MarkupElement* element, FileType* type) {
   if (!type->fileNameExpr->isValid())
     logMessage("fault compiling regexp '%s' in type '%s'\n", exts, orEmpty(type->description));
   type->element = element;
+  type->sourceFile = sourceFile;
   type->loaded = 0;
   type->settings = nullptr;
   return 1;
@@ -157,7 +161,12 @@ void ColorSet::readReferencedFile(const char* name, Scheme** schemeTail, FileTyp
   delete[] bytes;
   std::memcpy(openFiles[openDepth], resolved, sizeof resolved);
   ++openDepth;
+  const char* includingFile = sourceFile;
+  const int32_t includingLine = sourceLine;
+  sourceFile = internSourceName(name);
   int typesAppended = readElements(included->getNext(), schemeTail, typeTail);
+  sourceFile = includingFile;
+  sourceLine = includingLine;
   --openDepth;
   if (typesAppended > 0) {
     // Its types borrow their elements from it for the set's life.
@@ -182,6 +191,8 @@ int ColorSet::loadType(FileType* type) {
   int sawScheme = 0;
   for (MarkupElement* child = type->element->getFirstChild(); child != nullptr;
        child = child->getNext()) {
+    sourceFile = type->sourceFile;
+    readingElement(child);
     if (nameEquals(child->name, "scheme")) {
       const char* value = child->getAttribute("value");
       if (value == nullptr) continue;  // names no scheme: as if it were not there
@@ -198,6 +209,8 @@ int ColorSet::loadType(FileType* type) {
     }
   }
   type->loaded = 1;
+  sourceFile = type->sourceFile;
+  readingElement(type->element);
   if (!sawScheme)
     logMessage("found type block '%s' without scheme tag\n", orEmpty(type->description));
   link();

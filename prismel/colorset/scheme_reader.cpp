@@ -94,6 +94,7 @@ void ColorSet::readKeywords(MarkupElement* element, Scheme* scheme) {
   KeywordTable* table = groupMatchesCase(element) ? scheme->caseTables[0] : scheme->noCaseTables[0];
   for (MarkupElement* child = element->getFirstChild(); child != nullptr; child = child->getNext()) {
     if (!isKeywordChild(child)) continue;
+    readingElement(child);
     if (!countLoadElement()) return;
     const char* word = child->getAttribute("name");
     if (word == nullptr || word[0] == 0) continue;
@@ -134,6 +135,7 @@ int ColorSet::readScheme(MarkupElement* element, Scheme* scheme) {
     const char* kind = child->name;
     if (kind != nullptr && !countLoadElement()) break;
     int accepted = 0;
+    readingElement(child);
     if (nameEquals(kind, "include")) {
       const char* included = child->getAttribute("scheme");
       if (included == nullptr) {
@@ -151,6 +153,8 @@ int ColorSet::readScheme(MarkupElement* element, Scheme* scheme) {
       readKeywords(child, scheme);
     }
     if (accepted) {
+      tail->sourceFile = sourceFile;
+      tail->sourceLine = child->line;
       tail->next = new SchemeRule();
       tail = tail->next;
     }

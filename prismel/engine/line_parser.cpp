@@ -19,7 +19,7 @@ LineParser::LineParser()
     : type(nullptr), scheme(nullptr), regions(nullptr), current(nullptr), previous(nullptr),
       visible(0), color(-1), column(0), line(0), topLine(0), windowEnd(0), endLine(0),
       lineLength(0), text(nullptr), keepRegions(0), getLine(nullptr), getLineContext(nullptr),
-      ruleMatchEnd(0), ruleIndexing(1), readLineNumber(-1), readLineFound(0), indexedScheme(nullptr),
+      ruleMatchEnd(0), ruleIndexing(1), readLineNumber(-1), readLineFound(0), lineSerial(0), indexedScheme(nullptr),
       index(nullptr), indexes(nullptr), finger(nullptr), linkCounter(nullptr), indexedLinkCount(0) {
   workRule = nullptr;
   lineWorkNoted = 0;
@@ -88,9 +88,19 @@ void LineParser::switchIndex() {
   index = nullptr;
   if (!scheme) return;
   if (!indexes) indexes = new IndexCache;
+  for (int i = 0; i < IndexCache::RecentCount; ++i) {
+    if (indexes->recentScheme[i] == scheme) {
+      index = indexes->recentIndex[i];
+      return;
+    }
+  }
   std::unique_ptr<RuleIndex>& slot = indexes->byScheme[scheme];
   if (!slot) slot = std::make_unique<RuleIndex>(scheme);
   if (slot->complete) index = slot.get();
+  const int k = indexes->nextRecent;
+  indexes->recentScheme[k] = scheme;
+  indexes->recentIndex[k] = index;
+  indexes->nextRecent = (k + 1) % IndexCache::RecentCount;
 }
 
 int LineParser::parseWindow(int from, int top, int height, int count) {

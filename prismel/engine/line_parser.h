@@ -154,6 +154,7 @@ class LineParser {
   int ruleIndexing;
   int readLineNumber;        // line held in text/lineLength, -1 for none
   int readLineFound;
+  uint64_t lineSerial;       // counts the lines read; what memos of a line's scans are keyed by
   const Scheme* indexedScheme;
   RuleIndex* index;          // index of indexedScheme, owned by indexes
   struct IndexCache;
