@@ -6,7 +6,6 @@
 //   bounds_bench CASE [--module FILE] [--dir DIR]
 //   CASE: fanout, keywords-reversed, keywords-sorted, schemes, pattern, quotes, makefile,
 //         budget
-#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/colorset/plugin_exports.h"
 #include "prismel/host.h"
 
 namespace fs = std::filesystem;
@@ -206,37 +206,27 @@ int main(int argc, char** argv) {
   host.view.fileName = host.fileName.c_str();
   const long baseMegabytes = peakMegabytes();
 
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    std::fprintf(stderr, "bounds_bench: cannot load %s: %s\n", module.c_str(), dlerror());
-    return 1;
-  }
-  auto setStartupInfo = reinterpret_cast<SetStartupInfoFn>(dlsym(handle, "SetStartupInfo"));
-  auto processEditorEvent = reinterpret_cast<ProcessEditorEventFn>(dlsym(handle, "ProcessEditorEvent"));
-  auto exitKestrel = reinterpret_cast<ExitKESTRELFn>(dlsym(handle, "ExitKESTREL"));
-  if (!setStartupInfo || !processEditorEvent || !exitKestrel) {
-    std::fprintf(stderr, "bounds_bench: %s lacks the plug-in exports\n", module.c_str());
-    return 1;
-  }
+  benchcolorset::PluginExports plugin;
+  if (!benchcolorset::loadPluginExports(module, "bounds_bench", &plugin)) return 1;
   HostStartupInfo info = {};
   std::strncpy(info.modulePath, (dir / "prismel.so").c_str(), sizeof info.modulePath - 1);
   info.editorControl = &control;
 
   const double begin = cpuSeconds();
-  setStartupInfo(&info);
+  plugin.setStartupInfo(&info);
   const double startup = cpuSeconds() - begin;
-  int painted = processEditorEvent(&host, 2, nullptr);
+  int painted = plugin.processEditorEvent(&host, 2, nullptr);
   const double first = cpuSeconds() - begin - startup;
   if (chosen->scroll) {
     const HostWord height = host.view.windowHeight;
     for (HostWord top = height; top < static_cast<HostWord>(host.lines.size()); top += height) {
       host.view.topLine = top;
-      painted &= processEditorEvent(&host, 2, nullptr);
+      painted &= plugin.processEditorEvent(&host, 2, nullptr);
     }
   }
   const double total = cpuSeconds() - begin;
   const long peak = peakMegabytes();
-  exitKestrel();
+  plugin.exitKestrel();
   std::printf("%-18s start-up %.3f s, first refresh %.3f s, all %.3f s, plug-in memory %ld MB (peak %ld MB)%s\n",
               chosen->name, startup, first, total, peak - baseMegabytes, peak,
               painted ? "" : ", a refresh painted nothing");
