@@ -44,14 +44,7 @@ struct Host {
 
 int control(void* handle, int command, void* param) {
   auto* host = static_cast<Host*>(handle);
-  if (command == CmdGetLine) {
-    auto* request = static_cast<LineRequest*>(param);
-    if (request->lineNumber < 0 || static_cast<size_t>(request->lineNumber) >= host->lines.size()) return 0;
-    const std::string& line = host->lines[static_cast<size_t>(request->lineNumber)];
-    request->text = line.data();
-    request->length = static_cast<HostWord>(line.size());
-    return 1;
-  }
+  if (command == CmdGetLine) return benchcolorset::answerLine(host->lines, param);
   if (command == CmdGetView) *static_cast<EditorView*>(param) = host->view;
   return 1;
 }

@@ -1,11 +1,12 @@
-// The plug-in's exports, loaded with dlopen as a host loads them, for the benchmarks that drive
-// the module through them.
+// The plug-in's exports, loaded with dlopen as a host loads them, and the line answers of a host,
+// for the benchmarks that drive the module through them.
 #pragma once
 
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "prismel/host.h"
 
@@ -33,6 +34,16 @@ inline bool loadPluginExports(const std::string& module, const char* program, Pl
     return false;
   }
   return true;
+}
+
+// Answers CmdGetLine from lines held in memory: 0 past the last line.
+inline int answerLine(const std::vector<std::string>& lines, void* param) {
+  auto* request = static_cast<LineRequest*>(param);
+  if (request->lineNumber < 0 || static_cast<size_t>(request->lineNumber) >= lines.size()) return 0;
+  const std::string& line = lines[static_cast<size_t>(request->lineNumber)];
+  request->text = line.data();
+  request->length = static_cast<HostWord>(line.size());
+  return 1;
 }
 
 }  // namespace benchcolorset
