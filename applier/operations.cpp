@@ -198,13 +198,22 @@ int PrepareNames() {
 int LinkBackup() {
     UpdateNames &n = names;
     if (SameFile(n.backup, n.old)) return 1;
-    if (!n.backup.exists) return Os().HardLink(n.oldPath, n.backupPath);
     char directory[kHostPathSize];
     DirectoryOf(n.backupPath, directory);
-    if (!LinkToFreeName(n.oldPath, directory)) return 0;
-    if (Os().ReplaceFile(linkName, n.backupPath)) return 1;
-    Os().Delete(linkName);
-    return 0;
+    if (!n.backup.exists) {
+        if (!Os().HardLink(n.oldPath, n.backupPath)) return 0;
+    } else {
+        if (!LinkToFreeName(n.oldPath, directory)) return 0;
+        if (!Os().ReplaceFile(linkName, n.backupPath)) {
+            Os().Delete(linkName);
+            return 0;
+        }
+    }
+    // A backup in another directory than the new file must reach the disk on its own, before the
+    // old name takes the new content.
+    char newDirectory[kHostPathSize];
+    DirectoryOf(n.newPath, newDirectory);
+    return std::strcmp(directory, newDirectory) == 0 || Os().FlushDirectory(n.backupPath);
 }
 
 // Where hard links are refused: the old file moves to its backup name, then the new file takes its
