@@ -170,6 +170,8 @@ TEST_F(ApplierDriver, EmptyPasswordFieldAcceptsAnyLine) {
         EXPECT_EQ(RunEngine(update), 0) << line;
         EXPECT_EQ(Console(), Banner() + "\r\n " + "\r\n " + "\r\n " + Summary(0, 0, 0, 0, 0, 0) +
                                  "\r\n \r\n ");
+        // The layer shows it only on a terminal.
+        EXPECT_EQ(layer.Prompt(), Msg(18).substr(0, Msg(18).size() - 1));
     }
 }
 

@@ -60,27 +60,25 @@ TEST_F(ApplierTreeSafety, NoRecordKindPassesThroughALink) {
     Tree outsideBefore = Outside();
     struct Case {
         Record record;
-        std::string shown;  // the name printed before the refusal
+        std::string shown;   // the name printed before the refusal
+        std::string listed;  // the name in the final list
     } cases[] = {
-        {AddRecord("lib\\x", "written"), Msg(15) + "lib\\x "},
-        {DeleteRecord("lib\\y"), Msg(16) + "lib\\y "},
-        {AddDirectoryRecord("lib\\made"), Msg(13) + "lib\\made "},
-        {DeleteDirectoryRecord("lib\\sub"), Msg(14) + "lib\\sub "},
-        {Patching("lib\\x", "x.bak", "x"), Msg(8) + "lib\\x "},
-        {Patching("x.txt", "lib\\x", "x.txt"), Msg(8) + "x.txt " + Msg(21) + "x.txt "},
-        {Patching("x.txt", "self\\x.txt", "x.txt"), Msg(8) + "x.txt " + Msg(21) + "x.txt "},
-        {Patching("keep.txt", "k.bak", "lib\\y"), Msg(8) + "keep.txt " + Msg(21) + "lib\\y "},
+        {AddRecord("lib\\x", "written"), Msg(15) + "lib\\x ", "lib\\x"},
+        {DeleteRecord("lib\\y"), Msg(16) + "lib\\y ", "lib\\y"},
+        {AddDirectoryRecord("lib\\made"), Msg(13) + "lib\\made ", "lib\\made"},
+        {DeleteDirectoryRecord("lib\\sub"), Msg(14) + "lib\\sub ", "lib\\sub"},
+        {Patching("lib\\x", "x.bak", "x"), Msg(8) + "lib\\x ", "lib\\x"},
+        {Patching("x.txt", "lib\\x", "x.txt"), Msg(8) + "x.txt " + Msg(21) + "x.txt ", "x.txt"},
+        {Patching("x.txt", "self\\x.txt", "x.txt"), Msg(8) + "x.txt " + Msg(21) + "x.txt ", "x.txt"},
+        {Patching("keep.txt", "k.bak", "lib\\y"), Msg(8) + "keep.txt " + Msg(21) + "lib\\y ", "lib\\y"},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.shown);
         Update update;
         update.records.push_back(c.record);
         EXPECT_EQ(RunEngine(update), -4);
-        std::string listed = c.record.opType == 2 || c.record.opType == 4 ? c.record.newName
-                             : c.record.opType == 1 && c.record.oldName != "lib\\x" ? c.record.newName
-                                                                                   : c.record.oldName;
         EXPECT_EQ(Console(), Banner() + "\r\n \r\n \r\n " + c.shown + Msg(5) + Summary(0, 0, 0, 0, 0, 0) +
-                                 Msg(32) + listed + " \r\n \r\n \r\n ");
+                                 Msg(32) + c.listed + " \r\n \r\n \r\n ");
         EXPECT_EQ(Outside(), outsideBefore);
         EXPECT_EQ(ReadFile("x.txt"), OldVersion());
         EXPECT_EQ(ReadFile("keep.txt"), OldVersion());
