@@ -163,7 +163,7 @@ int list(const std::vector<std::string> &args) {
     std::string fault;
     if (!mkupdate::listUpdate(args[0], std::cout, fault)) {
         std::cout.flush();
-        std::cerr << "mkupdate: " << args[0] << ": damaged: " << fault << "\n";
+        std::cerr << "mkupdate: " << fault << "\n";
         return kExitFailed;
     }
     return 0;
