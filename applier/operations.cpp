@@ -175,21 +175,24 @@ int RenameIntoPlace(const char *target) {
     return Os().ReplaceFile(tempName, target) && Os().FlushDirectory(target);
 }
 
-// Works out the names of a found update and what they hold. Refuses (0) names that pass through a
-// link, and a backup name that is the old or the new file's own name in other words: moving the
-// old file there, or the new file over it, would cost one of them.
-int PrepareNames() {
+// Works out the names of a found update and what they hold. Refuses (MsgPathRefused) names that
+// pass through a link, and a backup name that is the old or the new file's own name in other
+// words: moving the old file there, or the new file over it, would cost one of them.
+MessageId PrepareNames() {
     UpdateNames &n = names;
     n.hasBackup = record.backupName[0] != '\0';
     n.backupPath[0] = '\0';
     if (!ToHostPath(record.oldName, n.oldPath) || !ToHostPath(record.newName, n.newPath) ||
         (n.hasBackup && !ToHostPath(record.backupName, n.backupPath)))
-        return 0;
-    if (!Os().QueryFile(n.oldPath, &n.old) || !n.old.regular || !Os().QueryFile(n.newPath, &n.replaced))
-        return 0;
-    if (!n.hasBackup) return 1;
-    return Os().QueryFile(n.backupPath, &n.backup) && !SameEntry(n.backup, n.old) &&
-           !SameEntry(n.backup, n.replaced);
+        return MsgPathRefused;
+    if (Os().PathKind(n.newPath) == PathThroughLink ||
+        (n.hasBackup && Os().PathKind(n.backupPath) == PathThroughLink))
+        return MsgPathRefused;
+    if (!Os().QueryFile(n.oldPath, &n.old) || !n.old.regular || !Os().QueryFile(n.newPath, &n.replaced) ||
+        (n.hasBackup && !Os().QueryFile(n.backupPath, &n.backup)))
+        return MsgUnableToReplace;
+    if (n.hasBackup && (SameEntry(n.backup, n.old) || SameEntry(n.backup, n.replaced))) return MsgPathRefused;
+    return MsgSuccessful;
 }
 
 // Gives the old file its backup name while it keeps its own: a hard link, made under a temporary
@@ -198,13 +201,22 @@ int PrepareNames() {
 int LinkBackup() {
     UpdateNames &n = names;
     if (SameFile(n.backup, n.old)) return 1;
-    if (!n.backup.exists) return Os().HardLink(n.oldPath, n.backupPath);
     char directory[kHostPathSize];
     DirectoryOf(n.backupPath, directory);
-    if (!LinkToFreeName(n.oldPath, directory)) return 0;
-    if (Os().ReplaceFile(linkName, n.backupPath)) return 1;
-    Os().Delete(linkName);
-    return 0;
+    if (!n.backup.exists) {
+        if (!Os().HardLink(n.oldPath, n.backupPath)) return 0;
+    } else {
+        if (!LinkToFreeName(n.oldPath, directory)) return 0;
+        if (!Os().ReplaceFile(linkName, n.backupPath)) {
+            Os().Delete(linkName);
+            return 0;
+        }
+    }
+    // A backup in another directory than the new file must reach the disk on its own, before the
+    // old name takes the new content.
+    char newDirectory[kHostPathSize];
+    DirectoryOf(n.newPath, newDirectory);
+    return std::strcmp(directory, newDirectory) == 0 || Os().FlushDirectory(n.backupPath);
 }
 
 // Where hard links are refused: the old file moves to its backup name, then the new file takes its
@@ -259,8 +271,9 @@ int DoUpdate(uint16_t flags) {
     }
     PrintMessage(MsgUpdating);
     PrintName(record.newName);
-    if (!PrepareNames()) {
-        Fail(MsgPathRefused, record.newName);
+    MessageId refusal = PrepareNames();
+    if (refusal != MsgSuccessful) {
+        Fail(refusal, record.newName);
         return 1;
     }
     char directory[kHostPathSize];

@@ -107,6 +107,4 @@ int ReadPatchCommand(uint8_t *kind, uint16_t *length, int *end) {
 
 void MarkStreamDamaged() { damaged = 1; }
 
-int StreamDamaged() { return !Check() ? 1 : 0; }
-
 }  // namespace applier

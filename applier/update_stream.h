@@ -40,6 +40,4 @@ int ReadPatchCommand(uint8_t *kind, uint16_t *length, int *end);
 // past the old file).
 void MarkStreamDamaged();
 
-int StreamDamaged();
-
 }  // namespace applier

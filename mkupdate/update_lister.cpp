@@ -38,8 +38,10 @@ public:
 
     bool run(const std::filesystem::path &path) {
         applier::FileHandle file;
-        if (!applier::Os().OpenUpdateFile(path.c_str(), &file))
-            return fail(path.string() + ": " + std::strerror(errno));
+        if (!applier::Os().OpenUpdateFile(path.c_str(), &file)) {
+            unreadable_ = true;
+            return fail(std::strerror(errno));
+        }
         struct Closer {
             applier::FileHandle f;
             ~Closer() { applier::Os().Close(f); }
@@ -79,7 +81,11 @@ public:
         return true;
     }
 
+    // The file could not be opened (rather than found damaged).
+    bool unreadable() const { return unreadable_; }
+
 private:
+    bool unreadable_ = false;
     bool fail(std::string message) {
         fault_ = std::move(message);
         return false;
@@ -170,7 +176,10 @@ private:
 }  // namespace
 
 bool listUpdate(const std::filesystem::path &file, std::ostream &out, std::string &fault) {
-    return Lister(out, fault).run(file);
+    Lister lister(out, fault);
+    if (lister.run(file)) return true;
+    fault = file.string() + (lister.unreadable() ? ": " : ": damaged: ") + fault;
+    return false;
 }
 
 }  // namespace mkupdate

@@ -100,7 +100,9 @@ int OpenFlags(OpenMode mode) {
 int KeepIfFile(int fd, FileHandle *out) {
     struct stat info;
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
         ::close(fd);
+        errno = error;
         return 0;
     }
     *out = fd;

@@ -16,6 +16,10 @@
 //   - change nothing outside the tree: the sentinel and the update file stay as they were and no
 //     other name appears beside them.
 //
+// Built with FUZZ_APPLIER_LINKS (the target fuzz_applier_links), the tree also holds symbolic links
+// that leave it (to a directory and a file beside it, to "..", to the tree itself), and the run
+// must not change anything in that outside directory: no entry made, removed or written.
+//
 // To watch one input replayed: FUZZ_APPLIER_CONSOLE=1 fuzz_applier INPUT shows the console.
 #include <dirent.h>
 #include <fcntl.h>
@@ -82,6 +86,21 @@ const SeedFile kSeedTree[] = {
     {"sub/.dot", nullptr},
     {"sub/.dot/readme.txt", "Mendwell demo package\r\nversion 1\r\n"},
 };
+
+#ifdef FUZZ_APPLIER_LINKS
+// The directory beside the tree that the links lead to, and the links ("@" stands for the
+// outside directory's absolute path).
+const SeedFile kOutside[] = {
+    {"outside", nullptr},
+    {"outside/readme.txt", "Mendwell demo package\r\nversion 1\r\n"},
+    {"outside/notes.txt", "first line\nsecond line\nthird line\n"},
+    {"outside/dir", nullptr},
+    {"outside/dir/x", "x"},
+};
+const SeedFile kLinks[] = {
+    {"lib", "@"}, {"up", ".."}, {"self", "."}, {"outfile.txt", "@/readme.txt"}, {"sub/back", "../../outside"},
+};
+#endif
 
 // True when some component of a host path is "..".
 bool HasParentStep(const char *path) {
@@ -336,9 +355,11 @@ private:
 
 GuardLayer guard;
 
-// The scratch folder: the tree, the update file and the sentinel.
+// The scratch folder: the tree, the update file and the sentinel (and, with links, the outside
+// directory).
 struct Scratch {
     std::string base, tree, update, sentinel;
+    std::string outsideBefore;  // a description of the outside directory, taken once
     struct stat sentinelInfo;
     int home = -1;  // the fuzzer's own working directory
 };
@@ -364,6 +385,25 @@ std::string ReadWhole(const std::string &path) {
     return out;
 }
 
+#ifdef FUZZ_APPLIER_LINKS
+// Every entry below the outside directory: name, kind, inode, size, modification time, content.
+std::string outsideImage;
+int DescribeEntry(const char *path, const struct stat *info, int, struct FTW *) {
+    char line[512];
+    std::snprintf(line, sizeof line, "%s %o %llu %lld %lld.%ld\n", path, info->st_mode,
+                  static_cast<unsigned long long>(info->st_ino), static_cast<long long>(info->st_size),
+                  static_cast<long long>(info->st_mtim.tv_sec), info->st_mtim.tv_nsec);
+    outsideImage += line;
+    if (S_ISREG(info->st_mode)) outsideImage += ReadWhole(path) + "\n";
+    return 0;
+}
+std::string DescribeOutside() {
+    outsideImage.clear();
+    Require(nftw((scratch.base + "/outside").c_str(), DescribeEntry, 16, FTW_PHYS) == 0, "cannot walk outside");
+    return outsideImage;
+}
+#endif
+
 void SetUpScratch() {
     const char *roots[] = {"/dev/shm", std::getenv("TMPDIR"), "/tmp"};
     for (const char *root : roots) {
@@ -382,6 +422,14 @@ void SetUpScratch() {
     Require(stat(scratch.sentinel.c_str(), &scratch.sentinelInfo) == 0, "sentinel");
     scratch.home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     Require(scratch.home >= 0, "cannot hold the working directory");
+#ifdef FUZZ_APPLIER_LINKS
+    for (const SeedFile &f : kOutside) {
+        std::string path = scratch.base + "/" + f.path;
+        if (f.content) WriteWhole(path, f.content, std::strlen(f.content));
+        else Require(::mkdir(path.c_str(), 0755) == 0, "cannot make", path.c_str());
+    }
+    scratch.outsideBefore = DescribeOutside();
+#endif
 }
 
 int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) { return ::remove(path); }
@@ -397,6 +445,10 @@ void TearDownScratch() {
     done = true;
     if (scratch.home >= 0 && ::fchdir(scratch.home) != 0) std::perror("fuzz_applier: fchdir");
     RemoveTree();
+#ifdef FUZZ_APPLIER_LINKS
+    std::string outside = scratch.base + "/outside";
+    nftw(outside.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+#endif
     ::unlink(scratch.update.c_str());
     ::unlink(scratch.sentinel.c_str());
     ::rmdir(scratch.base.c_str());
@@ -410,6 +462,13 @@ void MakeTree() {
         if (f.content) WriteWhole(path, f.content, std::strlen(f.content));
         else Require(::mkdir(path.c_str(), 0755) == 0, "cannot make", path.c_str());
     }
+#ifdef FUZZ_APPLIER_LINKS
+    for (const SeedFile &l : kLinks) {
+        std::string target = l.content[0] == '@' ? scratch.base + "/outside" + (l.content + 1) : l.content;
+        std::string path = scratch.tree + "/" + l.path;
+        Require(::symlink(target.c_str(), path.c_str()) == 0, "cannot link", path.c_str());
+    }
+#endif
 }
 
 // What lies beside the tree, by name.
@@ -444,7 +503,12 @@ void RunOnce(const uint8_t *framed, size_t size) {
         std::string path = scratch.tree + "/" + name;
         Require(IdentityOf(path.c_str()) != id, "temporary file left behind:", name.c_str());
     }
+#ifdef FUZZ_APPLIER_LINKS
+    const std::set<std::string> expected = {"tree", "update.upd", "sentinel", "outside"};
+    Require(DescribeOutside() == scratch.outsideBefore, "the directory outside the tree changed");
+#else
     const std::set<std::string> expected = {"tree", "update.upd", "sentinel"};
+#endif
     Require(BesideTheTree() == expected, "a name appeared or vanished beside the tree");
     struct stat info;
     Require(stat(scratch.sentinel.c_str(), &info) == 0 && info.st_ino == scratch.sentinelInfo.st_ino &&

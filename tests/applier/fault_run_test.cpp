@@ -61,6 +61,12 @@ std::vector<Scenario> Scenarios() {
         {"patch found in a subdirectory, verified first", {{"sub/", ""}, {"sub/c.txt", kOld}},
          Of(0x18, {Patching("c.txt", "c.bak", "c.txt")}),
          {{"sub/", ""}, {"sub/c.txt", kNew}, {"sub/c.bak", kOld}}, {}, {{"sub/c.bak", "sub/c.txt"}}},
+        {"patch found in a subdirectory, backup at the top", {{"sub/", ""}, {"sub/c.txt", kOld}},
+         Of(0x10, {Patching("c.txt", "\\c.bak", "c.txt")}),
+         {{"sub/", ""}, {"sub/c.txt", kNew}, {"c.bak", kOld}}, {}, {{"c.bak", "sub/c.txt"}}},
+        {"patch over an earlier backup", {{"a.txt", kOld}, {"a.bak", "an earlier backup"}},
+         Of(0, {Patching("a.txt", "a.bak", "a.txt")}), {{"a.txt", kNew}, {"a.bak", kOld}}, {},
+         {{"a.bak", "a.txt"}}},
         {"add over an existing file", {{"d.txt", "old d"}}, Of(0, {AddRecord("d.txt", "the new d")}),
          {{"d.txt", "the new d"}}, {}, {}},
         {"new directory with a new file", {}, Of(0, {AddDirectoryRecord("n"), AddRecord("n\\e.txt", "e")}),
@@ -148,6 +154,7 @@ TEST_F(ApplierFaultRun, EveryCallFailsOrIsKilledInTurnAndNothingIsLost) {
         const char *what;
         int error;  // 0: a kill
     } faults[] = {{"no space left", ENOSPC}, {"permission denied", EACCES}, {"I/O error", EIO}, {"kill", 0}};
+    layer.SkipDiskWaits(true);
     int updates = 0, injected = 0, kills = 0, losses = 0, wrongReports = 0, temporaries = 0, badReruns = 0;
     for (const Scenario &s : Scenarios()) {
         ++updates;

@@ -75,7 +75,7 @@ int TestLayer::Seek(FileHandle file, int64_t offset, SeekOrigin origin, uint64_t
 int TestLayer::Flush(FileHandle file) {
     if (Injected()) return 0;
     if (RefusedFor("flush", file)) return 0;
-    return real_.Flush(file);
+    return skipDiskWaits_ || real_.Flush(file);
 }
 
 int TestLayer::Close(FileHandle file) {
@@ -147,7 +147,7 @@ int TestLayer::HardLink(const char *existing, const char *newName) {
 
 int TestLayer::FlushDirectory(const char *path) {
     if (Injected() || Refused("dirflush", path)) return 0;
-    return real_.FlushDirectory(path);
+    return skipDiskWaits_ || real_.FlushDirectory(path);
 }
 
 int TestLayer::FindFirst(const char *directory, const char *name, FindKind kind,

@@ -54,6 +54,9 @@ public:
         faultsInjected_ = 0;
     }
     uint64_t FaultsInjected() const { return faultsInjected_; }
+    // Flushes succeed without waiting for the disk (the fault run's thousands of runs would
+    // spend their time there; what is flushed when is checked by the call log).
+    void SkipDiskWaits(bool skip) { skipDiskWaits_ = skip; }
 
     int Open(const char *path, applier::OpenMode mode, applier::FileHandle *out) override;
     int OpenUpdateFile(const char *path, applier::FileHandle *out) override;
@@ -103,6 +106,7 @@ private:
     std::map<applier::FileHandle, std::string> openPaths_;
     uint64_t fileSystemCalls_ = 0, failAt_ = 0, killAt_ = 0, faultsInjected_ = 0;
     int failError_ = 0;
+    bool skipDiskWaits_ = false;
 };
 
 }  // namespace applier_test

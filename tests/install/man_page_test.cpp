@@ -4,10 +4,11 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -28,20 +29,38 @@ std::string pageText(const std::string& program) {
   std::ifstream in(std::string(MAN_PAGE_DIR) + "/" + program + ".1");
   std::stringstream raw;
   raw << in.rdbuf();
-  std::string text = std::regex_replace(raw.str(), std::regex(R"(\\f[BIRP])"), "");
-  return std::regex_replace(text, std::regex(R"(\\-)"), "-");
+  const std::string roff = raw.str();
+  std::string text;
+  for (size_t i = 0; i < roff.size(); ++i) {
+    if (roff[i] == '\\' && i + 1 < roff.size() && roff[i + 1] == '-') {
+      text += '-';
+      ++i;
+    } else if (roff[i] == '\\' && i + 2 < roff.size() && roff[i + 1] == 'f') {
+      i += 2;
+    } else {
+      text += roff[i];
+    }
+  }
+  return text;
 }
 
-// Options as a help text writes them: "-x" or "--long-name", standing after a blank, a bracket,
-// a comma or a bar.
+bool isOptionByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }
+
+// Options as a help text writes them: "-x" or "--long-name", standing at a line's start or after
+// a blank, a bracket, a comma or a bar.
 std::set<std::string> optionsIn(const std::string& help) {
   std::set<std::string> options;
-  static const std::regex option(R"((^|[\s\[(,|])(--?[A-Za-z][A-Za-z0-9-]*))");
-  for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
-       it != std::sregex_iterator(); ++it) {
-    std::string name = (*it)[2];
+  for (size_t i = 0; i < help.size(); ++i) {
+    const bool boundary = i == 0 || std::string_view(" \t\n[(,|").find(help[i - 1]) != std::string_view::npos;
+    if (!boundary || help[i] != '-') continue;
+    size_t j = i + 1;
+    if (j < help.size() && help[j] == '-') ++j;
+    if (j >= help.size() || !std::isalpha(static_cast<unsigned char>(help[j]))) continue;
+    while (j < help.size() && isOptionByte(help[j])) ++j;
+    std::string name = help.substr(i, j - i);
     while (!name.empty() && name.back() == '-') name.pop_back();
     options.insert(name);
+    i = j;
   }
   return options;
 }
