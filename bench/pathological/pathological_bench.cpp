@@ -114,7 +114,7 @@ std::vector<Case> cases() {
        [](CaseWriter& w, double s) { w.lines("\"\\", 4000, scaled(10 * MB, s)); }},
       {"C: #include < without >", "include.c",
        [](CaseWriter& w, double s) { w.lines("#include <", 4000, scaled(2 * MB, s)); }},
-      {"Makefile: 255 nested $( per line", "deep.mk",
+      {"Makefile: 2,000 $( per line", "deep.mk",
        [](CaseWriter& w, double s) { w.lines("$(", 4000, scaled(4 * MB, s)); }},
       {"shell: words of 4,000 letters", "words.sh",
        [](CaseWriter& w, double s) { w.lines("a", 4000, scaled(2 * MB, s)); }},

@@ -246,9 +246,6 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0), hiddenInert(0) {
         if (noKeyword) q |= QuietVisible;
       }
       quiet[prev][b] = q;
-      for (int k = 0; k < 2; ++k)
-        quietStep[k][prev * 256 + b] =
-            (q & (k + 1)) ? static_cast<uint8_t>(0x80 | leftClass(c)) : static_cast<uint8_t>(0);
     }
   }
 

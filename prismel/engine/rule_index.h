@@ -71,10 +71,6 @@ class RuleIndex {
   // lines above the window (keywords are not looked up there).
   enum { QuietVisible = 1, QuietHidden = 2 };
   uint8_t quiet[4][256];
-  // The same as a step table for the walk over quiet columns: quietStep[QuietHidden - 1]
-  // [prev * 256 + b] is 0 where the column is not quiet, else 0x80 | leftClass(b), the next
-  // column's prev. One look-up per byte.
-  uint8_t quietStep[2][4 * 256];
   // 1 when no column of a line above the window can do anything (no rule can start anywhere):
   // such lines of the scheme need no walk at all.
   int hiddenInert;

@@ -223,20 +223,16 @@ int LineParser::matchLine(int limit) {
     column = limit;
     return 0;
   }
-  const uint8_t* quietStep =
-      quietIndex ? quietIndex->quietStep[visible ? RuleIndex::QuietVisible - 1
-                                                 : RuleIndex::QuietHidden - 1]
-                 : nullptr;
+  const uint8_t quietBit = visible ? RuleIndex::QuietVisible : RuleIndex::QuietHidden;
   while (column < limit) {
-    if (quietStep) {
-      // Step over columns where the walk below would try nothing that can match.
+    if (quietIndex) {
+      // Step over columns where the walk below would try nothing that can match. The class of
+      // each byte comes from its own table, so no look-up waits for the one before.
       const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
       int c = column;
       unsigned prev = c > 0 ? RuleIndex::leftClass(t[c - 1]) : 0;
-      while (c < limit) {
-        const unsigned step = quietStep[(prev << 8) | t[c]];
-        if (!step) break;
-        prev = step & 3;
+      while (c < limit && (quietIndex->quiet[prev][t[c]] & quietBit)) {
+        prev = RuleIndex::leftClass(t[c]);
         ++c;
       }
       column = c;
