@@ -417,4 +417,57 @@ int searchStartBytes(Regexp& re, ByteSet* out, int* atEnd) {
   return 1;
 }
 
+int prefixThenRun(Regexp& re, int* offset, ByteSet* run, ByteSet* need) {
+  if (!re.isValid() || !re.root || re.root->kind != NodeGroup) return 0;
+  const bool ignoreCase = re.ignoreCase != 0;
+  const RegexpNode* rests[MaxAnalysisDepth];
+  int levels = 0;
+  int fixed = 0;
+  ByteSet item;
+  const RegexpNode* n = re.root->value.node;
+  for (int guard = 0; guard < 4 * MaxAnalysisDepth; ++guard) {
+    if (!n) {
+      if (levels == 0) return 0;
+      n = rests[--levels];
+      continue;
+    }
+    if (n->kind == NodeElement && zeroWidthElement(n->value.code)) {
+      n = n->next;
+      continue;
+    }
+    if (passesOver(n)) {
+      n = n->next;
+      continue;
+    }
+    if (singleItemBytes(n, ignoreCase, &item)) {
+      ++fixed;
+      n = n->next;
+      continue;
+    }
+    if (n->kind == NodeGroup) {
+      if (levels >= MaxAnalysisDepth) return 0;
+      rests[levels++] = n->next;
+      n = n->value.node;
+      continue;
+    }
+    break;
+  }
+  if (!n) return 0;
+  if (n->kind != NodeStar && n->kind != NodePlus && n->kind != NodeLazyStar &&
+      n->kind != NodeLazyPlus)
+    return 0;
+  const RegexpNode* operand = n->value.node;
+  if (!operand || operand->next || !singleItemBytes(operand, ignoreCase, run)) return 0;
+  need->clear();
+  First rest = sequenceFirst(n->next, ignoreCase, 1);
+  need->unite(rest.set);
+  for (int i = levels - 1; i >= 0 && rest.nullable; --i) {
+    rest = sequenceFirst(rests[i], ignoreCase, 1);
+    need->unite(rest.set);
+  }
+  if (rest.nullable) return 0;
+  *offset = fixed;
+  return 1;
+}
+
 }  // namespace prismel

@@ -133,6 +133,58 @@ TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
   EXPECT_GT(matches, 1000);
 }
 
+// The prefix-then-run test never rules out a column where the pattern matches: every text of up
+// to five bytes from a small alphabet, at every column.
+TEST(FirstBytes, PrefixThenRunKeepsEveryMatch) {
+  struct Case {
+    const char* pattern;
+    int applies;
+    int offset;
+  } cases[] = {
+      {"/\\b(ab)\\M\\s[^=]*:/", 1, 3}, {"/a\\s[^=]*:/", 1, 2}, {"/(ab)x*y/", 1, 2},
+      {"/ab*b/", 1, 1},                  {"/a[xy]+?y/", 1, 1},   {"/(a(b))c*[cd]/", 1, 2},
+      {"/\\ba.*=/", 1, 1},             {"/(x)?#1a[^a]*a/", 1, 1}, {"/[ab]*:/", 1, 0},
+      {"/a(b)?c*d/", 0, 0},              {"/ab/", 0, 0},          {"/ax*/", 0, 0},
+      {"/a\\1x*y/", 0, 0},
+  };
+  const char alphabet[] = " ab=:xycd";
+  const int letters = sizeof alphabet - 1;
+  int matches = 0;
+  for (const Case& c : cases) {
+    prismel::Regexp re(c.pattern);
+    ASSERT_TRUE(re.isValid()) << c.pattern;
+    re.setAnchored(1);
+    int offset = -1;
+    prismel::ByteSet run, need;
+    const int applies = prismel::prefixThenRun(re, &offset, &run, &need);
+    ASSERT_EQ(applies, c.applies) << c.pattern;
+    if (!applies) continue;
+    EXPECT_EQ(offset, c.offset) << c.pattern;
+    prismel::MatchRecord record;
+    for (int length = 1; length <= 5; ++length) {
+      int total = 1;
+      for (int i = 0; i < length; ++i) total *= letters;
+      for (int code = 0; code < total; ++code) {
+        std::string text;
+        for (int i = 0, k = code; i < length; ++i, k /= letters) text += alphabet[k % letters];
+        for (int column = 0; column < length; ++column) {
+          if (!re.matchFrom(text.data() + column, text.data(), text.data() + length, &record, -1))
+            continue;
+          ++matches;
+          const int p = column + offset;
+          ASSERT_LE(p, length) << c.pattern << " '" << text << "' at " << column;
+          int e = p;
+          while (e < length && run.has(static_cast<unsigned char>(text[e]))) ++e;
+          int q = p;
+          while (q < length && !need.has(static_cast<unsigned char>(text[q]))) ++q;
+          ASSERT_TRUE(q <= e && q < length) << c.pattern << " matches '" << text << "' at " << column;
+        }
+      }
+    }
+  }
+  EXPECT_GT(matches, 5000);
+}
+
 TEST(FirstBytes, SearchMaySkipOnlyWhenTheFirstItemConsumes) {
   struct Case {
     const char* pattern;
