@@ -254,16 +254,26 @@ int searchRepeats(Regexp& re) {
   return flags;
 }
 
-int literalText(Regexp& re, std::string* text, int* groupOne) {
+int literalText(Regexp& re, std::string* text, int* groupOne, int* orLineEnd) {
   if (!re.isValid() || !re.root || re.root->kind != NodeGroup || re.ignoreCase) return 0;
   const RegexpNode* n = re.root->value.node;
   *groupOne = 0;
+  *orLineEnd = 0;
+  text->clear();
+  // c|$: the alternative's item, then "$" as the last alternative and nothing after it.
+  if (n && n->kind == NodeAlternative && n->value.node && n->value.node->kind == NodeElement &&
+      n->value.node->value.code >= 0 && n->value.node->value.code <= 255 && n->next &&
+      n->next->kind == NodeElement && n->next->value.code == ElementTextEnd && !n->next->next) {
+    if (re.groupCount != 1) return 0;
+    *text += static_cast<char>(n->value.node->value.code);
+    *orLineEnd = 1;
+    return 1;
+  }
   if (n && n->kind == NodeGroup && !n->next && n->number == 1) {
     *groupOne = 1;
     n = n->value.node;
   }
   if (re.groupCount != 1 + *groupOne) return 0;
-  text->clear();
   for (; n; n = n->next) {
     if (n->kind != NodeElement || n->value.code < 0 || n->value.code > 255) return 0;
     *text += static_cast<char>(n->value.code);

@@ -70,8 +70,9 @@ int searchRepeats(Regexp& re);
 
 // For a forward search: 1 when the pattern is a plain text (no option "i"), on its own or as
 // group 1 (*groupOne = 1), so that a search finds its first occurrence and the record holds
-// nothing else. *text receives it.
-int literalText(Regexp& re, std::string* text, int* groupOne);
+// nothing else; or one character or the end of the text, as /"|$/ (*orLineEnd = 1): its first
+// occurrence, else the empty match at the end. *text receives the text.
+int literalText(Regexp& re, std::string* text, int* groupOne, int* orLineEnd);
 
 // For a forward search: when the result is 1, an attempt at a position whose byte is not in *out
 // fails without writing anything to the match record, so a search may begin at the first position

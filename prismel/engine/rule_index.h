@@ -168,6 +168,7 @@ struct EndBytes {
   int repeats;     // searchRepeats
   std::string literal;  // literalText, empty when the pattern is not plain text
   int literalGroup;     // 1: group 1 spans the literal too
+  int literalOrEnd;     // 1: or the empty match at the line's end
 };
 
 // What a parser has worked out about the schemes and end patterns it met.

@@ -105,7 +105,7 @@ int LineParser::searchEnd(Regexp* end, int from) {
     e.atEnd = 0;
     e.usable = searchStartBytes(*end, &e.bytes, &e.atEnd);
     e.repeats = searchRepeats(*end);
-    if (!literalText(*end, &e.literal, &e.literalGroup)) e.literal.clear();
+    if (!literalText(*end, &e.literal, &e.literalGroup, &e.literalOrEnd)) e.literal.clear();
     e.only = -1;
     for (unsigned b = 0; b < 256 && e.usable; ++b)
       if (e.bytes.has(b)) e.only = e.only == -1 ? static_cast<int>(b) : -2;
@@ -126,10 +126,14 @@ int LineParser::searchEnd(Regexp* end, int from) {
   if (!info.literal.empty()) {
     // Plain text: its first occurrence, and the record the matcher's search leaves.
     found = findLiteral(info.literal, text, pos, lineLength, &pos);
+    int stop = pos + static_cast<int>(info.literal.size());
+    if (!found && info.literalOrEnd) {
+      found = 1;
+      pos = stop = lineLength;
+    }
     for (int i = 0; i < 16; ++i) match.starts[i] = match.ends[i] = -1;
     match.count = end->groupCount;
     if (found) {
-      const int stop = pos + static_cast<int>(info.literal.size());
       for (int i = 0; i <= info.literalGroup; ++i) {
         match.starts[i] = static_cast<int16_t>(pos);
         match.ends[i] = static_cast<int16_t>(stop);

@@ -185,6 +185,36 @@ TEST(FirstBytes, PrefixThenRunKeepsEveryMatch) {
   EXPECT_GT(matches, 5000);
 }
 
+// End patterns searched as plain text: only those whose search the text alone decides.
+TEST(FirstBytes, PlainTextEndsAreRecognised) {
+  struct Case {
+    const char* pattern;
+    const char* text;  // null: not plain text
+    int groupOne, orLineEnd;
+  } cases[] = {
+      {"/\\*\\//", "*/", 0, 0}, {"/(\\)\\))/", "))", 1, 0}, {"/\"|$/", "\"", 0, 1},
+      {"/\"\"\"/", "\"\"\"", 0, 0}, {"/ab/i", nullptr, 0, 0}, {"/(a)(b)/", nullptr, 0, 0},
+      {"/a|b/", nullptr, 0, 0},   {"/ab|$/", nullptr, 0, 0}, {"/\"|$x/", nullptr, 0, 0},
+      {"/(\"|$)/", nullptr, 0, 0}, {"/a./", nullptr, 0, 0},  {"/$/", nullptr, 0, 0},
+      {"//", nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    prismel::Regexp re(c.pattern);
+    ASSERT_TRUE(re.isValid()) << c.pattern;
+    std::string text;
+    int groupOne = -1, orLineEnd = -1;
+    const int plain = prismel::literalText(re, &text, &groupOne, &orLineEnd);
+    if (!c.text) {
+      EXPECT_EQ(plain, 0) << c.pattern;
+      continue;
+    }
+    ASSERT_EQ(plain, 1) << c.pattern;
+    EXPECT_EQ(text, c.text) << c.pattern;
+    EXPECT_EQ(groupOne, c.groupOne) << c.pattern;
+    EXPECT_EQ(orLineEnd, c.orLineEnd) << c.pattern;
+  }
+}
+
 TEST(FirstBytes, SearchMaySkipOnlyWhenTheFirstItemConsumes) {
   struct Case {
     const char* pattern;
