@@ -42,13 +42,6 @@ constexpr bool isWordish(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-std::string mappedText(const KeywordEntry& e, bool exact) {
-  std::string t(e.text, static_cast<size_t>(e.length));
-  if (!exact)
-    for (char& c : t) c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
-  return t;
-}
-
 std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {
   auto lookup = std::make_unique<KeywordLookup>();
   lookup->table = table;
@@ -81,15 +74,21 @@ std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {
     lookup->pure.add(b);
     for (int e = first; e <= last; ++e) {
       if (!live(e)) continue;
-      std::string text = mappedText(table->entries[e], exact);
+      // An entry is met by the scan only when no earlier entry of its range is a prefix of it.
+      // An earlier entry that is not met has an earlier prefix that is, so looking up every
+      // prefix among the entries kept so far (those of other first bytes cannot be prefixes)
+      // decides it in at most MaxKeywordLength look-ups.
+      char mapped[MaxKeywordLength];
+      const KeywordEntry& entry = table->entries[e];
+      for (int i = 0; i < entry.length; ++i)
+        mapped[i] = exact ? entry.text[i]
+                          : static_cast<char>(lowerAscii(static_cast<unsigned char>(entry.text[i])));
       bool reachable = true;
-      for (int p = first; p < e && reachable; ++p) {
-        if (!live(p)) continue;
-        const std::string earlier = mappedText(table->entries[p], exact);
-        reachable = text.compare(0, earlier.size(), earlier) != 0;
-      }
+      for (int k = 1; k <= entry.length && reachable; ++k)
+        reachable = lookup->words.find(std::string_view(mapped, static_cast<size_t>(k))) ==
+                    lookup->words.end();
       if (!reachable) continue;
-      lookup->texts.push_back(std::move(text));
+      lookup->texts.emplace_back(mapped, static_cast<size_t>(entry.length));
       lookup->words.emplace(std::string_view(lookup->texts.back()), e);
     }
   }

@@ -7,6 +7,7 @@
 
 #include "prismel/colorset/keyword_table.h"
 #include "prismel/colorset/scheme.h"
+#include "prismel/engine/block_cache.h"
 #include "prismel/engine/color_merge.h"
 #include "prismel/engine/first_bytes.h"
 #include "prismel/engine/line_parser.h"
@@ -69,6 +70,7 @@ int LineParser::readLine() {
   if (length > MaxParsedLineLength) length = MaxParsedLineLength;
   text = t;
   lineLength = length;
+  startLineWork(length);
   ++lineSerial;
   return 1;
 }
@@ -192,6 +194,7 @@ int LineParser::parseLines(Regexp* end, int32_t blockColor) {
     match.starts[0] = match.ends[0] = static_cast<int16_t>(lineLength);
     int found = 0;
     if (end) {
+      workRule = current != &root ? current->rule : nullptr;
       found = searchEnd(end, column);
       if (!found) match.starts[0] = match.ends[0] = static_cast<int16_t>(lineLength);
     }
@@ -203,10 +206,9 @@ int LineParser::parseLines(Regexp* end, int32_t blockColor) {
     resume = r == 1;
     if (!resume && found) return 1;
     if (!resume) {
-      // Blocks opened on this line and still open need their own copy of it before the next
-      // line is read: the line source may reuse its buffer.
-      for (BlockState* n = current; n && n != &root && !n->ownsText; n = n->parent)
-        keepStartText(n);
+      // Blocks opened on this line and still open need a copy of it before the next line is
+      // read (the line source may reuse its buffer); they share one.
+      shareLineCopy(current, &root, text, lineLength);
       column = 0;
       ++line;
     }
@@ -229,6 +231,11 @@ int LineParser::matchLine(int limit) {
   }
   const uint8_t quietBit = visible ? RuleIndex::QuietVisible : RuleIndex::QuietHidden;
   while (column < limit) {
+    // A line whose budget is spent keeps the colours it has from here on.
+    if (lineWorkSpent()) {
+      column = limit;
+      return 0;
+    }
     if (quietIndex) {
       // Step over columns where the walk below would try nothing that can match. The class of
       // each byte comes from its own table, so no look-up waits for the one before.
@@ -301,6 +308,9 @@ int LineParser::matchRules() {
 }
 
 int LineParser::tryRule(const SchemeRule* rule) {
+  if (lineWork.exhausted()) return 0;
+  ++lineWork.spent;
+  workRule = rule;
   const int d = column;
   if (rule->kind == RuleBlock) return openBlock(rule, d);
   if (rule->kind != RuleRegexp || !rule->start) return 0;
@@ -334,6 +344,12 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
   // Parsing recurses once per open block; a deeper block does not open.
   if (current->depth >= MaxBlockDepth) return 0;
   if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return 0;
+  // An empty start match inside a block that an empty start match opened at this very column
+  // would open it again and again, as deep as blocks may nest.
+  const bool emptyStart = startRecord.ends[0] <= column;
+  if (emptyStart && current != &root && current->firstLine == line + 1 &&
+      current->emptyStartColumn == column)
+    return 0;
 
   BlockState* node = new (std::nothrow) BlockState;
   if (!node) return 0;
@@ -343,6 +359,7 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
   node->startLength = lineLength;
   node->ownsText = 0;
   node->startMatch = startRecord;
+  if (emptyStart) node->emptyStartColumn = column;
   rule->end->setBackReference(node->startText, &node->startMatch);
 
   keepRegions = 1;
@@ -410,6 +427,7 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
 static int scanTable(const KeywordTable* table, const char* text, int lineLength, int* column,
                      int first, int last, bool exact, LineParser* parser, int32_t outer) {
   const int at = *column;
+  parser->lineWork.spent += last - first + 1;
   for (int e = first; e <= last; ++e) {
     const KeywordEntry& entry = table->entries[e];
     const int length = entry.length;
