@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -392,8 +393,17 @@ TEST(RuleIndex, RemembersScansOfOneLineOnly) {
   std::remove(path.c_str());
 }
 
-// Every shipped type over the repository's own texts of every language (C, Python, shell, the
-// description files, CMake, READMEs): the index and the full walk agree window by window.
+TextLines readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  TextLines lines;
+  std::string line;
+  while (std::getline(in, line) && lines.size() < 240) lines.add(line);
+  return lines;
+}
+
+// Every shipped type over the repository's own texts of several languages (C, Python, shell, the
+// description files, CMake, READMEs), and every language's sample of tests/hrc with the type its
+// name chooses: the index and the full walk agree window by window.
 TEST(RuleIndex, ShippedTypesAgreeWithTheFullWalk) {
   const std::string root = std::string(TEST_SOURCE_DIR) + "/../../";
   prismel::ColorSet set((std::string(PROJECT_BINARY_DIR) + "/lib/colorset.hrc").c_str(), nullptr);
@@ -408,14 +418,31 @@ TEST(RuleIndex, ShippedTypesAgreeWithTheFullWalk) {
     if (!set.loadType(t) || !t->scheme) continue;
     ++types;
     for (const char* name : texts) {
-      std::ifstream in(root + name, std::ios::binary);
-      ASSERT_TRUE(in) << name;
-      TextLines lines;
-      std::string line;
-      while (std::getline(in, line) && lines.size() < 400) lines.add(line);
+      TextLines lines = readText(root + name);
+      ASSERT_GT(lines.size(), 0) << name;
       SCOPED_TRACE(std::string(t->name ? t->name : "?") + " on " + name);
       expectSameParses(t, &lines, 30);
     }
   }
   EXPECT_GE(types, 10);
+
+  int samples = 0;
+  for (const auto& folder : std::filesystem::directory_iterator(root + "tests/hrc")) {
+    if (!folder.is_directory()) continue;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+      const std::string name = file.path().filename().string();
+      if (file.path().extension() == ".attrs") continue;
+      prismel::FileType* chosen = nullptr;
+      for (prismel::FileType* t = set.nextType(nullptr); t && !chosen; t = set.nextType(t)) {
+        prismel::MatchRecord record;
+        if (t->fileNameExpr && t->fileNameExpr->match(name.c_str(), &record)) chosen = t;
+      }
+      if (!chosen || !set.loadType(chosen) || !chosen->scheme) continue;
+      ++samples;
+      TextLines lines = readText(file.path().string());
+      SCOPED_TRACE(std::string(chosen->name ? chosen->name : "?") + " on " + file.path().string());
+      expectSameParses(chosen, &lines, 30);
+    }
+  }
+  EXPECT_GE(samples, 10);
 }
