@@ -397,6 +397,20 @@ static bool plainStart(const RegexpNode* n, bool ignoreCase, ByteSet* bytes, boo
   return true;
 }
 
+// Whether matching the list from n can write nothing to the record: no group, no mark.
+static bool writesNothing(const RegexpNode* n, int depth) {
+  if (depth > MaxAnalysisDepth) return false;
+  for (; n; n = n->next) {
+    if (n->kind == NodeGroup) return false;
+    if (n->kind == NodeElement &&
+        (n->value.code == ElementMarkStart || n->value.code == ElementMarkEnd))
+      return false;
+    const bool hasOperand = (n->kind >= 0x1001 && n->kind <= 0x1FFF);
+    if (hasOperand && !writesNothing(n->value.node, depth + 1)) return false;
+  }
+  return true;
+}
+
 int searchStartBytes(Regexp& re, ByteSet* out, int* atEnd) {
   if (!re.isValid() || !re.root) return 0;
   // Groups write their slots only when they succeed, and a repetition that must match once fails
@@ -411,6 +425,9 @@ int searchStartBytes(Regexp& re, ByteSet* out, int* atEnd) {
       break;
     }
   }
+  // A look-around whose operand records nothing (no group, no mark) leaves no trace when the
+  // attempt then fails: what follows it decides, at the same position.
+  while (n && passesOver(n) && n->kind != NodeElement && writesNothing(n->value.node, 0)) n = n->next;
   if (!n) return 0;
   const bool ignoreCase = re.ignoreCase != 0;
   out->clear();

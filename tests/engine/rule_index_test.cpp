@@ -225,6 +225,8 @@ TEST(FirstBytes, SearchMaySkipOnlyWhenTheFirstItemConsumes) {
       {"/\\*\\//", "*", 0}, {"/(ab)/", "a", 0},   {"/x+y/", "x", 0},    {"/\"|$/", "\"", 1},
       {"/$/", "", 1},         {"/a|b|c/", "abc", 0}, {"/a|b*/", nullptr, 0}, {"/\\bx/", nullptr, 0},
       {"/x*y/", nullptr, 0},  {"/\\mx/", nullptr, 0}, {"/(a)|b/", nullptr, 0},
+      {"/\\\\?~1$/", "", 1}, {"/x?!y/", "y", 0},       {"/(\\\\)?~1$/", nullptr, 0},
+      {"/(\\mx)?=y/", nullptr, 0},
   };
   for (const Case& c : cases) {
     prismel::Regexp re(c.pattern);
