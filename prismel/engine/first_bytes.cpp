@@ -281,6 +281,30 @@ int literalText(Regexp& re, std::string* text, int* groupOne, int* orLineEnd) {
   return text->empty() ? 0 : 1;
 }
 
+static bool singleItemBytes(const RegexpNode* n, bool ignoreCase, ByteSet* out);
+
+// n is "*" or "+" (greedy or lazy) of one single byte item, whose bytes go to *run, and what
+// follows it (n's list, then rests[levels - 1] .. rests[0], the rests of the lists it stands in)
+// must begin with a byte of *need: 1 then. 0 when n is no such repetition or what follows may
+// match without a byte.
+static int repetitionThenRest(const RegexpNode* n, const RegexpNode* const* rests, int levels,
+                              bool ignoreCase, ByteSet* run, ByteSet* need) {
+  if (!n) return 0;
+  if (n->kind != NodeStar && n->kind != NodePlus && n->kind != NodeLazyStar &&
+      n->kind != NodeLazyPlus)
+    return 0;
+  const RegexpNode* operand = n->value.node;
+  if (!operand || operand->next || !singleItemBytes(operand, ignoreCase, run)) return 0;
+  need->clear();
+  First rest = sequenceFirst(n->next, ignoreCase, 1);
+  need->unite(rest.set);
+  for (int i = levels - 1; i >= 0 && rest.nullable; --i) {
+    rest = sequenceFirst(rests[i], ignoreCase, 1);
+    need->unite(rest.set);
+  }
+  return rest.nullable ? 0 : 1;
+}
+
 int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
   if (!re.isValid() || !re.root || re.root->kind != NodeGroup) return 0;
   const bool ignoreCase = re.ignoreCase != 0;
@@ -296,27 +320,7 @@ int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
     rests[levels++] = n->next;
     n = n->value.node;
   }
-  if (!n) return 0;
-  if (n->kind != NodeStar && n->kind != NodePlus && n->kind != NodeLazyStar &&
-      n->kind != NodeLazyPlus)
-    return 0;
-  const RegexpNode* operand = n->value.node;
-  if (!operand || operand->next) return 0;
-  if (operand->kind == NodeElement) {
-    if (!elementBytes(operand->value.code, ignoreCase, skip)) return 0;
-  } else if (operand->kind == NodeClass || operand->kind == NodeNotClass) {
-    if (!classBytes(operand, skip)) return 0;
-  } else {
-    return 0;
-  }
-  need->clear();
-  First rest = sequenceFirst(n->next, ignoreCase, 1);
-  need->unite(rest.set);
-  for (int i = levels - 1; i >= 0 && rest.nullable; --i) {
-    rest = sequenceFirst(rests[i], ignoreCase, 1);
-    need->unite(rest.set);
-  }
-  if (rest.nullable) return 0;
+  if (!repetitionThenRest(n, rests, levels, ignoreCase, skip, need)) return 0;
   for (int i = 0; i < 4; ++i)
     if (need->bits[i] & skip->bits[i]) return 0;
   return 1;
@@ -479,20 +483,7 @@ int prefixThenRun(Regexp& re, int* offset, ByteSet* run, ByteSet* need) {
     }
     break;
   }
-  if (!n) return 0;
-  if (n->kind != NodeStar && n->kind != NodePlus && n->kind != NodeLazyStar &&
-      n->kind != NodeLazyPlus)
-    return 0;
-  const RegexpNode* operand = n->value.node;
-  if (!operand || operand->next || !singleItemBytes(operand, ignoreCase, run)) return 0;
-  need->clear();
-  First rest = sequenceFirst(n->next, ignoreCase, 1);
-  need->unite(rest.set);
-  for (int i = levels - 1; i >= 0 && rest.nullable; --i) {
-    rest = sequenceFirst(rests[i], ignoreCase, 1);
-    need->unite(rest.set);
-  }
-  if (rest.nullable) return 0;
+  if (!repetitionThenRest(n, rests, levels, ignoreCase, run, need)) return 0;
   *offset = fixed;
   return 1;
 }

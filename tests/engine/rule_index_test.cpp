@@ -94,6 +94,31 @@ TEST(FirstBytes, SetsAreTightForPlainStarts) {
   EXPECT_TRUE(set.empty());
 }
 
+// Calls check(text, column) for every column of every text of 1 to maxLength bytes of the
+// alphabet where the anchored pattern matches; returns how many there were. check returns false
+// to stop.
+template <typename Check>
+int forEveryMatch(prismel::Regexp& re, const char* alphabet, int maxLength, Check check) {
+  const int letters = static_cast<int>(std::strlen(alphabet));
+  prismel::MatchRecord record;
+  int matches = 0;
+  for (int length = 1; length <= maxLength; ++length) {
+    int total = 1;
+    for (int i = 0; i < length; ++i) total *= letters;
+    for (int code = 0; code < total; ++code) {
+      std::string text;
+      for (int i = 0, k = code; i < length; ++i, k /= letters) text += alphabet[k % letters];
+      for (int column = 0; column < length; ++column) {
+        if (!re.matchFrom(text.data() + column, text.data(), text.data() + length, &record, -1))
+          continue;
+        ++matches;
+        if (!check(text, column)) return matches;
+      }
+    }
+  }
+  return matches;
+}
+
 // The skip-then-need test never rules out a column where the pattern matches: every text of up to
 // four bytes from a small alphabet, at every column.
 TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
@@ -101,8 +126,6 @@ TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
                             "/\\d*\\./", "/a*b|c/", "/\\s+\\w/", "/\\b\\s*(#)/", "/A*b/i",
                             "/\\b([ab.]+)\\s*=/", "/(x+)y/", "/((\\s*))#/", "/(x*)(y)?b/",
                             "/\\b((a+))/"};
-  const char alphabet[] = " \t#=xyabc1.zA";
-  const int letters = sizeof alphabet - 1;
   int filtered = 0, matches = 0;
   for (const char* pattern : patterns) {
     prismel::Regexp re(pattern);
@@ -111,24 +134,16 @@ TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
     prismel::ByteSet skip, need;
     if (!prismel::skipThenNeed(re, &skip, &need)) continue;
     ++filtered;
-    prismel::MatchRecord record;
-    for (int length = 1; length <= 4; ++length) {
-      int total = 1;
-      for (int i = 0; i < length; ++i) total *= letters;
-      for (int code = 0; code < total; ++code) {
-        std::string text;
-        for (int i = 0, c = code; i < length; ++i, c /= letters) text += alphabet[c % letters];
-        for (int column = 0; column < length; ++column) {
-          if (!re.matchFrom(text.data() + column, text.data(), text.data() + length, &record, -1))
-            continue;
-          ++matches;
-          int q = column;
-          while (q < length && skip.has(static_cast<unsigned char>(text[q]))) ++q;
-          ASSERT_TRUE(q < length && need.has(static_cast<unsigned char>(text[q])))
-              << pattern << " matches '" << text << "' at " << column;
-        }
-      }
-    }
+    bool kept = true;
+    matches += forEveryMatch(re, " \t#=xyabc1.zA", 4, [&](const std::string& text, int column) {
+      const int length = static_cast<int>(text.size());
+      int q = column;
+      while (q < length && skip.has(static_cast<unsigned char>(text[q]))) ++q;
+      kept = q < length && need.has(static_cast<unsigned char>(text[q]));
+      EXPECT_TRUE(kept) << pattern << " matches '" << text << "' at " << column;
+      return kept;
+    });
+    ASSERT_TRUE(kept);
   }
   EXPECT_GE(filtered, 11);
   EXPECT_GT(matches, 1000);
@@ -148,8 +163,6 @@ TEST(FirstBytes, PrefixThenRunKeepsEveryMatch) {
       {"/a(b)?c*d/", 0, 0},              {"/ab/", 0, 0},          {"/ax*/", 0, 0},
       {"/a\\1x*y/", 0, 0},
   };
-  const char alphabet[] = " ab=:xycd";
-  const int letters = sizeof alphabet - 1;
   int matches = 0;
   for (const Case& c : cases) {
     prismel::Regexp re(c.pattern);
@@ -161,27 +174,19 @@ TEST(FirstBytes, PrefixThenRunKeepsEveryMatch) {
     ASSERT_EQ(applies, c.applies) << c.pattern;
     if (!applies) continue;
     EXPECT_EQ(offset, c.offset) << c.pattern;
-    prismel::MatchRecord record;
-    for (int length = 1; length <= 5; ++length) {
-      int total = 1;
-      for (int i = 0; i < length; ++i) total *= letters;
-      for (int code = 0; code < total; ++code) {
-        std::string text;
-        for (int i = 0, k = code; i < length; ++i, k /= letters) text += alphabet[k % letters];
-        for (int column = 0; column < length; ++column) {
-          if (!re.matchFrom(text.data() + column, text.data(), text.data() + length, &record, -1))
-            continue;
-          ++matches;
-          const int p = column + offset;
-          ASSERT_LE(p, length) << c.pattern << " '" << text << "' at " << column;
-          int e = p;
-          while (e < length && run.has(static_cast<unsigned char>(text[e]))) ++e;
-          int q = p;
-          while (q < length && !need.has(static_cast<unsigned char>(text[q]))) ++q;
-          ASSERT_TRUE(q <= e && q < length) << c.pattern << " matches '" << text << "' at " << column;
-        }
-      }
-    }
+    bool kept = true;
+    matches += forEveryMatch(re, " ab=:xycd", 5, [&](const std::string& text, int column) {
+      const int length = static_cast<int>(text.size());
+      const int p = column + offset;
+      int e = p;
+      while (e < length && run.has(static_cast<unsigned char>(text[e]))) ++e;
+      int q = p;
+      while (q < length && !need.has(static_cast<unsigned char>(text[q]))) ++q;
+      kept = p <= length && q <= e && q < length;
+      EXPECT_TRUE(kept) << c.pattern << " matches '" << text << "' at " << column;
+      return kept;
+    });
+    ASSERT_TRUE(kept);
   }
   EXPECT_GT(matches, 5000);
 }
