@@ -6,6 +6,11 @@
 namespace mkupdate {
 namespace {
 
+// A NUL byte near the start: not text, and its "lines" are no units of editing.
+bool looksBinary(std::span<const uint8_t> data) {
+    return std::memchr(data.data(), 0, std::min<size_t>(data.size(), 8192)) != nullptr;
+}
+
 // Appends a run, joining it to the last one when it goes on where that one ends.
 void appendRun(std::vector<Match> &runs, Match m) {
     if (!runs.empty() && runs.back().oldStart + runs.back().length == m.oldStart &&
@@ -161,6 +166,7 @@ private:
 
 std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData) {
     if (oldData.size() > kLineDiffLimit || newData.size() > kLineDiffLimit) return {};
+    if (looksBinary(oldData) || looksBinary(newData)) return {};
     // The equal lines at both ends are found by comparing bytes, so that only the middle, where
     // the edits are, is split into lines and counted.
     const uint64_t limit = std::min(oldData.size(), newData.size());

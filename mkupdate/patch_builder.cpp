@@ -341,7 +341,7 @@ std::vector<uint8_t> encodePatch(std::span<const uint8_t> oldData,
                                  const std::vector<Match> &chain) {
     std::vector<uint8_t> out;
     PatchWriter w(out);
-    const LiteralPrices prices(newData);
+    const PatchPrices prices(newData);
     uint64_t newAt = 0, oldAt = 0;
     // Old bytes after the last run are never read, so the gap that ends the file needs no Skip.
     auto gap = [&](uint64_t newEnd, uint64_t oldEnd, bool openEnd) {
