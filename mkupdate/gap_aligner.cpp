@@ -23,6 +23,10 @@ std::vector<GapCommand> alignGap(const uint8_t *old, uint64_t oldLength, const u
         if (openEnd || oldLength == 0) return {};
         return {{applier::PatchSkip, oldLength}};
     }
+    // With no more than three bytes on each side, a copy inside would pay a command or two for
+    // at most two bytes: one Replace is the cheapest, or within a few bits of it, and binary
+    // patches are mostly such gaps (a changed byte or two of an address).
+    if (oldLength == newLength && newLength <= 3) return {{applier::PatchReplace, newLength}};
     const size_t m = oldLength, n = newLength, width = n + 1;
     const size_t cells = (m + 1) * width;
     // Per cell: the cost of ending in each kind, and the cheapest of them with its kind. A step of
