@@ -10,7 +10,7 @@ namespace {
 
 // A NUL byte near the start: not text, and its "lines" are no units of editing.
 bool looksBinary(std::span<const uint8_t> data) {
-    return std::memchr(data.data(), 0, std::min<size_t>(data.size(), 8192)) != nullptr;
+    return !data.empty() && std::memchr(data.data(), 0, std::min<size_t>(data.size(), 8192)) != nullptr;
 }
 
 // Appends a run, joining it to the last one when it goes on where that one ends.
