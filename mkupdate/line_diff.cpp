@@ -29,6 +29,7 @@ struct Line {
     uint64_t hash;
 };
 
+// A line's hash, taken eight bytes a step.
 uint64_t hashBytes(const uint8_t *p, uint64_t n) {
     uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
     for (; n >= 8; p += 8, n -= 8) {
