@@ -24,21 +24,23 @@
 
 #include <cstring>
 
+#include "applier/lh5_format.h"
+
 namespace applier {
 namespace {
 
-constexpr uint32_t NC = 510;  // literal/length alphabet: 256 literals, lengths 3..256
-constexpr uint32_t NP = 14;   // position alphabet: distance bit counts 0..13
-constexpr uint32_t NT = 19;   // pre-tree alphabet: code lengths 0..16 and two zero runs
-constexpr int CBIT = 9;
-constexpr int PBIT = 4;
-constexpr int TBIT = 5;
-constexpr int kMaxCodeLength = 16;
+using lh5format::CBIT;
+using lh5format::kMaxCodeLength;
+using lh5format::NC;
+using lh5format::NP;
+using lh5format::NT;
+using lh5format::PBIT;
+using lh5format::TBIT;
 constexpr int kCTableBits = 12;
 constexpr int kPTableBits = 8;
 constexpr uint32_t kTreeNodes = 2 * NC - 1;
 constexpr uint16_t kNoEntry = 0xFFFF;
-constexpr uint32_t kMatchBias = 253;  // length symbol - 253 = match length
+using lh5format::kMatchBias;
 constexpr uint32_t kWindowMask = DecodingReader::kWindowSize - 1;
 // Bits a literal/length symbol may need: its code, a position code and 12 extra bits.
 constexpr uint32_t kBitsPerSymbol = 16 + 16 + 12;

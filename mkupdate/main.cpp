@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "project_version.h"
 #include "mkupdate/cp437.h"
 #include "mkupdate/password_prompt.h"
 #include "mkupdate/update_builder.h"
@@ -176,7 +177,7 @@ int main(int argc, char **argv) {
     std::string command = args[0];
     args.erase(args.begin());
     if (command == "--help" || command == "-h" || command == "help") return std::cout << kUsage, 0;
-    if (command == "--version") return std::cout << "mkupdate 1.0\n", 0;
+    if (command == "--version") return std::cout << "mkupdate " PROJECT_VERSION_TEXT "\n", 0;
     for (const std::string &a : args)
         if (a == "--help" || a == "-h") return std::cout << kUsage, 0;
     if (command == "build") return build(args);

@@ -24,6 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Streams up to this size are packed with --best's parse (about 4 MB/s): under 0.1 s.
+constexpr uint64_t kPackHardUpTo = uint64_t(256) << 10;
+
 // Removes a scratch file unless it was kept.
 class ScratchFile {
 public:
@@ -179,7 +182,9 @@ public:
         if (!writeChanges(plan)) return false;
         if (!writer_.finish(header(), error)) return fault(error);
         report_.streamBytes = writer_.offset();
-        if (!lh5::PackFile(stream.path().string(), packed.path().string(), lh5::Options{options_.bestCompression}, &error))
+        // A small stream packs with the optimal parse whatever the options: it costs milliseconds.
+        const bool best = options_.bestCompression || report_.streamBytes <= kPackHardUpTo;
+        if (!lh5::PackFile(stream.path().string(), packed.path().string(), lh5::Options{best}, &error))
             return fault(error);
         std::error_code ec;
         fs::rename(packed.path(), output, ec);

@@ -7,7 +7,7 @@
 // Every run gets a fresh tree of a few small files (the working directory), beside which lie the
 // update file and a sentinel file. The engine runs on the POSIX layer through a guard layer that
 // silences the console, types a fixed password and checks every call. A run must:
-//   - end with status 0, -2 or -3 and never call the process exit itself;
+//   - end with status 0, -2, -3 or -4 and never call the process exit itself;
 //   - hand the layer no path that leaves the tree (absolute, or with a ".." component), the update
 //     file's own path opened for reading excepted;
 //   - use only handles it holds, and hold none when it returns;
@@ -133,13 +133,20 @@ public:
 
     int Open(const char *path, OpenMode mode, FileHandle *out) override {
         Step();
-        if (!(mode == OpenRead && updatePath_ == path)) Inside(path);
+        Inside(path);
         if (!real_.Open(path, mode, out)) return 0;
         Require(files_.insert(*out).second, "handle handed out twice");
         std::optional<Identity> id = IdentityOf(*out);
         Require(id.has_value(), "cannot examine an opened file", path);
         if (mode == OpenCreateNew) temps_[*id] = path;
         if (mode == OpenCreate) temps_.erase(*id);  // emptied: now a file of the update's own
+        return 1;
+    }
+    int OpenUpdateFile(const char *path, FileHandle *out) override {
+        Step();
+        Require(updatePath_ == path, "opened another update file:", path);
+        if (!real_.OpenUpdateFile(path, out)) return 0;
+        Require(files_.insert(*out).second, "handle handed out twice");
         return 1;
     }
     int Read(FileHandle file, void *buffer, uint32_t count, uint32_t *got) override {
@@ -178,6 +185,27 @@ public:
         Step();
         Held(file);
         return real_.SetWriteStamp(file, stamp);
+    }
+    int SetOwnerAndMode(FileHandle file, const FileFacts &like) override {
+        Step();
+        Held(file);
+        return real_.SetOwnerAndMode(file, like);
+    }
+    int QueryFile(const char *path, FileFacts *facts) override {
+        Step();
+        Inside(path);
+        return real_.QueryFile(path, facts);
+    }
+    int HardLink(const char *existing, const char *newName) override {
+        Step();
+        Inside(existing);
+        Inside(newName);
+        return real_.HardLink(existing, newName);
+    }
+    int FlushDirectory(const char *path) override {
+        Step();
+        Inside(path);
+        return 1;  // as Flush: nothing to prove on a scratch tree
     }
     int Delete(const char *path) override {
         std::optional<Identity> last = Step();
@@ -247,7 +275,7 @@ public:
         if (showConsole_) return real_.ConsoleWrite(bytes, count);
         return 1;
     }
-    int ReadKeyboardLine(char *buffer, uint32_t capacity, uint32_t *length) override {
+    int ReadKeyboardLine(const char *, char *buffer, uint32_t capacity, uint32_t *length) override {
         uint32_t n = static_cast<uint32_t>(sizeof kTypedPassword - 1);
         if (n > capacity) n = capacity;
         std::memcpy(buffer, kTypedPassword, n);
@@ -408,7 +436,8 @@ void RunOnce(const uint8_t *framed, size_t size) {
 
     char text[16];
     std::snprintf(text, sizeof text, "%d", status);
-    Require(status == kStatusDone || status == kStatusAborted || status == kStatusFailed,
+    Require(status == kStatusDone || status == kStatusAborted || status == kStatusFailed ||
+                status == kStatusSomeFailed,
             "exit status out of range:", text);
     Require(guard.OpenHandles() == 0, "handles still open after the run");
     for (const auto &[id, name] : guard.Temps()) {

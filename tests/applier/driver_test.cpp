@@ -130,16 +130,16 @@ TEST_F(ApplierDriver, EmptyPasswordFieldAcceptsAnyLine) {
     }
 }
 
-TEST_F(ApplierDriver, RunWithEveryOperationFailedStillCompletes) {
+TEST_F(ApplierDriver, RunWithEveryOperationFailedCompletesWithStatus252) {
     Update update;
     update.records.push_back(UpdateRecord("gone.txt", "gone.bak", "gone.txt", "a", "b", Patch().End()));
-    update.records.push_back(AddRecord("new.txt", "data"));
-    update.records.back().newSize = 3;  // wrong size: the add fails
-    EXPECT_EQ(RunEngine(update), 0);
+    update.records.push_back(AddRecord("none\\new.txt", "data"));  // no such directory
+    // The summary as always, and a status that tells a script that something was not done.
+    EXPECT_EQ(RunEngine(update), -4);
     EXPECT_EQ(Console(), Banner() + "\r\n \r\n \r\n " + Msg(8) + "gone.txt " + Msg(11) + Msg(15) +
-                             "new.txt " + Msg(23) + Summary(0, 0, 0, 0, 0, 0) + Msg(32) +
-                             "gone.txt \r\n new.txt \r\n " + "\r\n \r\n ");
-    EXPECT_FALSE(Exists("new.txt"));
+                             "none\\new.txt " + Msg(23) + Summary(0, 0, 0, 0, 0, 0) + Msg(32) +
+                             "gone.txt \r\n none\\new.txt \r\n " + "\r\n \r\n ");
+    EXPECT_TRUE(Snapshot().empty());
 }
 
 }  // namespace
