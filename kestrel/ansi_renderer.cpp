@@ -1,7 +1,8 @@
 // Terminal output with ANSI colour sequences. By default the terminal keeps its own look where
 // the text-mode colours meant "nothing special": background 0 is the terminal's background and
-// foreground 7 its foreground, so the output suits dark and light terminals alike. With --vga
-// every colour is sent exactly, as 24-bit RGB of the VGA palette.
+// foreground 7 its foreground, so the output suits dark and light terminals alike (the light
+// theme also darkens bright text). With --vga every colour is sent exactly, as 24-bit RGB of the
+// VGA palette.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -19,27 +20,29 @@ class AnsiRenderer final : public Renderer {
 public:
     explicit AnsiRenderer(const RenderOptions& options) : options_(options) {
         for (int attribute = 0; attribute < 256; ++attribute) {
-            sequences_[static_cast<size_t>(attribute)] = sequenceFor(attribute);
+            uint8_t shown = options_.vga ? static_cast<uint8_t>(attribute)
+                                         : themedAttribute(static_cast<uint8_t>(attribute), options_.theme);
+            sequences_[static_cast<size_t>(attribute)] = sequenceFor(shown);
         }
         // In the default mode light grey on black is the terminal's own look.
         if (!options_.vga) sequences_[kUnpaintedAttribute] = "\x1b[0m";
         lineStart_ = options_.vga ? -1 : kUnpaintedAttribute;
     }
 
-    void line(OutputSink& out, std::string_view text, std::span<const Cell> cells) override {
-        int current = lineStart_;
-        auto select = [&](int attribute) {
-            if (attribute != current) {
-                out.append(sequences_[static_cast<size_t>(attribute)]);
-                current = attribute;
-            }
-        };
-        char scratch[5];
-        long column = 0;
+    void beginLine(OutputSink& out, long number) override {
+        line_.begin();
+        current_ = lineStart_;
+        if (options_.numbers) out.append(gutter(number));
+    }
+
+    void text(OutputSink& out, std::string_view text, std::span<const Cell> cells) override {
+        if (line_.bytes == 0) line_.cells = cells;
+        char scratch[kGlyphScratch];
+        long column = line_.column;
         const size_t painted = std::min(text.size(), cells.size());
         for (size_t i = 0; i < text.size();) {
             const Cell cell = cellAt(cells, i);
-            select(shownAttribute(cell));
+            select(out, shownAttribute(cell));
             // A run of printable characters in one colour goes out in one piece.
             size_t end = i;
             if (i < painted) {
@@ -58,16 +61,28 @@ public:
             column += glyph.width;
             i += static_cast<size_t>(glyph.bytes);
         }
-        size_t tail = paddedTail(cells, text.size(), column, options_.width);
+        line_.column = column;
+        line_.bytes += text.size();
+    }
+
+    void endLine(OutputSink& out, std::string_view) override {
+        size_t tail = paddedTail(line_.cells, line_.bytes, line_.column, options_.width);
         for (size_t k = 0; k < tail; ++k) {
-            select(shownAttribute(cells[text.size() + k]));
+            select(out, shownAttribute(line_.cells[line_.bytes + k]));
             out.append(' ');
         }
-        if (current != lineStart_) out.append("\x1b[0m");
+        if (current_ != lineStart_) out.append("\x1b[0m");
         out.append('\n');
     }
 
 private:
+    void select(OutputSink& out, int attribute) {
+        if (attribute != current_) {
+            out.append(sequences_[static_cast<size_t>(attribute)]);
+            current_ = attribute;
+        }
+    }
+
     std::string sequenceFor(int attribute) const {
         int foreground = attribute & 15;
         int background = attribute >> 4;
@@ -90,6 +105,8 @@ private:
     RenderOptions options_;
     std::array<std::string, 256> sequences_;
     int lineStart_;
+    int current_ = 0;
+    LineProgress line_;
 };
 
 }  // namespace

@@ -8,7 +8,9 @@ namespace {
 
 class AttrsRenderer final : public Renderer {
 public:
-    void line(OutputSink& out, std::string_view text, std::span<const Cell> cells) override {
+    void beginLine(OutputSink&, long) override {}
+
+    void text(OutputSink& out, std::string_view text, std::span<const Cell> cells) override {
         static constexpr char kHex[] = "0123456789abcdef";
         char pair[2];
         for (size_t i = 0; i < text.size(); ++i) {
@@ -17,8 +19,9 @@ public:
             pair[1] = kHex[attribute & 15];
             out.append(std::string_view(pair, 2));
         }
-        out.append('\n');
     }
+
+    void endLine(OutputSink& out, std::string_view) override { out.append('\n'); }
 };
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 namespace kestrel {
 
-inline constexpr const char* kVersion = "1.0.0";
 
 enum ExitCode {
     kExitOk = 0,

@@ -5,9 +5,12 @@
 
 namespace kestrel {
 
-EditorWindow::EditorWindow(int editorId, std::string fileName, const TextDocument& document)
-    : editorId_(editorId), fileName_(std::move(fileName)), document_(document) {
-    colors_.reset(document.lineCount());
+EditorWindow::EditorWindow(int editorId, std::string fileName, LineSource& lines)
+    : editorId_(editorId), fileName_(std::move(fileName)), lines_(lines) {}
+
+void EditorWindow::setView(const View& view) {
+    view_ = view;
+    colors_.reset(view.topLine, static_cast<size_t>(std::max(0L, view.height)));
 }
 
 int EditorWindow::refresh(PluginModule& plugin) {
@@ -37,12 +40,10 @@ int EditorWindow::control(void* editorHandle, int command, void* param) {
 }
 
 int EditorWindow::getLine(LineRequest& request) const {
-    if (request.lineNumber < 0 || static_cast<size_t>(request.lineNumber) >= document_.lineCount()) {
-        return 0;
-    }
-    std::string_view text = document_.line(static_cast<size_t>(request.lineNumber));
-    request.text = text.data();
-    request.length = static_cast<HostWord>(text.size());
+    auto text = lines_.line(static_cast<long>(request.lineNumber));
+    if (!text) return 0;
+    request.text = text->data();
+    request.length = static_cast<HostWord>(text->size());
     return 1;
 }
 
@@ -59,9 +60,11 @@ void EditorWindow::getView(EditorView& view) const {
 
 void EditorWindow::addColor(const ColorRequest& request) {
     long line = static_cast<long>(request.lineNumber);
-    if (line < 0 || static_cast<size_t>(line) >= document_.lineCount()) return;
-    size_t limit = std::max(document_.line(static_cast<size_t>(line)).size(),
-                            static_cast<size_t>(std::max(0L, view_.leftColumn + view_.shownWidth)));
+    // Only the window's lines are held; the plug-in may name others.
+    if (line < view_.topLine || line >= view_.topLine + view_.height) return;
+    auto text = lines_.line(line);
+    if (!text) return;
+    size_t limit = std::max(text->size(), static_cast<size_t>(std::max(0L, view_.leftColumn + view_.shownWidth)));
     colors_.paint(line, static_cast<long>(request.startColumn), static_cast<long>(request.endColumn),
                   static_cast<uint8_t>(request.attribute & 0xFF), limit);
 }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "kestrel/color_grid.h"
+#include "kestrel/line_source.h"
 #include "kestrel/plugin_module.h"
-#include "kestrel/text_document.h"
 #include "prismel/host.h"
 
 namespace kestrel {
@@ -19,8 +19,9 @@ inline constexpr int kEventRefresh = 2;
 
 class EditorWindow {
 public:
-    // fileName is what the plug-in sees as the file's path (it chooses the type by it).
-    EditorWindow(int editorId, std::string fileName, const TextDocument& document);
+    // fileName is what the plug-in sees as the file's path (it chooses the type by it). The
+    // lines are the source's, borrowed for the window's life.
+    EditorWindow(int editorId, std::string fileName, LineSource& lines);
 
     struct View {
         long topLine = 0;
@@ -32,7 +33,8 @@ public:
         // Columns the host keeps past a line's end (a painted window edge): the shown width.
         long shownWidth = 80;
     };
-    void setView(const View& view) { view_ = view; }
+    // The colours of the lines in the new window start unpainted; those of other lines are gone.
+    void setView(const View& view);
     const View& view() const { return view_; }
 
     // Sends one refresh event; the result is the plug-in's answer (1 after a repaint).
@@ -40,9 +42,8 @@ public:
     // Tells the plug-in the editor goes away.
     void close(PluginModule& plugin);
 
-    const TextDocument& document() const { return document_; }
     const ColorGrid& colors() const { return colors_; }
-    void releaseLine(size_t line) { colors_.release(line); }
+    int editorId() const { return editorId_; }
 
     // The EditorControl callback given to the plug-in at start-up.
     static int control(void* editorHandle, int command, void* param);
@@ -54,7 +55,7 @@ private:
 
     int editorId_;
     std::string fileName_;
-    const TextDocument& document_;
+    LineSource& lines_;
     View view_;
     ColorGrid colors_;
 };

@@ -1,4 +1,5 @@
-// HTML output: a complete page with a small style sheet, or with --html-fragment only the <pre>.
+// HTML output: a complete page with a small style sheet, or with --html-fragment only the <pre>
+// (kestrel cat --css writes the style sheet for such pages).
 // Each run of one attribute is a <span> whose classes name its colours ("f4" red text, "b1" blue
 // background); light grey on black, the <pre>'s own look, needs no span. Text is escaped, and
 // the glyph forms keep the page valid UTF-8 whatever the file holds.
@@ -37,24 +38,13 @@ std::string hexColor(int color) {
     return text;
 }
 
-std::string styleSheet() {
-    std::string css = "pre.kestrel { background: " + hexColor(0) + "; color: " + hexColor(7) +
-                      "; padding: 0.5em; font-family: monospace; }\n";
-    for (int color = 0; color < 16; ++color) {
-        css += ".kestrel .f" + std::to_string(color) + " { color: " + hexColor(color) + "; }\n";
-    }
-    for (int color = 0; color < 16; ++color) {
-        css += ".kestrel .b" + std::to_string(color) + " { background: " + hexColor(color) + "; }\n";
-    }
-    return css;
-}
-
 class HtmlRenderer final : public Renderer {
 public:
     explicit HtmlRenderer(const RenderOptions& options) : options_(options) {
         for (int attribute = 0; attribute < 256; ++attribute) {
-            int foreground = attribute & 15;
-            int background = attribute >> 4;
+            uint8_t shown = themedAttribute(static_cast<uint8_t>(attribute), options_.theme);
+            int foreground = shown & 15;
+            int background = shown >> 4;
             std::string classes;
             if (foreground != 7) classes = "f" + std::to_string(foreground);
             if (background != 0) classes += (classes.empty() ? "b" : " b") + std::to_string(background);
@@ -79,29 +69,38 @@ public:
         out.append("<pre class=\"kestrel\">");
     }
 
-    void line(OutputSink& out, std::string_view text, std::span<const Cell> cells) override {
-        int current = kUnpaintedAttribute;
-        auto select = [&](int attribute) {
-            if (spans_[static_cast<size_t>(attribute)] == spans_[static_cast<size_t>(current)]) return;
-            if (!spans_[static_cast<size_t>(current)].empty()) out.append("</span>");
-            out.append(spans_[static_cast<size_t>(attribute)]);
-            current = attribute;
-        };
-        char scratch[5];
-        long column = 0;
+    void beginLine(OutputSink& out, long number) override {
+        line_.begin();
+        current_ = kUnpaintedAttribute;
+        if (options_.numbers) {
+            out.append("<span class=\"ln\">");
+            out.append(gutter(number));
+            out.append("</span>");
+        }
+    }
+
+    void text(OutputSink& out, std::string_view text, std::span<const Cell> cells) override {
+        if (line_.bytes == 0) line_.cells = cells;
+        char scratch[kGlyphScratch];
+        long column = line_.column;
         for (size_t i = 0; i < text.size();) {
-            select(shownAttribute(cellAt(cells, i)));
+            select(out, shownAttribute(cellAt(cells, i)));
             Glyph glyph = glyphAt(text, i, column, options_.tab, scratch);
             appendEscaped(out, glyph.shown);
             column += glyph.width;
             i += static_cast<size_t>(glyph.bytes);
         }
-        size_t tail = paddedTail(cells, text.size(), column, options_.width);
+        line_.column = column;
+        line_.bytes += text.size();
+    }
+
+    void endLine(OutputSink& out, std::string_view) override {
+        size_t tail = paddedTail(line_.cells, line_.bytes, line_.column, options_.width);
         for (size_t k = 0; k < tail; ++k) {
-            select(shownAttribute(cells[text.size() + k]));
+            select(out, shownAttribute(line_.cells[line_.bytes + k]));
             out.append(' ');
         }
-        select(kUnpaintedAttribute);
+        select(out, kUnpaintedAttribute);
         out.append('\n');
     }
 
@@ -114,10 +113,17 @@ public:
     }
 
 private:
+    void select(OutputSink& out, int attribute) {
+        if (spans_[static_cast<size_t>(attribute)] == spans_[static_cast<size_t>(current_)]) return;
+        if (!spans_[static_cast<size_t>(current_)].empty()) out.append("</span>");
+        out.append(spans_[static_cast<size_t>(attribute)]);
+        current_ = attribute;
+    }
+
     void finishHead(OutputSink& out, std::string_view title) {
         appendEscaped(out, title);
         out.append("</title>\n<style>\nbody { background: #ffffff; }\n");
-        out.append(styleSheet());
+        out.append(htmlStyleSheet(options_.theme));
         out.append("</style>\n</head>\n<body>\n");
         titlePending_ = false;
     }
@@ -125,9 +131,27 @@ private:
     RenderOptions options_;
     std::string spans_[256];
     bool titlePending_ = false;
+    int current_ = kUnpaintedAttribute;
+    LineProgress line_;
 };
 
 }  // namespace
+
+std::string htmlStyleSheet(Theme theme) {
+    // The light theme's page is black on white; the colour classes are the same.
+    const std::string background = theme == Theme::Light ? "#ffffff" : hexColor(0);
+    const std::string text = theme == Theme::Light ? "#000000" : hexColor(7);
+    std::string css = "pre.kestrel { background: " + background + "; color: " + text +
+                      "; padding: 0.5em; font-family: monospace; }\n";
+    css += ".kestrel .ln { color: " + hexColor(8) + "; }\n";
+    for (int color = 0; color < 16; ++color) {
+        css += ".kestrel .f" + std::to_string(color) + " { color: " + hexColor(color) + "; }\n";
+    }
+    for (int color = 0; color < 16; ++color) {
+        css += ".kestrel .b" + std::to_string(color) + " { background: " + hexColor(color) + "; }\n";
+    }
+    return css;
+}
 
 std::unique_ptr<Renderer> makeHtmlRenderer(const RenderOptions& options) {
     return std::make_unique<HtmlRenderer>(options);

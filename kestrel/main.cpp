@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         return kestrel::kExitOk;
     }
     if (command == "--version") {
-        std::printf("kestrel %s\n", kestrel::kVersion);
+        std::printf("kestrel %s\n", PROJECT_VERSION);
         return kestrel::kExitOk;
     }
     if (command == "cat") return kestrel::runCat(rest);

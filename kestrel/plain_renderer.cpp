@@ -1,5 +1,7 @@
-// Plain output: the lines laid out as the other forms show them (tabs expanded, control and
-// stray bytes made visible), without colour.
+// Plain output: the file's bytes as they are, line ends included (CR LF stays CR LF, a last line
+// without a line end stays without one), so that plain output is the file itself. Only when the
+// output is a terminal are control bytes shown in their visible forms, so that a file cannot
+// drive the terminal.
 #include "kestrel/glyphs.h"
 #include "kestrel/renderer.h"
 
@@ -8,32 +10,44 @@ namespace {
 
 class PlainRenderer final : public Renderer {
 public:
-    explicit PlainRenderer(const RenderOptions& options) : tab_(options.tab) {}
+    explicit PlainRenderer(const RenderOptions& options) : options_(options) {}
 
-    void line(OutputSink& out, std::string_view text, std::span<const Cell>) override {
-        char scratch[5];
-        long column = 0;
+    void beginLine(OutputSink& out, long number) override {
+        column_ = 0;
+        if (options_.numbers) out.append(gutter(number));
+    }
+
+    void text(OutputSink& out, std::string_view text, std::span<const Cell>) override {
+        if (!options_.terminal) {
+            out.append(text);
+            return;
+        }
+        char scratch[kGlyphScratch];
         size_t plain = 0;  // start of the run of printable bytes not yet written
         for (size_t i = 0; i < text.size();) {
             unsigned char c = static_cast<unsigned char>(text[i]);
             if (c >= 0x20 && c < 0x7F) {
                 ++i;
-                ++column;
+                ++column_;
                 continue;
             }
             out.append(text.substr(plain, i - plain));
-            Glyph glyph = glyphAt(text, i, column, tab_, scratch);
+            Glyph glyph = glyphAt(text, i, column_, options_.tab, scratch);
             out.append(glyph.shown);
-            column += glyph.width;
+            column_ += glyph.width;
             i += static_cast<size_t>(glyph.bytes);
             plain = i;
         }
         out.append(text.substr(plain));
-        out.append('\n');
+    }
+
+    void endLine(OutputSink& out, std::string_view ending) override {
+        out.append(options_.terminal ? std::string_view("\n") : ending);
     }
 
 private:
-    int tab_;
+    RenderOptions options_;
+    long column_ = 0;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "kestrel/renderer.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kestrel {
 
@@ -21,6 +22,12 @@ std::unique_ptr<Renderer> makeRenderer(OutputFormat format, const RenderOptions&
         case OutputFormat::Attrs: return makeAttrsRenderer();
     }
     return nullptr;
+}
+
+std::string gutter(long number) {
+    char text[32];
+    int n = std::snprintf(text, sizeof text, "%6ld  ", number);
+    return std::string(text, static_cast<size_t>(n));
 }
 
 size_t paddedTail(std::span<const Cell> cells, size_t textLength, long shownColumns, long width) {

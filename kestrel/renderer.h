@@ -1,15 +1,19 @@
 // Turning shown lines into output. Every form of output (ANSI, HTML, plain, attribute dump) is a
-// Renderer that gets, per line, the line's bytes and the cells the host holds for it.
+// Renderer that gets, per line, the line's bytes and the cells the host holds for it. A line may
+// come in pieces: kestrel cat hands the plug-in only the head of a very long line (it cannot
+// paint further) and streams the rest through text() without holding it.
 #ifndef KESTREL_RENDERER_H
 #define KESTREL_RENDERER_H
 
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "kestrel/color_grid.h"
 #include "kestrel/output_sink.h"
+#include "kestrel/palette.h"
 
 namespace kestrel {
 
@@ -22,6 +26,9 @@ struct RenderOptions {
     long width = 80;        // screen columns up to which a painted background is shown past the text
     bool vga = false;       // ANSI: paint every colour exactly, also background 0 and foreground 7
     bool fragment = false;  // HTML: only the <pre>, no page around it
+    bool numbers = false;   // a gutter with the line number before each line
+    bool terminal = false;  // plain: the output is a terminal, so control bytes are made visible
+    Theme theme = Theme::Dark;
 };
 
 class Renderer {
@@ -30,9 +37,22 @@ public:
     virtual void beginOutput(OutputSink&) {}
     // several: more than one file goes to this output.
     virtual void beginFile(OutputSink&, std::string_view /*name*/, bool /*several*/) {}
-    // cells may be shorter than the text (columns past it were never painted) or longer (a
-    // painted window edge past the text).
-    virtual void line(OutputSink& out, std::string_view text, std::span<const Cell> cells) = 0;
+
+    // One line: beginLine with its number (from 1), text() for each piece, then endLine with the
+    // line's end as the file has it ("\n", "\r\n", or "" for a last line without one). The first
+    // piece starts at byte column 0 with the cells of the line; cells may be shorter than the
+    // text (columns past them were never painted) or longer (a painted window edge past the
+    // text). Later pieces were never painted.
+    virtual void beginLine(OutputSink& out, long number) = 0;
+    virtual void text(OutputSink& out, std::string_view piece, std::span<const Cell> cells) = 0;
+    virtual void endLine(OutputSink& out, std::string_view ending) = 0;
+    void line(OutputSink& out, long number, std::string_view text, std::span<const Cell> cells,
+              std::string_view ending = "\n") {
+        beginLine(out, number);
+        this->text(out, text, cells);
+        endLine(out, ending);
+    }
+
     virtual void endFile(OutputSink&) {}
     virtual void endOutput(OutputSink&) {}
 };
@@ -43,12 +63,27 @@ std::unique_ptr<Renderer> makePlainRenderer(const RenderOptions& options);
 std::unique_ptr<Renderer> makeAttrsRenderer();
 std::unique_ptr<Renderer> makeRenderer(OutputFormat format, const RenderOptions& options);
 
+// The HTML output's style sheet (kestrel cat --css writes it for --html-fragment pages).
+std::string htmlStyleSheet(Theme theme);
+
 // Cell of byte column i, unpainted where the host holds nothing.
 inline Cell cellAt(std::span<const Cell> cells, size_t i) { return i < cells.size() ? cells[i] : Cell{0}; }
+
+// The line-number gutter: the number right-aligned in six columns and two blanks.
+std::string gutter(long number);
 
 // How many cells past the text show a background (so the line is padded with blanks up to there):
 // up to the last one whose background is not 0, within width screen columns.
 size_t paddedTail(std::span<const Cell> cells, size_t textLength, long shownColumns, long width);
+
+// What a renderer keeps of the line it is writing: the screen column reached (tab stops depend
+// on it), the bytes written and the head's cells (for the padded tail).
+struct LineProgress {
+    long column = 0;
+    size_t bytes = 0;
+    std::span<const Cell> cells;
+    void begin() { *this = LineProgress(); }
+};
 
 }  // namespace kestrel
 

@@ -1,23 +1,29 @@
 // kestrel view: a full-screen viewer that behaves as the plug-in's host editor: every move of
 // the cursor or the window sends a refresh event, and the screen shows what the plug-in painted,
-// with the bracket pair at the cursor.
+// with the bracket pair at the cursor. The keys are those of less. The file is mapped, and its
+// lines are found only as far as the window, a jump or a search needs (see mapped_text.h).
 #include <curses.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "kestrel/colorset_audit.h"
 #include "kestrel/colorset_check.h"
 #include "kestrel/command_line.h"
 #include "kestrel/commands.h"
 #include "kestrel/editor_window.h"
 #include "kestrel/glyphs.h"
+#include "kestrel/mapped_text.h"
 #include "kestrel/plugin_module.h"
-#include "kestrel/text_document.h"
+#include "kestrel/renderer.h"
 #include "kestrel/viewer_screen.h"
 
 namespace kestrel {
@@ -26,22 +32,37 @@ namespace {
 const char* const kViewHelp =
     "usage: kestrel view [OPTIONS] FILE\n"
     "\n"
-    "Pages through FILE in a full-screen viewer, coloured by the plug-in.\n"
+    "Pages through FILE in a full-screen viewer, coloured by the plug-in. The keys are those\n"
+    "of less (press h in the viewer for the list).\n"
     "\n"
-    "keys: arrows move the cursor, PgUp/PgDn a page, Home/End to the line's start and end,\n"
-    "Ctrl-Home/Ctrl-End to the file's start and end, g go to a line, / search forward,\n"
-    "n next match, q quit\n"
-    "\n"
+    "  -N, --number    show line numbers (the keys - N toggle them)\n"
     "  --plugin PATH   the plug-in module (default: ../lib/prismel.so beside kestrel)\n"
     "  --tab N         tab width (default 8)\n"
     "  --name NAME     the file name told to the plug-in (it picks the file type by it)\n"
     "  -h, --help      this text\n";
+
+const char* const kKeysHelp =
+    "kestrel view keys (a number typed first is a count: 42g goes to line 42)\n"
+    "\n"
+    "  Space f Ctrl-F PgDn   forward a page          b Ctrl-B PgUp    back a page\n"
+    "  d Ctrl-D              forward half a page     u Ctrl-U         back half a page\n"
+    "  j Ctrl-E Enter        forward a line          k Ctrl-Y         back a line\n"
+    "  arrows Home End       move the cursor         Ctrl-Home Ctrl-End  file start, end\n"
+    "  g                     first line (N g: line N)  G   last line (N G: line N)\n"
+    "  :                     go to a line (asks for its number)\n"
+    "  / ?                   search forward, backward   n N  next match, the other way\n"
+    "  - N                   line numbers on or off\n"
+    "  R                     reload the file         F    follow a growing file (any key stops)\n"
+    "  h                     this help               q    quit\n"
+    "\n"
+    "press a key to go back";
 
 struct ViewOptions {
     std::string pluginPath;
     int tab = 8;
     std::string name;
     bool nameGiven = false;
+    bool numbers = false;
     std::string file;
 };
 
@@ -59,6 +80,8 @@ std::optional<int> readOptions(const std::vector<std::string>& args, ViewOptions
             return kExitOk;
         } else if (option.name == "plugin") {
             options.pluginPath = option.value;
+        } else if (option.name == "N" || option.name == "number") {
+            options.numbers = true;
         } else if (option.name == "tab") {
             auto tab = parseInteger(option.value, 1, kMaxTab);
             if (!tab) {
@@ -84,7 +107,7 @@ std::optional<int> readOptions(const std::vector<std::string>& args, ViewOptions
 
 // Screen column at which byte column `column` of a line starts.
 long shownColumn(std::string_view text, long column, int tab) {
-    char scratch[5];
+    char scratch[kGlyphScratch];
     long shown = 0;
     for (size_t i = 0; i < text.size() && static_cast<long>(i) < column;) {
         Glyph glyph = glyphAt(text, i, shown, tab, scratch);
@@ -94,61 +117,185 @@ long shownColumn(std::string_view text, long column, int tab) {
     return shown + std::max(0L, column - static_cast<long>(text.size()));
 }
 
+// The byte column of the character after (step 1) or before (step -1) the one at column;
+// combining characters go with the character before them.
+long stepColumn(std::string_view text, long column, int step) {
+    auto glyphEnd = [&](size_t i) {
+        char scratch[kGlyphScratch];
+        return i + static_cast<size_t>(glyphAt(text, i, 0, 8, scratch).bytes);
+    };
+    auto zeroWidth = [&](size_t i) {
+        char scratch[kGlyphScratch];
+        return glyphAt(text, i, 0, 8, scratch).width == 0;
+    };
+    if (step > 0) {
+        if (column >= static_cast<long>(text.size())) return column;
+        size_t i = glyphEnd(static_cast<size_t>(column));
+        while (i < text.size() && zeroWidth(i)) i = glyphEnd(i);
+        return static_cast<long>(i);
+    }
+    // Walk from the start: UTF-8 cannot be read backwards safely when it is not valid.
+    long previous = 0;
+    for (size_t i = 0; i < text.size() && static_cast<long>(i) < column;) {
+        if (!zeroWidth(i)) previous = static_cast<long>(i);
+        i = glyphEnd(i);
+    }
+    return column > static_cast<long>(text.size()) ? static_cast<long>(text.size()) : previous;
+}
+
+// The last occurrence of pattern that starts before `before`.
+size_t findBackward(std::string_view text, std::string_view pattern, size_t before) {
+    before = std::min(before, text.size());
+    while (before > 0) {
+        const void* found = ::memrchr(text.data(), pattern.front(), before);
+        if (found == nullptr) return std::string_view::npos;
+        size_t at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+        if (text.compare(at, pattern.size(), pattern) == 0) return at;
+        before = at;
+    }
+    return std::string_view::npos;
+}
+
 class Viewer {
 public:
-    Viewer(const ViewOptions& options, const TextDocument& document, PluginModule& plugin)
-        : options_(options),
-          document_(document),
-          plugin_(plugin),
-          window_(1, options.nameGiven ? options.name : options.file == "-" ? std::string() : options.file,
-                  document) {}
+    Viewer(const ViewOptions& options, MappedText& text, PluginModule& plugin)
+        : options_(options), text_(text), plugin_(plugin), numbers_(options.numbers) {
+        openEditor();
+    }
 
     void run() {
         for (;;) {
             repaint();
             int key = screen_.readKey();
+            if (following_) {
+                if (key == ERR) {
+                    if (text_.reload()) reopen(), goToEnd();
+                    continue;
+                }
+                following_ = false;
+                screen_.keyTimeout(-1);
+                message_.clear();
+                continue;
+            }
             if (key == 'q' || key == 'Q' || key == 3) break;
             handle(key);
         }
-        window_.close(plugin_);
+        window_->close(plugin_);
     }
+
+    void showAudit(ColorSetAudit& audit) { audit_ = &audit; }
 
 private:
-    long lastLine() const { return std::max(0L, static_cast<long>(document_.lineCount()) - 1); }
-    long lineLength(long line) const {
-        return line < static_cast<long>(document_.lineCount())
-                   ? static_cast<long>(document_.line(static_cast<size_t>(line)).size())
-                   : 0;
+    std::string fileName() const {
+        return options_.nameGiven ? options_.name : options_.file == "-" ? std::string("-") : options_.file;
+    }
+    // A new editor for the plug-in: after a reload its cached blocks describe the old text.
+    void openEditor() { window_ = std::make_unique<EditorWindow>(++editorId_, fileName(), text_); }
+    void reopen() {
+        window_->close(plugin_);
+        openEditor();
     }
 
+    bool hasLine(long line) { return text_.lineStart(line).has_value(); }
+    long lastLine() { return std::max(0L, text_.lineCount() - 1); }
+    std::string_view lineText(long line) { return text_.line(line).value_or(std::string_view()); }
+    long lineLength(long line) { return static_cast<long>(lineText(line).size()); }
+
     void moveTo(long line, long column) {
-        cursorLine_ = std::clamp(line, 0L, lastLine());
+        line = std::max(0L, line);
+        if (!hasLine(line)) line = lastLine();
+        cursorLine_ = line;
         cursorColumn_ = std::clamp(column, 0L, lineLength(cursorLine_));
+    }
+    // Moves the window by lines (and the cursor with it), as less's scrolling keys do.
+    void scrollBy(long lines) {
+        top_ = std::max(0L, top_ + lines);
+        if (!hasLine(top_)) top_ = std::max(0L, lastLine() - screen_.rows() + 1);
+        moveTo(std::clamp(cursorLine_ + lines, top_, top_ + screen_.rows() - 1), cursorColumn_);
+    }
+    // A line reached by a count or the prompt is shown at the top of the window.
+    void showAtTop(long line) {
+        moveTo(line, 0);
+        top_ = cursorLine_;
+        pinTop_ = true;
+    }
+    void goToEnd() {
+        moveTo(lastLine(), 0);
+        top_ = std::max(0L, cursorLine_ - screen_.rows() + 1);
     }
 
     void handle(int key) {
         const long page = screen_.rows();
+        if (key >= '0' && key <= '9') {
+            count_ = std::min(count_ * 10 + (key - '0'), 1L << 40);
+            counting_ = true;
+            return;
+        }
+        const long count = counting_ ? count_ : 0;
+        const long times = counting_ ? std::max(1L, count_) : 1;
+        count_ = 0;
+        counting_ = false;
+        if (dashPending_) {
+            dashPending_ = false;
+            if (key == 'N') {
+                numbers_ = !numbers_;
+                return;
+            }
+        }
         message_.clear();
         switch (key) {
-            case KEY_UP: moveTo(cursorLine_ - 1, cursorColumn_); break;
-            case KEY_DOWN: moveTo(cursorLine_ + 1, cursorColumn_); break;
-            case KEY_LEFT: moveTo(cursorLine_, cursorColumn_ - 1); break;
-            case KEY_RIGHT: moveTo(cursorLine_, cursorColumn_ + 1); break;
-            case KEY_NPAGE:
-                top_ += page;
-                moveTo(cursorLine_ + page, cursorColumn_);
+            case KEY_UP: moveTo(cursorLine_ - times, cursorColumn_); break;
+            case KEY_DOWN: moveTo(cursorLine_ + times, cursorColumn_); break;
+            case KEY_LEFT:
+                for (long i = 0; i < times; ++i) cursorColumn_ = stepColumn(lineText(cursorLine_), cursorColumn_, -1);
                 break;
-            case KEY_PPAGE:
-                top_ -= page;
-                moveTo(cursorLine_ - page, cursorColumn_);
+            case KEY_RIGHT:
+                for (long i = 0; i < times; ++i) cursorColumn_ = stepColumn(lineText(cursorLine_), cursorColumn_, 1);
                 break;
-            case KEY_HOME: moveTo(cursorLine_, 0); break;
-            case KEY_END: moveTo(cursorLine_, lineLength(cursorLine_)); break;
-            case kKeyCtrlHome: moveTo(0, 0); break;
-            case kKeyCtrlEnd: moveTo(lastLine(), lineLength(lastLine())); break;
-            case 'g': goToLine(); break;
-            case '/': askSearch(); break;
-            case 'n': searchNext(); break;
+            case ' ': case 'f': case 6: case KEY_NPAGE: scrollBy(page * times); break;
+            case 'b': case 2: case KEY_PPAGE: scrollBy(-page * times); break;
+            case 'd': case 4: scrollBy(std::max(1L, page / 2) * times); break;
+            case 'u': case 21: scrollBy(-std::max(1L, page / 2) * times); break;
+            case 'j': case 5: case '\n': case '\r': case KEY_ENTER: scrollBy(times); break;
+            case 'k': case 25: scrollBy(-times); break;
+            case KEY_HOME: cursorColumn_ = 0; break;
+            case KEY_END: cursorColumn_ = lineLength(cursorLine_); break;
+            case kKeyCtrlHome: showAtTop(0); break;
+            case kKeyCtrlEnd:
+                goToEnd();
+                cursorColumn_ = lineLength(cursorLine_);
+                break;
+            case 'g': case '<': showAtTop(count > 0 ? count - 1 : 0); break;
+            case 'G': case '>':
+                if (count > 0) {
+                    showAtTop(count - 1);
+                } else {
+                    goToEnd();
+                }
+                break;
+            case ':': goToLine(); break;
+            case '/': askSearch("/", true); break;
+            case '?': askSearch("?", false); break;
+            case 'n': search(forward_, times); break;
+            case 'N': search(!forward_, times); break;
+            case '-': dashPending_ = true; break;
+            case 'h': case 'H': screen_.showText(kKeysHelp); break;
+            case 'R':
+                if (text_.reload()) {
+                    reopen();
+                    message_ = "reloaded";
+                } else {
+                    message_ = "unchanged";
+                }
+                moveTo(cursorLine_, cursorColumn_);
+                break;
+            case 'F':
+                following_ = true;
+                message_ = "following (any key stops)";
+                if (text_.reload()) reopen();
+                goToEnd();
+                screen_.keyTimeout(200);
+                break;
             default: break;  // KEY_RESIZE and others: the repaint follows the new size
         }
     }
@@ -161,50 +308,55 @@ private:
             message_ = "not a line number: " + *answer;
             return;
         }
-        moveTo(*line - 1, 0);
+        showAtTop(*line - 1);
     }
 
-    void askSearch() {
-        auto answer = screen_.prompt("/");
+    void askSearch(const char* question, bool forward) {
+        auto answer = screen_.prompt(question);
         if (!answer) return;
         if (!answer->empty()) pattern_ = *answer;
-        searchNext();
+        forward_ = forward;
+        search(forward, 1);
     }
 
-    // Finds the pattern after the cursor, wrapping round to the top once.
-    void searchNext() {
+    // Finds the pattern after (or before) the cursor, wrapping round once.
+    void search(bool forward, long times) {
         if (pattern_.empty()) {
-            message_ = "no search pattern (type / first)";
+            message_ = "no search pattern (type / or ? first)";
             return;
         }
-        const long lines = static_cast<long>(document_.lineCount());
-        for (long step = 0; step <= lines; ++step) {
-            long line = (cursorLine_ + step) % std::max(1L, lines);
-            if (line >= lines) break;
-            std::string_view text = document_.line(static_cast<size_t>(line));
-            size_t from = step == 0 ? static_cast<size_t>(cursorColumn_ + 1) : 0;
-            if (from > text.size()) continue;
-            size_t found = text.find(pattern_, from);
-            if (found == std::string_view::npos) continue;
-            if (step > 0 && line <= cursorLine_) message_ = "search wrapped to the top";
-            moveTo(line, static_cast<long>(found));
-            return;
+        const std::string_view bytes = text_.bytes();
+        for (long i = 0; i < times; ++i) {
+            const size_t here = *text_.lineStart(cursorLine_) + static_cast<size_t>(cursorColumn_);
+            size_t found = forward ? bytes.find(pattern_, std::min(here + 1, bytes.size()))
+                                   : findBackward(bytes, pattern_, here);
+            if (found == std::string_view::npos) {
+                found = forward ? bytes.find(pattern_) : findBackward(bytes, pattern_, bytes.size());
+                if (found == std::string_view::npos) {
+                    message_ = "not found: " + pattern_;
+                    return;
+                }
+                message_ = forward ? "search wrapped to the top" : "search wrapped to the bottom";
+            }
+            const long line = text_.lineOf(found);
+            moveTo(line, static_cast<long>(found - *text_.lineStart(line)));
         }
-        message_ = "not found: " + pattern_;
     }
+
+    std::string gutterFor(long line) const { return numbers_ ? gutter(line + 1) : std::string(); }
 
     // Keeps the cursor inside the window, then has the plug-in paint it and draws the screen.
     void repaint() {
         const long rows = screen_.rows();
-        const long columns = screen_.columns();
-        top_ = std::clamp(top_, 0L, std::max(0L, static_cast<long>(document_.lineCount()) - rows));
+        const long gutterWidth = numbers_ ? static_cast<long>(gutter(cursorLine_ + 1).size()) : 0;
+        const long columns = std::max(1L, screen_.columns() - gutterWidth);
         if (cursorLine_ < top_) top_ = cursorLine_;
         if (cursorLine_ >= top_ + rows) top_ = cursorLine_ - rows + 1;
-        std::string_view cursorText =
-            cursorLine_ < static_cast<long>(document_.lineCount())
-                ? document_.line(static_cast<size_t>(cursorLine_))
-                : std::string_view();
-        long cursorShown = shownColumn(cursorText, cursorColumn_, options_.tab);
+        // Past the end the window shows the last page (unless a line was asked for at the top).
+        if (!pinTop_ && top_ > 0 && !hasLine(top_ + rows - 1)) top_ = std::max(0L, lastLine() - rows + 1);
+        pinTop_ = false;
+        const std::string_view cursorText = lineText(cursorLine_);
+        const long cursorShown = shownColumn(cursorText, cursorColumn_, options_.tab);
         if (cursorShown < left_) left_ = cursorShown;
         if (cursorShown >= left_ + columns) left_ = cursorShown - columns + 1;
 
@@ -216,8 +368,8 @@ private:
         view.shownWidth = columns;
         view.cursorLine = cursorLine_;
         view.cursorColumn = cursorColumn_;
-        window_.setView(view);
-        if (window_.refresh(plugin_) != 0) painted_ = true;
+        window_->setView(view);
+        if (window_->refresh(plugin_) != 0) painted_ = true;
         if (!painted_ && !colorSetChecked_) {
             colorSetChecked_ = true;
             std::string path = colorSetPathFor(plugin_.modulePath());
@@ -225,35 +377,48 @@ private:
                 message_ = "colour set '" + path + "' did not load (" + *problem + "); shown uncoloured";
             }
         }
+        if (audit_ != nullptr && message_.empty()) {
+            if (auto report = audit_->report(false)) message_ = *report;
+        }
 
         for (long row = 0; row < rows; ++row) {
-            long line = top_ + row;
-            if (line < static_cast<long>(document_.lineCount())) {
-                screen_.drawLine(static_cast<int>(row), document_.line(static_cast<size_t>(line)),
-                                 window_.colors().cells(static_cast<size_t>(line)), left_, options_.tab);
+            const long line = top_ + row;
+            if (auto text = text_.line(line)) {
+                screen_.drawLine(static_cast<int>(row), gutterFor(line), *text, window_->colors().cells(line), left_,
+                                 options_.tab, pattern_);
             } else {
                 screen_.drawEmptyRow(static_cast<int>(row));
             }
         }
-        std::string where = "line " + std::to_string(cursorLine_ + 1) + "/" +
-                            std::to_string(document_.lineCount()) + ", col " +
-                            std::to_string(cursorColumn_ + 1) + " ";
+        const long lines = text_.lineCount() >= 0 && text_.indexedBytes() == text_.bytes().size() ? text_.lineCount() : -1;
+        std::string where = "line " + std::to_string(cursorLine_ + 1) +
+                            (lines >= 0 ? "/" + std::to_string(lines) : std::string()) + ", col " +
+                            std::to_string(cursorShown + 1) + " ";
         std::string name = " " + (options_.file == "-" ? std::string("standard input") : options_.file);
         if (!message_.empty()) name += "  " + message_;
         screen_.drawStatus(name, where);
-        screen_.placeCursor(static_cast<int>(cursorLine_ - top_), cursorShown - left_);
+        screen_.placeCursor(static_cast<int>(cursorLine_ - top_), gutterWidth + cursorShown - left_);
         screen_.show();
     }
 
     const ViewOptions& options_;
-    const TextDocument& document_;
+    MappedText& text_;
     PluginModule& plugin_;
-    EditorWindow window_;
+    std::unique_ptr<EditorWindow> window_;
+    int editorId_ = 0;
     ViewerScreen screen_;
+    ColorSetAudit* audit_ = nullptr;
     long top_ = 0;
     long left_ = 0;
     long cursorLine_ = 0;
     long cursorColumn_ = 0;
+    long count_ = 0;
+    bool counting_ = false;
+    bool pinTop_ = false;
+    bool dashPending_ = false;
+    bool numbers_;
+    bool following_ = false;
+    bool forward_ = true;
     std::string pattern_;
     std::string message_;
     bool painted_ = false;
@@ -266,8 +431,8 @@ int runView(const std::vector<std::string>& args) {
     ViewOptions options;
     if (auto done = readOptions(args, options)) return *done;
     std::string error;
-    auto document = TextDocument::load(options.file, error);
-    if (!document) {
+    auto text = MappedText::open(options.file, error);
+    if (!text) {
         reportError(error);
         return kExitFileError;
     }
@@ -285,7 +450,9 @@ int runView(const std::vector<std::string>& args) {
         reportError(error);
         return kExitPluginError;
     }
-    Viewer viewer(options, *document, *plugin);
+    ColorSetAudit audit(colorSetPathFor(plugin->modulePath()));
+    Viewer viewer(options, *text, *plugin);
+    viewer.showAudit(audit);
     viewer.run();
     return kExitOk;
 }

@@ -3,6 +3,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 
@@ -75,19 +76,30 @@ int ViewerScreen::attributeFor(uint8_t attribute) {
     return COLOR_PAIR(pair) | extra;
 }
 
-void ViewerScreen::drawLine(int row, std::string_view text, std::span<const Cell> cells, long left,
-                            int tab) {
-    const long right = left + columns();
+void ViewerScreen::drawLine(int row, std::string_view gutter, std::string_view text,
+                            std::span<const Cell> cells, long left, int tab, std::string_view match) {
     move(row, 0);
-    char scratch[5];
+    attrset(A_NORMAL);
+    addnstr(gutter.data(), static_cast<int>(gutter.size()));
+    const long right = left + columns() - static_cast<long>(gutter.size());
+    char scratch[kGlyphScratch];
     long column = 0;
     size_t i = 0;
+    size_t matchEnd = 0;  // bytes before this lie in a match
     for (; i < text.size() && column < right;) {
+        if (!match.empty() && i >= matchEnd && text.compare(i, match.size(), match) == 0) matchEnd = i + match.size();
         Glyph glyph = glyphAt(text, i, column, tab, scratch);
         int attribute = attributeFor(shownAttribute(i < cells.size() ? cells[i] : Cell{0}));
-        attrset(attribute);
-        if (glyph.bytes > 1) {
-            if (column >= left) addnstr(glyph.shown.data(), static_cast<int>(glyph.shown.size()));
+        attrset(i < matchEnd ? (attribute | A_REVERSE) : attribute);
+        if (glyph.bytes > 1 && glyph.width > 0 && glyph.width <= 2) {
+            // A character wider than what is left of the window is not drawn half.
+            if (column >= left && column + glyph.width <= right) {
+                addnstr(glyph.shown.data(), static_cast<int>(glyph.shown.size()));
+            } else if (column + glyph.width > left && column < right) {
+                for (long at = std::max(column, left); at < std::min(column + glyph.width, right); ++at) addch('>');
+            }
+        } else if (glyph.bytes > 1 && glyph.width == 0) {
+            if (column > left && column <= right) addnstr(glyph.shown.data(), static_cast<int>(glyph.shown.size()));
         } else {
             // Caret, hex and tab forms are one screen column a character: clip them exactly.
             for (int k = 0; k < glyph.width; ++k) {
@@ -134,6 +146,16 @@ void ViewerScreen::placeCursor(int row, long column) {
 void ViewerScreen::show() { refresh(); }
 
 int ViewerScreen::readKey() { return getch(); }
+
+void ViewerScreen::keyTimeout(int milliseconds) { timeout(milliseconds); }
+
+void ViewerScreen::showText(std::string_view text) {
+    erase();
+    attrset(A_NORMAL);
+    mvaddnstr(0, 0, text.data(), static_cast<int>(text.size()));
+    refresh();
+    getch();
+}
 
 std::optional<std::string> ViewerScreen::prompt(std::string_view question) {
     std::string answer;

@@ -27,9 +27,15 @@ public:
 
     int rows() const;     // lines for text (the screen less the status line)
     int columns() const;
+    // Waits at most milliseconds for a key (-1: for ever); ERR when none came.
+    void keyTimeout(int milliseconds);
+    // A full-screen text (the help screen) until a key is pressed.
+    void showText(std::string_view text);
 
-    // Draws one text row: the line's glyphs from screen column left on, in the colours of cells.
-    void drawLine(int row, std::string_view text, std::span<const Cell> cells, long left, int tab);
+    // Draws one text row: the gutter (may be empty), then the line's glyphs from screen column
+    // left on, in the colours of cells; bytes where match occurs are shown in reverse video.
+    void drawLine(int row, std::string_view gutter, std::string_view text, std::span<const Cell> cells,
+                  long left, int tab, std::string_view match);
     void drawEmptyRow(int row);
     void drawStatus(std::string_view left, std::string_view right);
     void placeCursor(int row, long column);

@@ -152,9 +152,10 @@ TEST(KestrelCatHtml, WritesAWellFormedEscapedPage) {
     EXPECT_EQ(fragment.out.substr(fragment.out.size() - 7), "</pre>\n");
 }
 
-TEST(KestrelCatPlain, ShowsBinaryBytesVisibly) {
+TEST(KestrelCatAnsi, ShowsBinaryBytesVisibly) {
+    // Unpainted (the stand-in paints nothing for .none), so only the visible forms remain.
     ProbeFolder probe;
-    auto result = runKestrel({"cat", "--plugin", probe.plugin(), "--format=plain", "--tab", "4", "-"},
+    auto result = runKestrel({"cat", "--plugin", probe.plugin(), "--format=ansi", "--name", "x.none", "--tab", "4", "-"},
                              std::string("\x01\x7f\xff\0z\n\tx\xc3\xa9\n", 11));
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "^A^?\\xff^@z\n    x\xc3\xa9\n");
@@ -188,7 +189,18 @@ TEST(KestrelCatErrors, FailsWithAMessageAndExitCode) {
         {{"cat", "--plugin", probe.plugin(), "--tab", "0", good}, 2, {"--tab"}, ""},
         {{"cat", "--plugin", probe.plugin(), "--cursor", "3", good}, 2, {"--cursor"}, ""},
         {{"cat", "--bogus", good}, 2, {"unknown option '--bogus'"}, ""},
-        {{"cat"}, 2, {"no file given"}, ""},
+        // Options that make no sense together or with the format are refused.
+        {{"cat", "--plugin", probe.plugin(), "--html-fragment", "--format=ansi", good}, 2, {"--html-fragment"}, ""},
+        {{"cat", "--plugin", probe.plugin(), "--css", "--format=ansi"}, 2, {"--css"}, ""},
+        {{"cat", "--plugin", probe.plugin(), "--css", good}, 2, {"--css"}, ""},
+        {{"cat", "--plugin", probe.plugin(), "-p", "--format=html", good}, 2, {"--plain"}, ""},
+        {{"cat", "--plugin", probe.plugin(), "--vga", "--format=plain", good}, 2, {"--vga"}, ""},
+        {{"cat", "--plugin", probe.plugin(), "-n", "--format=attrs", good}, 2, {"--number"}, ""},
+        {{"cat", "--plugin", probe.plugin(), "--color=never", "--format=ansi", good}, 2, {"--color"}, ""},
+        {{"cat", "--plugin", probe.plugin(), "--color=sometimes", good}, 2, {"--color"}, ""},
+        {{"cat", "--plugin", probe.plugin(), "--theme=blue", good}, 2, {"--theme"}, ""},
+        {{"cat", "--plugin", probe.plugin(), "--name", "a.c", "-l", "c", good}, 2, {"--name"}, ""},
+        {{"cat", "--plugin", probe.plugin(), "-l", "cobol", good}, 2, {"no type 'cobol'"}, ""},
         {{"frobnicate"}, 2, {"unknown command 'frobnicate'"}, ""},
         {{"view", "--plugin", probe.plugin(), good}, 2, {"needs a terminal"}, ""},
         {{"view", "--plugin", probe.plugin(), (dir / "nope.c").string()}, 1, {"cannot read"}, ""},
@@ -226,10 +238,94 @@ TEST(KestrelCatErrors, WarnsOnceWhenTheColourSetIsMissing) {
     EXPECT_EQ(quiet.err, "");
 }
 
+// kestrel cat's command lines against the stand-in plug-in (whole line 02, digits 0e), with
+// standard input "a1\r\nb\x01" unless the case gives its own.
+TEST(KestrelCatOptions, CommandLinesAndTheirOutput) {
+    ProbeFolder probe;
+    const std::string kestrel = PROJECT_BINARY_DIR "/bin/kestrel";
+    struct Case {
+        std::vector<std::string> args;  // after "kestrel cat --plugin P"; "env" cases run through env
+        std::string input;
+        std::string out;
+    } cases[] = {
+        // Plain output is the file's bytes: CR LF, control bytes and the missing last line end.
+        {{"--format=plain", "-"}, "a1\r\nb\x01", "a1\r\nb\x01"},
+        {{"-p"}, "a1\r\nb\x01", "a1\r\nb\x01"},
+        {{"--color=never"}, "a1\r\nb\x01", "a1\r\nb\x01"},
+        // No file and a pipe: standard input.
+        {{"--format=attrs"}, "a1\r\nb\x01", "020e\n0202\n"},
+        {{"-n", "-p"}, "x\ny\n", "     1  x\n     2  y\n"},
+        {{"--color=always"}, "a1\n", "\x1b[32;49ma\x1b[93;49m1\x1b[0m\n"},
+        // The light theme darkens bright text: yellow becomes brown.
+        {{"--color=always", "--theme=light"}, "a1\n", "\x1b[32;49ma\x1b[33;49m1\x1b[0m\n"},
+        {{"env", "KESTREL_THEME=light", "--color=always"}, "a1\n", "\x1b[32;49ma\x1b[33;49m1\x1b[0m\n"},
+        // C1 controls written as UTF-8 are shown, not obeyed; C0 ones as before.
+        {{"--color=always"}, "a\xc2\x9b\x1b\n", "\x1b[32;49ma<U+009B>^[\x1b[0m\n"},
+        {{"--css", "--theme=light"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv;
+        std::vector<std::string> args = c.args;
+        if (args.front() == "env") {
+            argv = {"/usr/bin/env", args[1]};
+            args.erase(args.begin(), args.begin() + 2);
+        }
+        argv.insert(argv.end(), {kestrel, "cat", "--plugin", probe.plugin()});
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto result = runProcess(argv, c.input);
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        EXPECT_EQ(result.exitCode, 0) << shown << result.err;
+        if (c.args.front() == "--css") {
+            EXPECT_NE(result.out.find("pre.kestrel { background: #ffffff; color: #000000;"), std::string::npos)
+                << result.out;
+            EXPECT_NE(result.out.find(".kestrel .f14 { color: #ffff55; }"), std::string::npos);
+        } else {
+            EXPECT_EQ(result.out, c.out) << shown;
+        }
+    }
+}
+
+TEST(KestrelCatStreaming, PagesFollowTheInput) {
+    ProbeFolder probe;
+    // Tall pages by default: a refresh re-reads at most the type's backparse lines of the page
+    // before, not all of it. A second editor checks once that rows 100 and below are painted.
+    std::string text;
+    for (int n = 0; n < 5000; ++n) text += "x\n";
+    auto result = runKestrel({"cat", "--plugin", probe.plugin(), "--format=attrs", "--width", "10", "-"}, text);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(lines(probe.log()), (std::vector<std::string>{"top=0 height=4096 width=10 cursor=-1:0 name=-",
+                                                             "top=100 height=100 width=10 cursor=-1:0 name=-",
+                                                             "top=4096 height=4096 width=10 cursor=-1:0 name=-"}));
+    EXPECT_EQ(lines(result.out).size(), 5000u);
+
+    // A pipe that stalls: what came before the stall is a page of its own, shown at once.
+    ProbeFolder slow;
+    auto stalled = runProcess({"/bin/sh", "-c", "(printf 'a1\\nb'; sleep 1; printf '2\\nc\\n') | " PROJECT_BINARY_DIR
+                               "/bin/kestrel cat --format=attrs --width 10 --plugin " + slow.plugin()});
+    ASSERT_EQ(stalled.exitCode, 0) << stalled.err;
+    EXPECT_EQ(stalled.out, "020e\n020e\n02\n");
+    EXPECT_EQ(lines(slow.log()), (std::vector<std::string>{"top=0 height=4096 width=10 cursor=-1:0 name=-",
+                                                            "top=1 height=4096 width=10 cursor=-1:0 name=-"}));
+
+    // A line longer than the plug-in can take: its head is painted, the rest streamed through.
+    std::string longLine = std::string(200000, 'a') + "\xc3\xa9" + "\n7\n";
+    auto cut = runKestrel({"cat", "--plugin", probe.plugin(), "--format=plain", "-"}, longLine);
+    EXPECT_EQ(cut.out, longLine);
+    auto cutAttrs = runKestrel({"cat", "--plugin", probe.plugin(), "--format=attrs", "-"}, longLine);
+    std::vector<std::string> attrs = lines(cutAttrs.out);
+    ASSERT_EQ(attrs.size(), 2u);
+    EXPECT_EQ(attrs[0].size(), 2 * 200002u);
+    EXPECT_EQ(attrs[0].substr(0, 4), "0202");
+    // Held: the first 32768 columns, all a plug-in can paint (the stand-in paints the whole head).
+    EXPECT_EQ(attrs[0].find("00"), 2 * 32768u);
+    EXPECT_EQ(attrs[1], "0e");
+}
+
 TEST(KestrelCommandLine, AnswersHelpAndVersion) {
     auto version = runKestrel({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out.rfind("kestrel ", 0), 0u);
+    EXPECT_EQ(version.out, "kestrel " PROJECT_VERSION "\n");
     for (std::string command : {"cat", "view"}) {
         auto help = runKestrel({command, "--help"});
         EXPECT_EQ(help.exitCode, 0);

@@ -84,6 +84,72 @@ TEST(KestrelPluginAttrs, LeavesFilesOfNoTypeUnpainted) {
     EXPECT_EQ(attrsOf(folder, file), "0000000000\n");
 }
 
+TEST(KestrelPluginAttrs, PaintsEveryRowOfTallPages) {
+    // 150 lines on one page: rows 100 and below are painted too, whether the plug-in's region
+    // table grows with the window or kestrel falls back to pages of 100 rows.
+    PluginFolder folder(basicColorSet());
+    std::string text, expected;
+    for (int n = 0; n < 150; ++n) {
+        text += "x 42\n";
+        expected += "07070e0e\n";
+    }
+    EXPECT_EQ(attrsOf(folder, folder.file("tall.tst", text)), expected);
+}
+
+// The basic colour set with a catch-all type that chooses "tst" by a first line "#!tst".
+std::string colorSetWithSwitch() {
+    std::string colorSet = basicColorSet();
+    colorSet.replace(colorSet.find("</Prismel>"), 10,
+                     "  <type descr=\"Any file\" name=\"any\" exts=\"/./\">\n"
+                     "    <switch match=\"/^#!tst/\" type=\"tst\"/>\n    <scheme value=\"comment\"></scheme>\n"
+                     "  </type>\n</Prismel>\n");
+    return colorSet;
+}
+
+TEST(KestrelPluginAttrs, ChoosesTheTypeOfStandardInputAndByName) {
+    PluginFolder folder(colorSetWithSwitch());
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    } cases[] = {
+        // Standard input: the type comes from the first line.
+        {{"-"}, "#!tst\nif 4\n", "0707070707\n0b0b070e\n"},
+        {{}, "#!tst\nif 4\n", "0707070707\n0b0b070e\n"},
+        {{"-"}, "if 4\n", "07070707\n"},  // the catch-all type: default colour only
+        // -l picks the type by its name, also for standard input.
+        {{"-l", "tst", "-"}, "if 4\n", "0b0b070e\n"},
+        {{"--language=tst"}, "if 4\n", "0b0b070e\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"cat", "--plugin", folder.plugin(), "--format=attrs"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto result = runKestrel(args, c.input);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, c.out) << c.input;
+    }
+    auto list = runKestrel({"cat", "--plugin", folder.plugin(), "--list-languages"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.out,
+              "default     Defaults              /\\.never-chosen$/\n"
+              "tst         Test language         /\\.tst$/\n"
+              "any         Any file              /./\n");
+}
+
+TEST(KestrelPluginErrors, ReportsTheColourSetsProblemsOnce) {
+    // Two faults the loader goes past: a pattern that does not compile and a missing file.
+    std::string colorSet = basicColorSet();
+    colorSet.replace(colorSet.find("</Prismel>"), 10,
+                     "  <type name=\"bad\" exts=\"/(/\"><scheme value=\"comment\"/><load value=\"missing.hrc\"/></type>\n</Prismel>\n");
+    PluginFolder folder(colorSet);
+    std::string a = folder.file("a.tst", "if 42\n");
+    std::string b = folder.file("b.tst", "7\n");
+    auto result = runKestrel({"cat", "--plugin", folder.plugin(), "--format=attrs", a, b});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "0b0b070e0e\n0e\n");  // it goes on
+    EXPECT_EQ(result.err, "kestrel: warning: colour set has 2 problems; run prismel-check " + folder.colorSet() + "\n");
+}
+
 TEST(KestrelPluginAnsi, UsesTheTerminalsOwnColoursForTheDefaults) {
     PluginFolder folder(basicColorSet());
     std::string file = folder.file("a.tst", "x 42 if\n");

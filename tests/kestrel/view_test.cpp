@@ -60,8 +60,10 @@ TEST(KestrelView, MovesScrollsAndRefreshesOnEveryMove) {
     ASSERT_TRUE(view.waitForText("line 11/100, col 3")) << view.screen();
     EXPECT_EQ(lastLine(readFile(dir / "probe.log")).substr(0, 33), "top=9 height=9 width=60 cursor=10");
 
-    view.sendKeys({"g", "5", "0", "Enter"});
+    // The prompt's line, like a count's, is shown at the top of the window.
+    view.sendKeys({":", "50", "Enter"});
     ASSERT_TRUE(view.waitForText("line 50/100, col 1")) << view.screen();
+    EXPECT_EQ(rowsOf(view.screen())[0], "line 50");
     view.sendKeys({"/", "e 77", "Enter"});
     ASSERT_TRUE(view.waitForText("line 77/100, col 4")) << view.screen();
 

@@ -1,0 +1,38 @@
+// Whether the colour set has faults the plug-in silently went past. The plug-in keeps no load
+// log, so kestrel has prismel-check (installed beside it) load the same colour set in a child
+// process while the files are shown, and reports the count of its messages in one line. The
+// child runs on another processor, so a short file is not slowed by waiting for it at start.
+#ifndef KESTREL_COLORSET_AUDIT_H
+#define KESTREL_COLORSET_AUDIT_H
+
+#include <optional>
+#include <string>
+
+#include <sys/types.h>
+
+namespace kestrel {
+
+class ColorSetAudit {
+public:
+    // Starts prismel-check on the colour set at colorSetPath; nothing happens when prismel-check
+    // is not beside kestrel.
+    explicit ColorSetAudit(const std::string& colorSetPath);
+    ~ColorSetAudit();
+    ColorSetAudit(const ColorSetAudit&) = delete;
+    ColorSetAudit& operator=(const ColorSetAudit&) = delete;
+
+    // The one-line report ("colour set has 3 problems; run prismel-check PATH") once the check
+    // has ended with messages; nothing while it runs (unless wait), when it found none, or when
+    // it was reported already.
+    std::optional<std::string> report(bool wait);
+
+private:
+    std::string colorSetPath_;
+    pid_t child_ = -1;
+    int output_ = -1;
+    std::string text_;
+};
+
+}  // namespace kestrel
+
+#endif
