@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mkupdate/common_run.h"
+#include "lh5/common_run.h"
 
 namespace mkupdate {
 namespace {
@@ -174,10 +174,10 @@ std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const ui
     // The equal lines at both ends are found by comparing bytes, so that only the middle, where
     // the edits are, is split into lines and counted.
     const uint64_t limit = std::min(oldData.size(), newData.size());
-    uint64_t prefix = commonForward(oldData.data(), newData.data(), limit);
+    uint64_t prefix = lh5::CommonForward(oldData.data(), newData.data(), limit);
     if (prefix == oldData.size() && prefix == newData.size()) return {{0, 0, prefix}};
     while (prefix > 0 && newData[prefix - 1] != '\n') --prefix;
-    uint64_t suffix = commonBackward(oldData.data() + oldData.size(), newData.data() + newData.size(), limit - prefix);
+    uint64_t suffix = lh5::CommonBackward(oldData.data() + oldData.size(), newData.data() + newData.size(), limit - prefix);
     while (suffix > 0 && newData[newData.size() - suffix - 1] != '\n') --suffix;
     const std::span<const uint8_t> oldMiddle = oldData.subspan(prefix, oldData.size() - prefix - suffix);
     const std::span<const uint8_t> newMiddle = newData.subspan(prefix, newData.size() - prefix - suffix);

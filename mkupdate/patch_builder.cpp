@@ -13,7 +13,7 @@
 #include <queue>
 
 #include "applier/patch_command.h"
-#include "mkupdate/common_run.h"
+#include "lh5/common_run.h"
 #include "mkupdate/gap_aligner.h"
 #include "mkupdate/line_diff.h"
 
@@ -115,7 +115,7 @@ public:
             auto consider = [&](uint64_t p, bool verified) {
                 if (p + width_ > oldRange_.end) return;
                 if (!verified && std::memcmp(old_ + p, new_ + i, width_) != 0) return;
-                uint64_t forward = commonForward(old_ + p, new_ + i,
+                uint64_t forward = lh5::CommonForward(old_ + p, new_ + i,
                                                  std::min(oldRange_.end - p, newRange_.end - i));
                 if (forward < width_) return;
                 uint64_t back = 0;
@@ -263,7 +263,7 @@ void writePairedGap(PatchWriter &w, const uint8_t *old, const uint8_t *neu, uint
             ++k;
             continue;
         }
-        uint64_t same = commonForward(old + k, neu + k, length - k);
+        uint64_t same = lh5::CommonForward(old + k, neu + k, length - k);
         if (same >= kWorthCopying) {
             w.command(KindReplace, k - replaceStart, neu + replaceStart);
             w.command(KindCopy, same, nullptr);
@@ -291,9 +291,9 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
     // The bytes both files begin and end with are runs of their own; the anchors look only at
     // what lies between, where the edits are.
     const uint64_t shorter = std::min(oldData.size(), newData.size());
-    const uint64_t prefix = commonForward(oldData.data(), newData.data(), shorter);
+    const uint64_t prefix = lh5::CommonForward(oldData.data(), newData.data(), shorter);
     const uint64_t suffix =
-        commonBackward(oldData.data() + oldData.size(), newData.data() + newData.size(), shorter - prefix);
+        lh5::CommonBackward(oldData.data() + oldData.size(), newData.data() + newData.size(), shorter - prefix);
     Range oldMiddle{prefix, oldData.size() - suffix}, newMiddle{prefix, newData.size() - suffix};
     std::vector<Match> candidates;
     if (prefix) candidates.push_back({0, 0, prefix});
