@@ -59,8 +59,9 @@ TEST(Cache, SmallScrollsBackRestartAtTheTopLine) {
   const std::vector<HostWord> read = host.linesRead();
   ASSERT_FALSE(read.empty());
   EXPECT_EQ(read.front(), 495);
-  // Line 495 is inside a quote opened on 494: painted in the block's colour up to the quote's end.
-  EXPECT_EQ(host.regionsOf(495).front().start, 0);
+  // Line 495 is inside a quote opened on 494: "2" in the block's colour (2), the closing quote,
+  // then the number 3 outside.
+  EXPECT_EQ(host.regionsOf(495), (std::vector<Paint>{{495, 0, 0, 2}, {495, 1, 1, 2}, {495, 2, 3, 0}, {495, 3, 3, 6}}));
 }
 
 }  // namespace
