@@ -20,12 +20,15 @@
 
 namespace {
 
-// Small enough that one input stays well inside libFuzzer's one-second limit even when every
-// line spends its whole budget.
-constexpr size_t MaxLines = 40;
-constexpr size_t MaxLineLength = 400;
-constexpr int WindowHeight = 7;
-constexpr int Backparse = 10;
+// Small enough that one input stays well inside libFuzzer's one-second limit (under the
+// sanitizers) even when every line spends its whole budget: at most MaxTypes types, each parsed
+// in about 60 line parses, with a line budget a tenth of the plug-in's.
+constexpr size_t MaxLines = 16;
+constexpr size_t MaxLineLength = 200;
+constexpr int WindowHeight = 5;
+constexpr int Backparse = 6;
+constexpr int MaxTypes = 2;
+constexpr prismel::LineWorkScale FuzzWorkScale{prismel::LineWorkBase / 10, prismel::LineWorkPerByte / 8};
 
 struct Text {
   std::vector<std::string> lines;
@@ -60,7 +63,7 @@ void check(bool holds) {
 void checkWork(const prismel::LineParser& parser) {
   const prismel::LineWorkRecord& w = parser.workRecord;
   check(w.busiestSpent <= w.busiestLimit + prismel::MaxKeywordEntries + 2);
-  check(w.busiestLimit <= prismel::lineWorkBudget(prismel::MaxParsedLineLength));
+  check(w.busiestLimit <= prismel::lineWorkBudget(static_cast<int>(MaxLineLength), FuzzWorkScale));
   check((w.exhaustedLines > 0) == (w.firstExhaustedLine >= 0));
 }
 
@@ -106,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(set.loadWork.filesRead <= prismel::MaxLoadFiles);
   check(set.loadWork.elementsRead <= prismel::MaxLoadElements);
   const int n = static_cast<int>(text.lines.size());
-  for (prismel::FileType* t = set.nextType(nullptr); t; t = set.nextType(t)) {
+  int types = 0;
+  for (prismel::FileType* t = set.nextType(nullptr); t && types < MaxTypes; t = set.nextType(t), ++types) {
     set.loadType(t);
     check(set.loadWork.filesRead <= prismel::MaxLoadFiles);
     check(set.loadWork.elementsRead <= prismel::MaxLoadElements);
@@ -115,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parser.setLineSource(&Text::source, &text);
     parser.bindType(t);
     parser.setLinkCounter(&set.linkCount);
+    parser.workScale = FuzzWorkScale;
     int trimmedBefore = 0;
     int lastTop = 0;
     for (int top = 0; top < n; top += 3) refresh(parser, &trimmedBefore, &lastTop, top);
