@@ -1,4 +1,4 @@
-// The colour sets and texts of issue 17 that had no bound, each driven through the plug-in's
+// The colour sets and texts that once had no bound, each driven through the plug-in's
 // exports as a host drives them: processor time of start-up and of the refreshes, and the peak
 // resident memory of the process. One case per run, so that the peak belongs to that case; the
 // same source builds against any version of the module.
