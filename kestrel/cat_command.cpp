@@ -397,7 +397,10 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId, 
             }
         }
         for (long n = top; n < end; ++n) {
-            if (!writeLine(stream, n, renderer, out, window->colors().cells(n))) return false;
+            std::span<const Cell> cells = window->colors().cells(n);
+            // Without a background painted, nothing past the text shows.
+            if (!window->colors().mayShowBackground(n)) cells = cells.first(std::min(cells.size(), stream.line(n)->size()));
+            if (!writeLine(stream, n, renderer, out, cells)) return false;
         }
         if (stream.finished() && end == stream.endLine()) break;
         // The next refresh restarts at most at this page's top: keep it, forget the one before.

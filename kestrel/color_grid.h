@@ -42,13 +42,23 @@ public:
     // the end were never painted.
     std::span<const Cell> cells(long line) const {
         if (line < first_ || line - first_ >= static_cast<long>(count_)) return {};
-        return std::span<const Cell>(rows_[static_cast<size_t>(line - first_)]);
+        return std::span<const Cell>(rows_[static_cast<size_t>(line - first_)].cells);
+    }
+    // False when no request since the line's last clear had a background other than 0, so that
+    // nothing past the text needs showing (most lines: the renderers skip looking for it).
+    bool mayShowBackground(long line) const {
+        return line >= first_ && line - first_ < static_cast<long>(count_) &&
+               rows_[static_cast<size_t>(line - first_)].background;
     }
 
 private:
+    struct Row {
+        std::vector<Cell> cells;
+        bool background = false;
+    };
     long first_ = 0;
     size_t count_ = 0;
-    std::vector<std::vector<Cell>> rows_;
+    std::vector<Row> rows_;
 };
 
 }  // namespace kestrel

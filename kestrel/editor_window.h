@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "kestrel/color_grid.h"
 #include "kestrel/line_source.h"
@@ -58,6 +59,8 @@ private:
     LineSource& lines_;
     View view_;
     ColorGrid colors_;
+    // Per window row: the column past which nothing is held (-1 until the row is first painted).
+    std::vector<long> paintLimits_;
 };
 
 }  // namespace kestrel
