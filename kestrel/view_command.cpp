@@ -21,6 +21,7 @@
 #include "kestrel/commands.h"
 #include "kestrel/editor_window.h"
 #include "kestrel/glyphs.h"
+#include "kestrel/line_numbering.h"
 #include "kestrel/mapped_text.h"
 #include "kestrel/plugin_module.h"
 #include "kestrel/renderer.h"
@@ -156,10 +157,15 @@ size_t findBackward(std::string_view text, std::string_view pattern, size_t befo
     return std::string_view::npos;
 }
 
+// Lines in this many bytes are counted in a few milliseconds.
+constexpr size_t kCountAhead = 32u << 20;
+
 class Viewer {
 public:
     Viewer(const ViewOptions& options, MappedText& text, PluginModule& plugin)
-        : options_(options), text_(text), plugin_(plugin), numbers_(options.numbers) {
+        : options_(options), text_(text), numbering_(text), plugin_(plugin), numbers_(options.numbers) {
+        // A file that is counted in a few milliseconds shows its line count from the start.
+        if (text_.bytes().size() <= kCountAhead) text_.lineCount();
         openEditor();
     }
 
@@ -169,7 +175,11 @@ public:
             int key = screen_.readKey();
             if (following_) {
                 if (key == ERR) {
-                    if (text_.reload()) reopen(), goToEnd();
+                    if (text_.reload()) {
+                        numbering_.useFileNumbers();
+                        reopen();
+                    }
+                    goToEnd();
                     continue;
                 }
                 following_ = false;
@@ -190,15 +200,43 @@ private:
         return options_.nameGiven ? options_.name : options_.file == "-" ? std::string("-") : options_.file;
     }
     // A new editor for the plug-in: after a reload its cached blocks describe the old text.
-    void openEditor() { window_ = std::make_unique<EditorWindow>(++editorId_, fileName(), text_); }
+    void openEditor() { window_ = std::make_unique<EditorWindow>(++editorId_, fileName(), numbering_); }
     void reopen() {
         window_->close(plugin_);
         openEditor();
     }
 
-    bool hasLine(long line) { return text_.lineStart(line).has_value(); }
-    long lastLine() { return std::max(0L, text_.lineCount() - 1); }
-    std::string_view lineText(long line) { return text_.line(line).value_or(std::string_view()); }
+    bool hasLine(long line) { return numbering_.start(line).has_value(); }
+    long lastLine() { return numbering_.lastLine(); }
+    std::string_view lineText(long line) { return numbering_.line(line).value_or(std::string_view()); }
+
+    // Puts the cursor at a byte offset of the file. Where the index has not counted the lines up
+    // to it (and counting them would take long), the plug-in gets a new editor numbered around it.
+    void goToOffset(size_t offset) {
+        const size_t lineStart = text_.lineStartOf(offset);
+        const bool counted = text_.knownLineOf(lineStart).has_value() ||
+                             lineStart < text_.indexedBytes() + kCountAhead;
+        if (counted && numbering_.anchored()) {
+            numbering_.useFileNumbers();
+            reopen();
+        } else if (!counted) {
+            const long near = numbering_.anchored() ? numbering_.numberOf(lineStart) : -1;
+            // An anchor stays while the target is within a window's reach of the lines it knows.
+            if (!numbering_.anchored() || std::labs(near - cursorLine_) > 100000) {
+                numbering_.anchorAt(lineStart);
+                reopen();
+            }
+        }
+        const long line = numbering_.numberOf(lineStart);
+        cursorLine_ = line;
+        cursorColumn_ = static_cast<long>(offset - lineStart);
+    }
+    // The file's own numbers, for a line asked for by its number.
+    void useFileNumbers() {
+        if (!numbering_.anchored()) return;
+        numbering_.useFileNumbers();
+        reopen();
+    }
     long lineLength(long line) { return static_cast<long>(lineText(line).size()); }
 
     void moveTo(long line, long column) {
@@ -215,12 +253,15 @@ private:
     }
     // A line reached by a count or the prompt is shown at the top of the window.
     void showAtTop(long line) {
+        useFileNumbers();
         moveTo(line, 0);
         top_ = cursorLine_;
         pinTop_ = true;
     }
     void goToEnd() {
-        moveTo(lastLine(), 0);
+        const std::string_view bytes = text_.bytes();
+        goToOffset(bytes.empty() ? 0 : bytes.size() - 1);
+        cursorColumn_ = 0;
         top_ = std::max(0L, cursorLine_ - screen_.rows() + 1);
     }
 
@@ -282,6 +323,7 @@ private:
             case 'h': case 'H': screen_.showText(kKeysHelp); break;
             case 'R':
                 if (text_.reload()) {
+                    numbering_.useFileNumbers();
                     reopen();
                     message_ = "reloaded";
                 } else {
@@ -292,7 +334,10 @@ private:
             case 'F':
                 following_ = true;
                 message_ = "following (any key stops)";
-                if (text_.reload()) reopen();
+                if (text_.reload()) {
+                    numbering_.useFileNumbers();
+                    reopen();
+                }
                 goToEnd();
                 screen_.keyTimeout(200);
                 break;
@@ -327,19 +372,18 @@ private:
         }
         const std::string_view bytes = text_.bytes();
         for (long i = 0; i < times; ++i) {
-            const size_t here = *text_.lineStart(cursorLine_) + static_cast<size_t>(cursorColumn_);
-            size_t found = forward ? bytes.find(pattern_, std::min(here + 1, bytes.size()))
+            const size_t here = numbering_.start(cursorLine_).value_or(0) + static_cast<size_t>(cursorColumn_);
+            size_t found = forward ? text_.find(pattern_, std::min(here + 1, bytes.size()))
                                    : findBackward(bytes, pattern_, here);
             if (found == std::string_view::npos) {
-                found = forward ? bytes.find(pattern_) : findBackward(bytes, pattern_, bytes.size());
+                found = forward ? text_.find(pattern_, 0) : findBackward(bytes, pattern_, bytes.size());
                 if (found == std::string_view::npos) {
                     message_ = "not found: " + pattern_;
                     return;
                 }
                 message_ = forward ? "search wrapped to the top" : "search wrapped to the bottom";
             }
-            const long line = text_.lineOf(found);
-            moveTo(line, static_cast<long>(found - *text_.lineStart(line)));
+            goToOffset(found);
         }
     }
 
@@ -383,17 +427,23 @@ private:
 
         for (long row = 0; row < rows; ++row) {
             const long line = top_ + row;
-            if (auto text = text_.line(line)) {
+            if (auto text = numbering_.line(line)) {
                 screen_.drawLine(static_cast<int>(row), gutterFor(line), *text, window_->colors().cells(line), left_,
                                  options_.tab, pattern_);
             } else {
                 screen_.drawEmptyRow(static_cast<int>(row));
             }
         }
-        const long lines = text_.lineCount() >= 0 && text_.indexedBytes() == text_.bytes().size() ? text_.lineCount() : -1;
-        std::string where = "line " + std::to_string(cursorLine_ + 1) +
-                            (lines >= 0 ? "/" + std::to_string(lines) : std::string()) + ", col " +
-                            std::to_string(cursorShown + 1) + " ";
+        // Line numbers the index has not counted yet are not shown; the place in bytes is.
+        const auto fileLine = numbering_.fileNumber(cursorLine_);
+        const auto lines = text_.knownLineCount();
+        std::string where = fileLine ? "line " + std::to_string(*fileLine + 1) : std::string("line ?");
+        if (lines) where += "/" + std::to_string(*lines);
+        if (!fileLine) {
+            const size_t size = std::max<size_t>(1, text_.bytes().size());
+            where += " (" + std::to_string(numbering_.start(cursorLine_).value_or(0) * 100 / size) + "%)";
+        }
+        where += ", col " + std::to_string(cursorShown + 1) + " ";
         std::string name = " " + (options_.file == "-" ? std::string("standard input") : options_.file);
         if (!message_.empty()) name += "  " + message_;
         screen_.drawStatus(name, where);
@@ -403,6 +453,7 @@ private:
 
     const ViewOptions& options_;
     MappedText& text_;
+    LineNumbering numbering_;
     PluginModule& plugin_;
     std::unique_ptr<EditorWindow> window_;
     int editorId_ = 0;

@@ -17,9 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "kestrel/editor_window.h"
+#include "kestrel/line_numbering.h"
 #include "kestrel/mapped_text.h"
 #include "kestrel/plugin_module.h"
 
@@ -136,29 +138,41 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("view: %.0f MB file, resident before opening %.1f MB\n", fileMb, memoryMb("VmRSS:"));
+        // What kestrel view does: map the file and paint the first window; for the end, a new
+        // editor numbered around the last line (the lines are not counted on the way); a search
+        // from the top that finds the last line, which is then counted.
         Clock::time_point start = Clock::now();
         auto text = kestrel::MappedText::open(file.string(), error);
-        kestrel::EditorWindow window(1, file.string(), *text);
-        PluginRun run{*module, window};
-        run.show(0);
-        std::printf("view open + first window   %8.1f ms  resident %6.1f MB\n", millisecondsSince(start),
+        kestrel::LineNumbering numbering(*text);
+        auto window = std::make_unique<kestrel::EditorWindow>(1, file.string(), numbering);
+        PluginRun{*module, *window}.show(0);
+        std::printf("view open + first window   %8.2f ms  resident %6.1f MB\n", millisecondsSince(start),
                     memoryMb("VmRSS:"));
 
         start = Clock::now();
-        long last = text->lineCount() - 1;
-        run.show(std::max(0L, last - 49));
-        std::printf("view jump to the end       %8.1f ms  resident %6.1f MB  (%ld lines)\n", millisecondsSince(start),
-                    memoryMb("VmRSS:"), last + 1);
+        window->close(*module);
+        numbering.anchorAt(text->bytes().size() - 1);
+        window = std::make_unique<kestrel::EditorWindow>(2, file.string(), numbering);
+        const long last = numbering.lastLine();
+        PluginRun{*module, *window}.show(std::max(0L, last - 49));
+        std::printf("view jump to the end       %8.2f ms  resident %6.1f MB  (last line: %.40s)\n",
+                    millisecondsSince(start), memoryMb("VmRSS:"), std::string(*numbering.line(last)).c_str());
+        window->close(*module);
 
         start = Clock::now();
-        std::string_view bytes = text->bytes();
-        size_t found = bytes.find("KESTREL_LAST_LINE");
-        long line = text->lineOf(found);
-        run.show(line);
+        size_t found = text->find("KESTREL_LAST_LINE", 0);
+        double searchMs = millisecondsSince(start);
+        numbering.useFileNumbers();
+        window = std::make_unique<kestrel::EditorWindow>(3, file.string(), numbering);
+        const long line = text->lineOf(found);
+        PluginRun{*module, *window}.show(line);
         double ms = millisecondsSince(start);
-        std::printf("view search whole file     %8.1f ms  %8.0f MB/s  resident %6.1f MB  peak %6.1f MB\n", ms,
-                    fileMb / (ms / 1000.0), memoryMb("VmRSS:"), memoryMb("VmHWM:"));
-        window.close(*module);
+        std::printf("view search whole file     %8.1f ms  %8.0f MB/s  resident %6.1f MB\n", searchMs,
+                    fileMb / (searchMs / 1000.0), memoryMb("VmRSS:"));
+        std::printf("view count its lines, show %8.1f ms  %8.0f MB/s  resident %6.1f MB  (line %ld)\n", ms - searchMs,
+                    fileMb / ((ms - searchMs) / 1000.0), memoryMb("VmRSS:"), line + 1);
+        std::printf("view peak resident         %8.1f MB\n", memoryMb("VmHWM:"));
+        window->close(*module);
     }
     timeCat(kestrelBinary, file.string(), 0, "2 GB C file");
     timeCat(kestrelBinary, "/dev/zero", 1LL << 30, "/dev/zero, 1 GB out");
