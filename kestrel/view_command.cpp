@@ -333,7 +333,7 @@ private:
                 break;
             case 'F':
                 following_ = true;
-                message_ = "following (any key stops)";
+                message_ = "following";
                 if (text_.reload()) {
                     numbering_.useFileNumbers();
                     reopen();
