@@ -10,7 +10,7 @@ void ColorGrid::reset(long firstLine, size_t count) {
     count_ = count;
     if (rows_.size() < count) rows_.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        rows_[i].cells.clear();
+        rows_[i].size = 0;
         rows_[i].background = false;
     }
     // Rows a taller window used once and this one does not need give their memory back.
@@ -23,7 +23,7 @@ void ColorGrid::paint(long line, long startColumn, long endColumn, uint8_t attri
     std::vector<Cell>& cells = row.cells;
     if (startColumn == -1) {
         // Keep the storage: the plug-in clears a line right before it paints it again.
-        cells.clear();
+        row.size = 0;
         row.background = false;
         return;
     }
@@ -34,14 +34,11 @@ void ColorGrid::paint(long line, long startColumn, long endColumn, uint8_t attri
     const size_t end = std::min(static_cast<size_t>(endColumn), limit - 1) + 1;
     const Cell value = static_cast<Cell>(kPainted | attribute);
     if ((attribute >> 4) != 0) row.background = true;
-    // Each cell is written once: what grows the line is filled with the value at once.
-    if (cells.size() < end) {
-        if (cells.size() < start) cells.resize(start, Cell{0});
-        std::fill(cells.begin() + static_cast<long>(start), cells.end(), value);
-        cells.resize(end, value);
-    } else {
-        std::fill(cells.begin() + static_cast<long>(start), cells.begin() + static_cast<long>(end), value);
-    }
+    if (cells.size() < end) cells.resize(std::max(end, 2 * cells.size()));
+    Cell* data = cells.data();
+    if (row.size < start) std::fill(data + row.size, data + start, Cell{0});
+    std::fill(data + start, data + end, value);
+    row.size = std::max(row.size, end);
 }
 
 }  // namespace kestrel

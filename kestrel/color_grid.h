@@ -42,7 +42,8 @@ public:
     // the end were never painted.
     std::span<const Cell> cells(long line) const {
         if (line < first_ || line - first_ >= static_cast<long>(count_)) return {};
-        return std::span<const Cell>(rows_[static_cast<size_t>(line - first_)].cells);
+        const Row& row = rows_[static_cast<size_t>(line - first_)];
+        return std::span<const Cell>(row.cells.data(), row.size);
     }
     // False when no request since the line's last clear had a background other than 0, so that
     // nothing past the text needs showing (most lines: the renderers skip looking for it).
@@ -52,8 +53,10 @@ public:
     }
 
 private:
+    // cells only grows, so that paging writes into storage it has already; size cells are held.
     struct Row {
         std::vector<Cell> cells;
+        size_t size = 0;
         bool background = false;
     };
     long first_ = 0;

@@ -141,12 +141,14 @@ bool LineStream::readRest(const std::function<void(std::string_view)>& piece, st
 void LineStream::dropBefore(long line) {
     if (line <= first_) return;
     size_t count = static_cast<size_t>(std::min(line, endLine()) - first_);
-    size_t offset = count < lines_.size() ? lines_[count].offset : scanned_;
-    buffer_.erase(0, offset);
-    scanned_ -= offset;
+    const size_t dropped = count < lines_.size() ? lines_[count].offset : scanned_;
     lines_.erase(lines_.begin(), lines_.begin() + static_cast<long>(count));
-    for (Line& l : lines_) l.offset -= offset;
     first_ += static_cast<long>(count);
+    // The bytes of dropped lines go once they outweigh the rest, so each byte moves about once.
+    if (dropped < buffer_.size() - dropped) return;
+    buffer_.erase(0, dropped);
+    scanned_ -= dropped;
+    for (Line& l : lines_) l.offset -= dropped;
 }
 
 std::optional<std::string_view> LineStream::line(long n) {
