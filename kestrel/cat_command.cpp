@@ -334,26 +334,31 @@ bool writeLine(LineStream& stream, long n, Renderer& renderer, OutputSink& out, 
 }
 
 // The plug-in's region table had 100 rows whatever the window's height (rows below get the
-// default colour only) before it grew with the window. A second editor shows rows 100 to 199 in
-// a window of 100 rows; when its colours differ from those of the tall window, pages are 100
-// rows tall for the rest of the run.
+// default colour only) before it grew with the window. Two editors show the first lines: one in
+// a window of 200 rows, one rows 100 to 199 in a window of 100; when their colours differ,
+// pages are 100 rows tall for the rest of the run. The check parses 400 lines once.
 constexpr long kShortWindow = 100;
 
-bool paintsTallWindows(const EditorWindow& tall, LineStream& stream, PluginModule& plugin, int editorId,
-                       const std::string& fileName) {
-    EditorWindow probe(editorId, fileName, stream);
-    EditorWindow::View view = tall.view();
+bool paintsTallWindows(LineStream& stream, PluginModule& plugin, int& editorId, const std::string& fileName,
+                       EditorWindow::View view) {
+    EditorWindow tall(editorId++, fileName, stream);
+    EditorWindow shortWindow(editorId++, fileName, stream);
+    view.topLine = 0;
+    view.height = 2 * kShortWindow;
+    tall.setView(view);
+    tall.refresh(plugin);
     view.topLine = kShortWindow;
     view.height = kShortWindow;
-    probe.setView(view);
-    probe.refresh(plugin);
+    shortWindow.setView(view);
+    shortWindow.refresh(plugin);
     bool same = true;
     for (long n = kShortWindow; n < 2 * kShortWindow && stream.line(n); ++n) {
         auto a = tall.colors().cells(n);
-        auto b = probe.colors().cells(n);
+        auto b = shortWindow.colors().cells(n);
         same = same && std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
-    probe.close(plugin);
+    tall.close(plugin);
+    shortWindow.close(plugin);
     return same;
 }
 
@@ -369,7 +374,7 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId, 
                 Renderer& renderer, OutputSink& out, const CatOptions& options, PageHeight& pages,
                 bool& painted) {
     long& height = pages.rows;
-    auto window = std::make_unique<EditorWindow>(editorId++, fileName, stream);
+    EditorWindow window(editorId++, fileName, stream);
     long top = 0;
     for (;;) {
         if (!stream.readPage(top, static_cast<size_t>(height), kPageBytes)) return false;
@@ -385,21 +390,19 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId, 
         view.shownWidth = options.render.width;
         view.cursorLine = options.cursorLine;
         view.cursorColumn = options.cursorColumn;
-        window->setView(view);
-        if (window->refresh(plugin) != 0) painted = true;
         if (!pages.checked && top == 0 && height > kShortWindow && end > kShortWindow) {
             pages.checked = true;
-            if (!paintsTallWindows(*window, stream, plugin, editorId++, fileName)) {
+            if (!paintsTallWindows(stream, plugin, editorId, fileName, view)) {
                 height = kShortWindow;
-                window->close(plugin);
-                window = std::make_unique<EditorWindow>(editorId++, fileName, stream);
                 continue;
             }
         }
+        window.setView(view);
+        if (window.refresh(plugin) != 0) painted = true;
         for (long n = top; n < end; ++n) {
-            std::span<const Cell> cells = window->colors().cells(n);
+            std::span<const Cell> cells = window.colors().cells(n);
             // Without a background painted, nothing past the text shows.
-            if (!window->colors().mayShowBackground(n)) cells = cells.first(std::min(cells.size(), stream.line(n)->size()));
+            if (!window.colors().mayShowBackground(n)) cells = cells.first(std::min(cells.size(), stream.line(n)->size()));
             if (!writeLine(stream, n, renderer, out, cells)) return false;
         }
         if (stream.finished() && end == stream.endLine()) break;
@@ -409,7 +412,7 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId, 
         // A pipe that has nothing more ready yet: what was read is shown now.
         out.flush();
     }
-    window->close(plugin);
+    window.close(plugin);
     return true;
 }
 

@@ -289,13 +289,14 @@ TEST(KestrelCatOptions, CommandLinesAndTheirOutput) {
 TEST(KestrelCatStreaming, PagesFollowTheInput) {
     ProbeFolder probe;
     // Tall pages by default: a refresh re-reads at most the type's backparse lines of the page
-    // before, not all of it. A second editor checks once that rows 100 and below are painted.
+    // before, not all of it. Two editors check once that rows 100 and below are painted.
     std::string text;
     for (int n = 0; n < 5000; ++n) text += "x\n";
     auto result = runKestrel({"cat", "--plugin", probe.plugin(), "--format=attrs", "--width", "10", "-"}, text);
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(lines(probe.log()), (std::vector<std::string>{"top=0 height=4096 width=10 cursor=-1:0 name=-",
+    EXPECT_EQ(lines(probe.log()), (std::vector<std::string>{"top=0 height=200 width=10 cursor=-1:0 name=-",
                                                              "top=100 height=100 width=10 cursor=-1:0 name=-",
+                                                             "top=0 height=4096 width=10 cursor=-1:0 name=-",
                                                              "top=4096 height=4096 width=10 cursor=-1:0 name=-"}));
     EXPECT_EQ(lines(result.out).size(), 5000u);
 
