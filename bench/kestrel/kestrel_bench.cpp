@@ -109,8 +109,8 @@ void timeCat(const std::string& kestrel, const std::string& path, long long limi
     struct rusage usage {};
     ::wait4(child, &status, 0, &usage);
     double seconds = millisecondsSince(start) / 1000.0;
-    std::printf("cat %-22s first page %7.1f ms  %8.1f MB/s of output  peak %6.1f MB\n", label, first,
-                static_cast<double>(total) / 1e6 / seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("cat %-22s first page %7.1f ms  %6.1f s  %8.1f MB/s of output  peak %6.1f MB\n", label, first,
+                seconds, static_cast<double>(total) / 1e6 / seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
 }
 
 }  // namespace
