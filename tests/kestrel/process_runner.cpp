@@ -1,6 +1,8 @@
 // Child processes and scratch folders for the kestrel tests (see process_runner.h).
 #include "process_runner.h"
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -65,6 +67,11 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     result.err = readFile(io / "err");
     return result;
 }
+
+// kestrel keeps the count of the colour set's problems in the user's cache folder; the tests'
+// runs keep theirs in the build tree instead.
+[[maybe_unused]] const bool kCacheInBuildTree =
+    ::setenv("XDG_CACHE_HOME", PROJECT_BINARY_DIR "/tests/kestrel-cache", 1) == 0;
 
 ProcessResult runKestrel(const std::vector<std::string>& args, const std::string& input) {
     std::vector<std::string> argv{PROJECT_BINARY_DIR "/bin/kestrel"};
