@@ -17,7 +17,8 @@ void ColorGrid::reset(long firstLine, size_t count) {
     for (size_t i = count; i < rows_.size(); ++i) std::vector<Cell>().swap(rows_[i].cells);
 }
 
-void ColorGrid::paint(long line, long startColumn, long endColumn, uint8_t attribute, size_t limit) {
+void ColorGrid::paint(long line, long startColumn, long endColumn, uint8_t attribute, size_t limit,
+                      size_t textLength) {
     if (line < first_ || line - first_ >= static_cast<long>(count_)) return;
     Row& row = rows_[static_cast<size_t>(line - first_)];
     std::vector<Cell>& cells = row.cells;
@@ -28,6 +29,7 @@ void ColorGrid::paint(long line, long startColumn, long endColumn, uint8_t attri
         return;
     }
     startColumn = std::max(startColumn, 0L);
+    if ((attribute >> 4) == 0) limit = std::min(limit, textLength);
     limit = std::min(limit, static_cast<size_t>(kPaintableColumns));
     if (endColumn < startColumn || static_cast<size_t>(startColumn) >= limit) return;
     const size_t start = static_cast<size_t>(startColumn);

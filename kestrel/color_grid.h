@@ -34,9 +34,10 @@ public:
     void reset(long firstLine, size_t count);
 
     // startColumn -1 clears the line. Otherwise columns startColumn to endColumn (inclusive) of
-    // the line get attribute; columns at or past limit are dropped. Requests for lines outside
-    // the window, or with endColumn below startColumn, change nothing.
-    void paint(long line, long startColumn, long endColumn, uint8_t attribute, size_t limit);
+    // the line get attribute; columns at or past limit are dropped, and so are those past the
+    // text (textLength) when the background is 0: past the text only a background shows.
+    // Requests for lines outside the window, or with endColumn below startColumn, change nothing.
+    void paint(long line, long startColumn, long endColumn, uint8_t attribute, size_t limit, size_t textLength);
 
     // The cells of a line; empty when nothing painted it (every column unpainted). Columns past
     // the end were never painted.

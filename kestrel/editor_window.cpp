@@ -11,7 +11,7 @@ EditorWindow::EditorWindow(int editorId, std::string fileName, LineSource& lines
 void EditorWindow::setView(const View& view) {
     view_ = view;
     colors_.reset(view.topLine, static_cast<size_t>(std::max(0L, view.height)));
-    paintLimits_.assign(static_cast<size_t>(std::max(0L, view.height)), -1);
+    rowLimits_.assign(static_cast<size_t>(std::max(0L, view.height)), RowLimits());
 }
 
 int EditorWindow::refresh(PluginModule& plugin) {
@@ -64,14 +64,15 @@ void EditorWindow::addColor(const ColorRequest& request) {
     // Only the window's lines are held; the plug-in may name others.
     if (line < view_.topLine || line >= view_.topLine + view_.height) return;
     // The plug-in sends many requests per line; its length is looked up once.
-    long& limit = paintLimits_[static_cast<size_t>(line - view_.topLine)];
-    if (limit < 0) {
+    RowLimits& row = rowLimits_[static_cast<size_t>(line - view_.topLine)];
+    if (row.limit < 0) {
         auto text = lines_.line(line);
         if (!text) return;
-        limit = std::max(static_cast<long>(text->size()), std::max(0L, view_.leftColumn + view_.shownWidth));
+        row.textLength = text->size();
+        row.limit = std::max(static_cast<long>(text->size()), std::max(0L, view_.leftColumn + view_.shownWidth));
     }
     colors_.paint(line, static_cast<long>(request.startColumn), static_cast<long>(request.endColumn),
-                  static_cast<uint8_t>(request.attribute & 0xFF), static_cast<size_t>(limit));
+                  static_cast<uint8_t>(request.attribute & 0xFF), static_cast<size_t>(row.limit), row.textLength);
 }
 
 }  // namespace kestrel

@@ -59,8 +59,13 @@ private:
     LineSource& lines_;
     View view_;
     ColorGrid colors_;
-    // Per window row: the column past which nothing is held (-1 until the row is first painted).
-    std::vector<long> paintLimits_;
+    // Per window row: the column past which nothing is held and the line's length (limit -1
+    // until the row is first painted).
+    struct RowLimits {
+        long limit = -1;
+        size_t textLength = 0;
+    };
+    std::vector<RowLimits> rowLimits_;
 };
 
 }  // namespace kestrel
