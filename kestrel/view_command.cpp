@@ -444,6 +444,7 @@ private:
             where += " (" + std::to_string(numbering_.start(cursorLine_).value_or(0) * 100 / size) + "%)";
         }
         where += ", col " + std::to_string(cursorShown + 1) + " ";
+        if (lines && *lines == 0) where = "empty ";
         std::string name = " " + (options_.file == "-" ? std::string("standard input") : options_.file);
         if (!message_.empty()) name += "  " + message_;
         screen_.drawStatus(name, where);
