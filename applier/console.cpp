@@ -58,6 +58,30 @@ void PrintText(const char *text) {
     PrintBytes(" ", 1);
 }
 
+void PrintVisible(const char *text) {
+    char out[256];
+    uint32_t fill = 0;
+    for (const char *p = text; *p; ++p) {
+        if (fill + 2 > sizeof out) {
+            PrintBytes(out, fill);
+            fill = 0;
+        }
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F) {
+            out[fill++] = '^';
+            out[fill++] = static_cast<char>(c ^ 0x40);
+        } else {
+            out[fill++] = static_cast<char>(c);
+        }
+    }
+    PrintBytes(out, fill);
+}
+
+void PrintName(const char *text) {
+    PrintVisible(text);
+    PrintBytes(" ", 1);
+}
+
 void PrintMessage(int16_t i) {
     const char *text = MessageText(i);
     if (text) PrintText(text);

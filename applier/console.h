@@ -26,5 +26,11 @@ void PrintNewLine();
 void PrintCount(uint16_t value);
 // The bytes as they are, no blank after.
 void PrintBytes(const char *bytes, uint32_t count);
+// A text from the update file (a title, a name): its control bytes (below 0x20, and 0x7F) are
+// shown as ^ and a letter (ESC as ^[), so that an update file cannot steer the terminal. No blank
+// after.
+void PrintVisible(const char *text);
+// PrintVisible, then one blank.
+void PrintName(const char *text);
 
 }  // namespace applier

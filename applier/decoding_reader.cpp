@@ -24,21 +24,23 @@
 
 #include <cstring>
 
+#include "applier/lh5_format.h"
+
 namespace applier {
 namespace {
 
-constexpr uint32_t NC = 510;  // literal/length alphabet: 256 literals, lengths 3..256
-constexpr uint32_t NP = 14;   // position alphabet: distance bit counts 0..13
-constexpr uint32_t NT = 19;   // pre-tree alphabet: code lengths 0..16 and two zero runs
-constexpr int CBIT = 9;
-constexpr int PBIT = 4;
-constexpr int TBIT = 5;
-constexpr int kMaxCodeLength = 16;
+using lh5format::CBIT;
+using lh5format::kMaxCodeLength;
+using lh5format::NC;
+using lh5format::NP;
+using lh5format::NT;
+using lh5format::PBIT;
+using lh5format::TBIT;
 constexpr int kCTableBits = 12;
 constexpr int kPTableBits = 8;
 constexpr uint32_t kTreeNodes = 2 * NC - 1;
 constexpr uint16_t kNoEntry = 0xFFFF;
-constexpr uint32_t kMatchBias = 253;  // length symbol - 253 = match length
+using lh5format::kMatchBias;
 constexpr uint32_t kWindowMask = DecodingReader::kWindowSize - 1;
 // Bits a literal/length symbol may need: its code, a position code and 12 extra bits.
 constexpr uint32_t kBitsPerSymbol = 16 + 16 + 12;
@@ -209,18 +211,23 @@ inline uint32_t DecodeSymbol(Bits &b, const uint16_t *table, int tableBits, cons
     return j;
 }
 
+// A count of 0 means a code of one symbol, which costs no bits: the next nbit bits name it, and
+// every entry of the table decodes to it. Returns 0 when the symbol is past the alphabet.
+int ReadSingleSymbolCode(Bits &b, int nbit, uint32_t symbols, uint8_t *len, uint16_t *table,
+                         int tableBits) {
+    const uint32_t only = b.Get(nbit);
+    if (only >= symbols) return 0;
+    std::memset(len, 0, symbols);
+    for (uint32_t i = 0; i < (1u << tableBits); ++i) table[i] = uint16_t(only);
+    return 1;
+}
+
 // Reads the lengths of the pre-tree or of the position code and builds its 8-bit table.
 // zeroRunAfter is the index after which a 2-bit zero run follows (pre-tree only), else 0.
 int ReadSmallCode(Bits &b, uint32_t nn, int nbit, uint32_t zeroRunAfter, uint8_t *len,
                   uint16_t *table) {
     const uint32_t n = b.Get(nbit);
-    if (n == 0) {
-        const uint32_t only = b.Get(nbit);
-        if (only >= nn) return 0;
-        std::memset(len, 0, nn);
-        for (uint32_t i = 0; i < (1u << kPTableBits); ++i) table[i] = uint16_t(only);
-        return 1;
-    }
+    if (n == 0) return ReadSingleSymbolCode(b, nbit, nn, len, table, kPTableBits);
     if (n > nn) return 0;
     uint32_t i = 0;
     while (i < n) {
@@ -246,13 +253,7 @@ int ReadSmallCode(Bits &b, uint32_t nn, int nbit, uint32_t zeroRunAfter, uint8_t
 // Reads the literal/length code lengths through the pre-tree and builds the 12-bit table.
 int ReadLiteralCode(Bits &b) {
     const uint32_t n = b.Get(CBIT);
-    if (n == 0) {
-        const uint32_t only = b.Get(CBIT);
-        if (only >= NC) return 0;
-        std::memset(cLen, 0, NC);
-        for (uint32_t i = 0; i < (1u << kCTableBits); ++i) cTable[i] = uint16_t(only);
-        return 1;
-    }
+    if (n == 0) return ReadSingleSymbolCode(b, CBIT, NC, cLen, cTable, kCTableBits);
     if (n > NC) return 0;
     uint32_t i = 0;
     while (i < n) {

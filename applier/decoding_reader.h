@@ -15,13 +15,14 @@
 
 #include <cstdint>
 
+#include "applier/lh5_format.h"
 #include "applier/platform/os_layer.h"
 
 namespace applier {
 
 class DecodingReader {
 public:
-    static constexpr uint32_t kWindowSize = 8192;  // the LZSS dictionary and the output buffer
+    static constexpr uint32_t kWindowSize = lh5format::kWindowSize;  // the LZSS dictionary and the output buffer
     static constexpr uint32_t kInputSize = 8192;   // compressed bytes read from a file at once
     static constexpr uint32_t kFrameSize = 8;      // the two u32 sizes in front of the data
 

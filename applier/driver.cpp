@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "applier/apply_totals.h"
+#include "applier/check_pass.h"
 #include "applier/console.h"
 #include "applier/failure_list.h"
 #include "applier/operations.h"
 #include "applier/password.h"
 #include "applier/platform/os_layer.h"
-#include "applier/target_search.h"
 #include "applier/update_format.h"
 #include "applier/update_stream.h"
 
@@ -91,7 +91,7 @@ int Run() {
     PrintMessage(MsgBannerLine3);
 
     FileHandle file;
-    if (updatePath[0] == '\0' || !Os().Open(updatePath, OpenRead, &file)) {
+    if (updatePath[0] == '\0' || !Os().OpenUpdateFile(updatePath, &file)) {
         PrintMessage(MsgUnableToOpenUpdateFile);
         return kStatusAborted;
     }
@@ -103,13 +103,13 @@ int Run() {
 
     PrintNewLine();
     if (header.flags & ShowTitle) {
-        PrintBytes(header.title, static_cast<uint32_t>(std::strlen(header.title)));
+        PrintVisible(header.title);
         PrintBytes("  ", 2);
     }
     if (header.flags & AskPassword) {
         char line[kPasswordLineMax + 1];
         uint32_t length = 0;
-        int typed = ReadPassword(line, &length);
+        int typed = ReadPassword(MessageText(MsgPasswordPrompt), line, &length);
         int matches = typed && PasswordMatches(header.password, line, length);
         std::memset(line, 0, sizeof line);
         if (!matches) {
@@ -119,16 +119,16 @@ int Run() {
     }
     PrintNewLine();
 
-    if (header.flags & VerifyFirst) {
-        int failures = VerifyPass(header.flags, header.recordCount);
-        if (failures < 0) return Damaged();
-        if (failures > 0) {
-            PrintMessage(MsgVerifyFailed);
-            PrintFailureList();
-            PrintNewLine();
-            PrintNewLine();
-            return End(kStatusFailed);
-        }
+    // The whole stream is read once before the first change (with VerifyFirst this is the
+    // verification pass), so that damage stops the run with nothing changed.
+    int failures = CheckPass(header.flags, header.recordCount);
+    if (failures < 0) return Damaged();
+    if (failures > 0) {
+        PrintMessage(MsgVerifyFailed);
+        PrintFailureList();
+        PrintNewLine();
+        PrintNewLine();
+        return End(kStatusFailed);
     }
 
     if (!Os().Seek(file, static_cast<int64_t>(start), SeekSet, nullptr) ||
@@ -145,7 +145,8 @@ int Run() {
     PrintSummary();
     PrintNewLine();
     PrintNewLine();
-    return kStatusDone;
+    // A script must be able to tell that something was not done.
+    return failureList.entries > 0 || failureList.overflowed > 0 ? kStatusSomeFailed : kStatusDone;
 }
 
 }  // namespace applier

@@ -40,7 +40,7 @@ void PrintFailureList() {
         uint8_t length = failureList.area[at];
         std::memcpy(path, failureList.area + at + 2, length);
         path[length] = '\0';
-        PrintText(path);
+        PrintName(path);
         PrintNewLine();
         at += 2 + length;
     }

@@ -15,7 +15,7 @@ enum MessageId : int16_t {
     MsgBannerLine3 = 3,
     MsgDamagedUpdateFile = 4,  // the update file cannot be decoded; the run stops
     MsgPathRefused = 5,        // a record path leaves the tree or does not fit
-    MsgUnableToDelete = 6,
+    MsgUnableToDelete = 6,     // a file or a directory
     MsgInvalidPassword = 7,
     MsgVerifying = 8,
     MsgVerified = 9,
@@ -27,7 +27,7 @@ enum MessageId : int16_t {
     MsgAdding = 15,
     MsgDeleting = 16,
     MsgUnableToCreateDirectory = 17,
-    MsgUnableToDeleteDirectory = 18,
+    MsgPasswordPrompt = 18,    // shown on a terminal before the password is read
     MsgUnableToReplace = 19,   // an update could not be written or swapped in; the old file stays
     MsgMoreFailures = 20,      // the failure list was full
     MsgUpdating = 21,

@@ -1,8 +1,15 @@
 // The five operations and the apply pass. Every file-system result is examined: a refused call
 // fails its operation (message, failure-list entry, no count), while a state that is already the
-// wanted one (deleting what is not there, creating a directory that exists) is success. An update
-// is flushed to disk before it replaces anything, and rolled back when it cannot be swapped in, so
-// that the old content keeps its name.
+// wanted one (deleting what is not there, creating a directory that exists) is success.
+//
+// Nothing is lost when an operation fails or the run is killed at any point: new content (an
+// update's result, an added file) is written to a temporary file in the target's own directory,
+// checked (size, checksum), given the old file's mode, flushed, and renamed over the old name, and
+// the directory is flushed after that rename. A backup is made by a hard link before that rename,
+// so the old name is never empty; a run killed after it finds the backup already made and
+// completes. Where the file system refuses hard links, the old file is moved to the backup name
+// first, as the original engine did, and moved back when the new file cannot take its place.
+// Files are compared by identity (device and inode), not by spelling, before a rename or delete.
 #include "applier/operations.h"
 
 #include <cstring>
@@ -19,10 +26,21 @@
 namespace applier {
 namespace {
 
-char tempName[] = "_UPDTEMP.AAA";
-constexpr int kTempLetters = 9;  // where the three changing letters begin
+// Temporary names: "_UPDTEMP.AAA" to "_UPDTEMP.ZZZ", beside the file they stand in for.
+constexpr char kTempBase[] = "_UPDTEMP.AAA";
+constexpr uint32_t kTempNameSize = kHostPathSize + sizeof kTempBase;
+char tempName[kTempNameSize];  // the new content, until it is renamed into place
+char linkName[kTempNameSize];  // a second name of the old file, until it becomes the backup
 
 UpdateRecord record;
+
+// The names an update works with, and what each named when the update began.
+struct UpdateNames {
+    char oldPath[kHostPathSize], backupPath[kHostPathSize], newPath[kHostPathSize];
+    int hasBackup;
+    FileFacts old, backup, replaced;  // replaced: what the new name held
+};
+UpdateNames names;
 
 // The outcome of moving bytes into an output file.
 enum Transfer : int { TransferDone = 0, TransferFailed = 1, TransferDamaged = 2 };
@@ -35,6 +53,45 @@ void Fail(MessageId message, const char *path) {
 // Deletes a file; a file that is not there counts as deleted.
 int DeleteFile(const char *hostPath) {
     return Os().Delete(hostPath) || Os().PathKind(hostPath) == PathNone;
+}
+
+// The host form of a record path that can be reached without passing through a link; otherwise
+// the record fails with the path-refused message.
+int ReachablePath(const char *systemPath, char *hostPath, PathKindResult *kind) {
+    if (ToHostPath(systemPath, hostPath)) {
+        *kind = Os().PathKind(hostPath);
+        if (*kind != PathThroughLink) return 1;
+    }
+    Fail(MsgPathRefused, systemPath);
+    return 0;
+}
+
+// Sets name to directory + "/" + kTempBase; returns where its three changing letters begin.
+uint32_t FirstTempName(const char *directory, char *name) {
+    size_t n = std::strlen(directory);
+    std::memcpy(name, directory, n);
+    if (n) name[n++] = '/';
+    std::memcpy(name + n, kTempBase, sizeof kTempBase);
+    return static_cast<uint32_t>(n + sizeof kTempBase - 4);
+}
+
+// The next temporary name, the last letter fastest; 0 after "ZZZ".
+int NextTempName(char *name, uint32_t letters) {
+    int i = static_cast<int>(letters) + 2;
+    while (i >= static_cast<int>(letters) && name[i] == 'Z') name[i--] = 'A';
+    if (i < static_cast<int>(letters)) return 0;
+    ++name[i];
+    return 1;
+}
+
+// Gives the file at existing a free temporary name beside directory's other files (linkName).
+int LinkToFreeName(const char *existing, const char *directory) {
+    uint32_t letters = FirstTempName(directory, linkName);
+    do {
+        if (Os().HardLink(existing, linkName)) return 1;
+        if (Os().PathKind(linkName) == PathNone) return 0;  // free, and still refused
+    } while (NextTempName(linkName, letters));
+    return 0;
 }
 
 // Puts n update-file bytes into the output, adding them to the checksum.
@@ -103,30 +160,101 @@ Transfer ApplyPatch(uint16_t *s) {
     }
 }
 
-// Ends an output file: buffer written, data on disk when it is to replace another file, stamp
-// set, closed. Returns 0 when any of it, or any write before, failed.
-int FinishOutput(FileHandle file, int replacesAFile) {
+// Ends an output file: buffer written, data on disk, stamp set, closed. Returns 0 when any of it,
+// or any write before, failed.
+int FinishOutput(FileHandle file) {
     int ok = FileWriterFlush();
-    ok = ok && (!replacesAFile || Os().Flush(file));
+    ok = ok && Os().Flush(file);
     ok = ok && SetWriteTime(file, record);
     return Os().Close(file) && ok;
 }
 
-// Moves the checked new version into place: the old file to its backup name (taking the place of
-// an earlier backup), then the temporary file to the new name. When the second step is refused the
-// old file goes back to its name. Without a backup name the old file stays where it is, unless the
-// new file takes its name.
-int SwapIn(const char *oldPath, const char *backupPath, const char *newPath) {
-    if (!backupPath[0]) return Os().ReplaceFile(tempName, newPath);
-    if (!Os().ReplaceFile(oldPath, backupPath)) return 0;
-    if (Os().ReplaceFile(tempName, newPath)) return 1;
-    Os().Rename(backupPath, oldPath);
+// Renames the temporary file over target and flushes the directory, so that the new name holds
+// the whole new file even after a power cut.
+int RenameIntoPlace(const char *target) {
+    return Os().ReplaceFile(tempName, target) && Os().FlushDirectory(target);
+}
+
+// Works out the names of a found update and what they hold. Refuses (MsgPathRefused) names that
+// pass through a link, and a backup name that is the old or the new file's own name in other
+// words: moving the old file there, or the new file over it, would cost one of them.
+MessageId PrepareNames() {
+    UpdateNames &n = names;
+    n.hasBackup = record.backupName[0] != '\0';
+    n.backupPath[0] = '\0';
+    if (!ToHostPath(record.oldName, n.oldPath) || !ToHostPath(record.newName, n.newPath) ||
+        (n.hasBackup && !ToHostPath(record.backupName, n.backupPath)))
+        return MsgPathRefused;
+    if (Os().PathKind(n.newPath) == PathThroughLink ||
+        (n.hasBackup && Os().PathKind(n.backupPath) == PathThroughLink))
+        return MsgPathRefused;
+    if (!Os().QueryFile(n.oldPath, &n.old) || !n.old.regular || !Os().QueryFile(n.newPath, &n.replaced) ||
+        (n.hasBackup && !Os().QueryFile(n.backupPath, &n.backup)))
+        return MsgUnableToReplace;
+    if (n.hasBackup && (SameEntry(n.backup, n.old) || SameEntry(n.backup, n.replaced))) return MsgPathRefused;
+    return MsgSuccessful;
+}
+
+// Gives the old file its backup name while it keeps its own: a hard link, made under a temporary
+// name and renamed over an earlier backup when there is one. Done already when the backup name
+// holds the old file itself (a run killed after this step).
+int LinkBackup() {
+    UpdateNames &n = names;
+    if (SameFile(n.backup, n.old)) return 1;
+    char directory[kHostPathSize];
+    DirectoryOf(n.backupPath, directory);
+    if (!n.backup.exists) {
+        if (!Os().HardLink(n.oldPath, n.backupPath)) return 0;
+    } else {
+        if (!LinkToFreeName(n.oldPath, directory)) return 0;
+        if (!Os().ReplaceFile(linkName, n.backupPath)) {
+            Os().Delete(linkName);
+            return 0;
+        }
+    }
+    // A backup in another directory than the new file must reach the disk on its own, before the
+    // old name takes the new content.
+    char newDirectory[kHostPathSize];
+    DirectoryOf(n.newPath, newDirectory);
+    return std::strcmp(directory, newDirectory) == 0 || Os().FlushDirectory(n.backupPath);
+}
+
+// Where hard links are refused: the old file moves to its backup name, then the new file takes its
+// place; when that is refused the old file moves back.
+int SwapInByRenames() {
+    UpdateNames &n = names;
+    if (!Os().ReplaceFile(n.oldPath, n.backupPath)) return 0;
+    if (RenameIntoPlace(n.newPath)) return 1;
+    Os().Rename(n.backupPath, n.oldPath);
     return 0;
+}
+
+// Moves the checked new version into place. Returns 0 when it is not there (the old file is then
+// under its old name); failures to drop a name the update no longer wants come after the success
+// message.
+int SwapIn(uint16_t flags) {
+    UpdateNames &n = names;
+    int keepBackup = n.hasBackup && !(flags & DeleteBackup);
+    int linked = keepBackup && LinkBackup();
+    if (keepBackup && !linked) return SwapInByRenames();
+    return RenameIntoPlace(n.newPath);
+}
+
+// After the swap: the old name goes when the old file was to move to its backup name (and only
+// while it still names the old file), and the backup goes with DeleteBackup.
+void DropOldNames(uint16_t flags) {
+    UpdateNames &n = names;
+    if (!n.hasBackup) return;
+    FileFacts now;
+    if (!SameEntry(n.old, n.replaced) &&
+        (!Os().QueryFile(n.oldPath, &now) || (SameFile(now, n.old) && !Os().Delete(n.oldPath))))
+        Fail(MsgUnableToDelete, record.oldName);
+    if ((flags & DeleteBackup) && !DeleteFile(n.backupPath)) Fail(MsgUnableToDelete, record.backupName);
 }
 
 int DoUpdate(uint16_t flags) {
     PrintMessage(MsgVerifying);
-    PrintText(record.oldName);
+    PrintName(record.oldName);
     if (!UpdatePathsAllowed(record)) {
         Fail(MsgPathRefused, record.oldName);
         return 1;
@@ -142,77 +270,73 @@ int DoUpdate(uint16_t flags) {
         return 1;
     }
     PrintMessage(MsgUpdating);
-    PrintText(record.newName);
-
-    char oldPath[kHostPathSize], backupPath[kHostPathSize] = "", newPath[kHostPathSize];
-    int hasBackup = record.backupName[0] != '\0';
-    // A backup under the old or the new file's name would be overwritten or deleted again: the
-    // old content, or the new, would be lost.
-    if (!ToHostPath(record.oldName, oldPath) || !ToHostPath(record.newName, newPath) ||
-        (hasBackup && (!ToHostPath(record.backupName, backupPath) ||
-                       std::strcmp(oldPath, backupPath) == 0 || std::strcmp(newPath, backupPath) == 0))) {
-        Fail(MsgPathRefused, record.newName);
+    PrintName(record.newName);
+    MessageId refusal = PrepareNames();
+    if (refusal != MsgSuccessful) {
+        Fail(refusal, record.newName);
         return 1;
     }
+    char directory[kHostPathSize];
+    DirectoryOf(names.newPath, directory);
     FileHandle temp;
-    if (!CreateTempFile(&temp, hasBackup ? backupPath : nullptr)) {
+    if (!CreateTempFile(directory, &temp, names.backupPath, names.newPath)) {
         Fail(MsgUnableToReplace, record.newName);
         return 1;
     }
+    // The old file's mode before any byte is written: a key file's content is never readable by
+    // more users than before.
+    int kept = Os().SetOwnerAndMode(temp, names.old);
     FileWriterStart(temp);
-    int opened = FileReaderOpen(oldPath);
+    int opened = FileReaderOpen(names.oldPath);
     uint16_t s = 0;
     Transfer t = opened ? ApplyPatch(&s) : TransferFailed;
-    int written = FinishOutput(temp, 1);
+    int written = FinishOutput(temp) && kept;
     FileReaderClose();
     if (t == TransferDamaged) {
         Os().Delete(tempName);
         return 0;
     }
-    if (t == TransferFailed || !written) {
+    MessageId failure = t == TransferFailed || !written ? MsgUnableToReplace
+                        : s != record.newChecksum      ? MsgUpdatedFileCorrupt
+                        : !SwapIn(flags)               ? MsgUnableToReplace
+                                                       : MsgSuccessful;
+    if (failure != MsgSuccessful) {
         Os().Delete(tempName);
-        Fail(MsgUnableToReplace, record.newName);
-        return 1;
-    }
-    if (s != record.newChecksum) {
-        Os().Delete(tempName);
-        Fail(MsgUpdatedFileCorrupt, record.newName);
-        return 1;
-    }
-    if (!SwapIn(oldPath, backupPath, newPath)) {
-        Os().Delete(tempName);
-        Fail(MsgUnableToReplace, record.newName);
+        Fail(failure, record.newName);
         return 1;
     }
     PrintMessage(MsgSuccessful);
     CountOne(&applyTotals.filesUpdated);
-    if (hasBackup && (flags & DeleteBackup) && !DeleteFile(backupPath)) Fail(MsgUnableToDelete, record.backupName);
+    DropOldNames(flags);
     return 1;
 }
 
 int DoAdd() {
     PrintMessage(MsgAdding);
-    PrintText(record.newName);
-    char newPath[kHostPathSize];
-    if (!ToHostPath(record.newName, newPath)) {
-        Fail(MsgPathRefused, record.newName);
-        return 1;
-    }
+    PrintName(record.newName);
+    char newPath[kHostPathSize], directory[kHostPathSize];
+    PathKindResult kind;
+    if (!ReachablePath(record.newName, newPath, &kind)) return 1;
+    FileFacts existing;
+    DirectoryOf(newPath, directory);
     FileHandle file;
-    if (!DeleteFile(newPath) || !Os().Open(newPath, OpenCreate, &file)) {
+    if (!Os().QueryFile(newPath, &existing) || !CreateTempFile(directory, &file, newPath, nullptr)) {
         Fail(MsgUnableToAdd, record.newName);
         return 1;
     }
+    // A file that is replaced keeps its mode (and owner, as root).
+    int kept = !existing.regular || Os().SetOwnerAndMode(file, existing);
     FileWriterStart(file);
     uint16_t s = 0;
     Transfer t = InsertBytes(RecordBytesLeft(), &s);
-    int written = FinishOutput(file, 0);
+    int written = FinishOutput(file) && kept;
     if (t == TransferDamaged) {
-        Os().Delete(newPath);
+        Os().Delete(tempName);
         return 0;
     }
-    if (!written || fileWriter.count != record.newSize || s != record.newChecksum) {
-        Os().Delete(newPath);
+    if (!written || fileWriter.count != record.newSize || s != record.newChecksum ||
+        !RenameIntoPlace(newPath)) {
+        Os().Delete(tempName);
         Fail(MsgUnableToAdd, record.newName);
         return 1;
     }
@@ -223,20 +347,22 @@ int DoAdd() {
 
 void DoDelete() {
     PrintMessage(MsgDeleting);
-    PrintText(record.oldName);
+    PrintName(record.oldName);
     char path[kHostPathSize];
-    if (!ToHostPath(record.oldName, path)) return Fail(MsgPathRefused, record.oldName);
-    if (!DeleteFile(path)) return Fail(MsgUnableToDelete, record.oldName);
+    PathKindResult kind;
+    if (!ReachablePath(record.oldName, path, &kind)) return;
+    if (kind != PathNone && !DeleteFile(path)) return Fail(MsgUnableToDelete, record.oldName);
     PrintMessage(MsgSuccessful);
     CountOne(&applyTotals.filesDeleted);
 }
 
 void DoAddDirectory() {
     PrintMessage(MsgCreatingDirectory);
-    PrintText(record.newName);
+    PrintName(record.newName);
     char path[kHostPathSize];
-    if (!ToHostPath(record.newName, path)) return Fail(MsgPathRefused, record.newName);
-    if (!Os().MakeDirectory(path) && Os().PathKind(path) != PathDirectory)
+    PathKindResult kind;
+    if (!ReachablePath(record.newName, path, &kind)) return;
+    if (kind != PathDirectory && !Os().MakeDirectory(path) && Os().PathKind(path) != PathDirectory)
         return Fail(MsgUnableToCreateDirectory, record.newName);
     PrintMessage(MsgSuccessful);
     CountOne(&applyTotals.directoriesAdded);
@@ -244,11 +370,12 @@ void DoAddDirectory() {
 
 void DoDeleteDirectory() {
     PrintMessage(MsgDeletingDirectory);
-    PrintText(record.oldName);
+    PrintName(record.oldName);
     char path[kHostPathSize];
-    if (!ToHostPath(record.oldName, path)) return Fail(MsgPathRefused, record.oldName);
-    if (!Os().RemoveDirectory(path) && Os().PathKind(path) != PathNone)
-        return Fail(MsgUnableToDeleteDirectory, record.oldName);
+    PathKindResult kind;
+    if (!ReachablePath(record.oldName, path, &kind)) return;
+    if (kind != PathNone && !Os().RemoveDirectory(path) && Os().PathKind(path) != PathNone)
+        return Fail(MsgUnableToDelete, record.oldName);
     PrintMessage(MsgSuccessful);
     CountOne(&applyTotals.directoriesDeleted);
 }
@@ -257,12 +384,12 @@ void DoDeleteDirectory() {
 
 const char *TempFileName() { return tempName; }
 
-int CreateTempFile(FileHandle *file, const char *avoid) {
-    std::memcpy(tempName + kTempLetters, "AAA", 3);
-    for (;;) {
+int CreateTempFile(const char *directory, FileHandle *file, const char *avoid, const char *avoidToo) {
+    uint32_t letters = FirstTempName(directory, tempName);
+    do {
         FileHandle probe;
-        if (avoid && std::strcmp(tempName, avoid) == 0) {
-            // The old file moves to that name before the temporary file is swapped in.
+        if ((avoid && SameTreePath(tempName, avoid)) || (avoidToo && SameTreePath(tempName, avoidToo))) {
+            // A name the update is about to use for the old or the new file.
         } else if (Os().Open(tempName, OpenRead, &probe)) {
             Os().Close(probe);
         } else if (Os().Open(tempName, OpenCreateNew, file)) {
@@ -270,12 +397,8 @@ int CreateTempFile(FileHandle *file, const char *avoid) {
         } else if (Os().PathKind(tempName) == PathNone) {
             return 0;  // the name is free and still cannot be created
         }
-        // Next name, the last letter fastest.
-        int i = kTempLetters + 2;
-        while (i >= kTempLetters && tempName[i] == 'Z') tempName[i--] = 'A';
-        if (i < kTempLetters) return 0;
-        ++tempName[i];
-    }
+    } while (NextTempName(tempName, letters));
+    return 0;
 }
 
 int SetWriteTime(FileHandle file, const UpdateRecord &r) {

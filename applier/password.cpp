@@ -8,10 +8,10 @@
 
 namespace applier {
 
-int ReadPassword(char *line, uint32_t *length) {
+int ReadPassword(const char *prompt, char *line, uint32_t *length) {
     *length = 0;
     line[0] = '\0';
-    if (!Os().ReadKeyboardLine(line, kPasswordLineMax, length)) return 0;
+    if (!Os().ReadKeyboardLine(prompt ? prompt : "", line, kPasswordLineMax, length)) return 0;
     if (*length > kPasswordLineMax) *length = kPasswordLineMax;
     line[*length] = '\0';
     return 1;

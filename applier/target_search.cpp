@@ -1,14 +1,11 @@
-// The depth-first search for update targets and the verification pass.
+// The depth-first search for update targets.
 #include "applier/target_search.h"
 
 #include <cstring>
 
-#include "applier/console.h"
-#include "applier/failure_list.h"
 #include "applier/file_reader.h"
 #include "applier/platform/os_layer.h"
 #include "applier/tree_path.h"
-#include "applier/update_stream.h"
 
 namespace applier {
 namespace {
@@ -125,42 +122,15 @@ int ClassifyFile(const char *systemPath, const UpdateRecord &record) {
 
 int UpdatePathsAllowed(const UpdateRecord &record) {
     char hostPath[kHostPathSize];
-    return ToHostPath(record.oldName, hostPath) && ToHostPath(record.newName, hostPath) &&
-           (record.backupName[0] == '\0' || ToHostPath(record.backupName, hostPath));
+    return ToHostPath(record.newName, hostPath) &&
+           (record.backupName[0] == '\0' || ToHostPath(record.backupName, hostPath)) &&
+           ToHostPath(record.oldName, hostPath) && Os().PathKind(hostPath) != PathThroughLink;
 }
 
 int FindTargetFile(UpdateRecord *record, uint16_t flags) {
     wanted = record;
     prefixes[0][0] = '\0';
     return Search(0, record, flags);
-}
-
-int VerifyPass(uint16_t flags, uint16_t recordCount) {
-    int failures = 0;
-    static UpdateRecord record;
-    for (uint16_t i = 0; i < recordCount; ++i) {
-        if (!ReadUpdateRecord(&record)) return -1;
-        if (record.opType == OpUpdate) {
-            PrintMessage(MsgVerifying);
-            PrintText(record.oldName);
-            if (!UpdatePathsAllowed(record)) {
-                PrintMessage(MsgPathRefused);
-                RecordFailure(record.oldName, record.opType);
-                ++failures;
-            } else {
-                int r = FindTargetFile(&record, flags);
-                if (r == ClassNeither) {
-                    PrintMessage(MsgInvalidFile);
-                    RecordFailure(record.oldName, record.opType);
-                    ++failures;
-                } else {
-                    PrintMessage(r == ClassOldVersion ? MsgVerified : MsgUpToDate);
-                }
-            }
-        }
-        if (!FinishUpdateRecord()) return -1;
-    }
-    return failures;
 }
 
 }  // namespace applier

@@ -1,7 +1,7 @@
 // Finding the file an update record patches: the record names it only by its name, so the tree
 // below the working directory is searched for a file of that name whose content is the version
-// the patch applies to (or already the result). Also the verification pass that tests every
-// target before anything is changed.
+// the patch applies to (or already the result). The verification pass that tests every target
+// before anything is changed is part of check_pass.h.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +22,8 @@ int ClassifyFile(const char *systemPath, const UpdateRecord &record);
 // whose completed names would not fit 127 characters is not taken.
 int FindTargetFile(UpdateRecord *record, uint16_t flags);
 
-// 1 when the names of an OpUpdate record stay inside the tree (tree_path.h). An empty backup
-// name is allowed: the update then keeps no backup.
+// 1 when the names of an OpUpdate record stay inside the tree (tree_path.h) and the old name
+// does not pass through a link. An empty backup name is allowed: the update then keeps no backup.
 int UpdatePathsAllowed(const UpdateRecord &record);
-
-// Tests every OpUpdate target; returns the number that failed, or -1 when the update file turned
-// out damaged.
-int VerifyPass(uint16_t flags, uint16_t recordCount);
 
 }  // namespace applier

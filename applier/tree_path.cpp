@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "applier/platform/ascii_case.h"
+
 namespace applier {
 
 int ToHostPath(const char *systemPath, char *out) {
@@ -36,6 +38,16 @@ int ToHostPath(const char *systemPath, char *out) {
     }
     out[at] = '\0';
     return at > 0;
+}
+
+int SameTreePath(const char *a, const char *b) { return AsciiEqualNoCase(a, b); }
+
+void DirectoryOf(const char *hostPath, char *out) {
+    const char *slash = std::strrchr(hostPath, '/');
+    size_t n = slash ? static_cast<size_t>(slash - hostPath) : 0;
+    if (n >= kHostPathSize) n = 0;
+    std::memcpy(out, hostPath, n);
+    out[n] = '\0';
 }
 
 int JoinPath(const char *prefix, const char *name, char *out, uint32_t capacity) {

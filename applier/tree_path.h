@@ -22,6 +22,14 @@ int ToHostPath(const char *systemPath, char *out);
 // 1 for '\\' and '/'.
 inline int IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// 1 when the two host paths are the same text without regard to ASCII case: the file system may
+// take them for one name.
+int SameTreePath(const char *a, const char *b);
+
+// The directory part of a host path (without its last "/"), "" for a name at the top, into out
+// (kHostPathSize bytes).
+void DirectoryOf(const char *hostPath, char *out);
+
 // Joins prefix and name into out (capacity bytes, NUL included). Returns 0 when the result would
 // not fit; out is then left empty.
 int JoinPath(const char *prefix, const char *name, char *out, uint32_t capacity);

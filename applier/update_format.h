@@ -1,10 +1,12 @@
 // The layout of an update file once decompressed: the 97-byte header, the 405-byte records that
-// each precede their data, the patch command encoding and the content checksum that ties a patch
-// to the file versions it joins. Pure data and arithmetic, free of any reader or driver state, so
+// each precede their data (the patch commands are in patch_command.h) and the content checksum
+// that ties a patch to the file versions it joins. Pure data and arithmetic, free of any reader or driver state, so
 // that whatever writes update files uses the very same definitions as the engine that reads them.
 #pragma once
 
 #include <cstdint>
+
+#include "applier/patch_command.h"  // the patch command encoding
 
 namespace applier {
 
@@ -46,13 +48,6 @@ enum OpType : uint8_t {
     OpDelete = 3,
     OpAddDirectory = 4,
     OpDeleteDirectory = 6,
-};
-
-enum PatchKind : uint8_t {
-    PatchSkip = 0x00,
-    PatchCopy = 0x40,
-    PatchInsert = 0x80,
-    PatchReplace = 0xC0,
 };
 
 // Password characters are stored with their bits rotated left by this many positions.
@@ -100,11 +95,6 @@ inline uint8_t DecodePasswordByte(uint8_t c) {
 inline uint16_t ChecksumStep(uint16_t s, uint8_t b) { return static_cast<uint16_t>(s * 17u + b); }
 // Continues the checksum s over n bytes.
 uint16_t ContentChecksum(uint16_t s, const uint8_t *bytes, uint32_t n);
-
-// The first byte of a patch command. A short length of 0 means a u16 length follows; a u16 of 0
-// is the end of the patch.
-inline uint8_t PatchKindOf(uint8_t command) { return command & 0xC0; }
-inline uint8_t PatchShortLength(uint8_t command) { return command & 0x3F; }
 
 inline uint16_t LoadU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t LoadU32(const uint8_t *p) {

@@ -81,23 +81,30 @@ int TakeRecordBytes(uint8_t *destination, uint32_t n) {
     return Check();
 }
 
-int ReadPatchCommand(uint8_t *kind, uint16_t *length, int *end) {
-    uint8_t command;
-    if (!TakeRecordBytes(&command, 1)) return 0;
-    *kind = PatchKindOf(command);
-    *length = PatchShortLength(command);
-    *end = 0;
-    if (*length == 0) {
-        uint8_t wide[2];
-        if (!TakeRecordBytes(wide, 2)) return 0;
-        *length = LoadU16(wide);
-        *end = *length == 0;
+int SkipRecordBytes(uint32_t n) {
+    if (!Check()) return 0;
+    if (!Fits(n, recordEnd)) {
+        damaged = 1;
+        return 0;
     }
+    DecodingReader::SkipTo(DecodingReader::Consumed() + n);
+    return Check();
+}
+
+int ReadPatchCommand(uint8_t *kind, uint16_t *length, int *end) {
+    uint8_t first, wide[2];
+    PatchCommand command;
+    if (!TakeRecordBytes(&first, 1)) return 0;
+    if (BeginPatchCommand(first, &command)) {
+        if (!TakeRecordBytes(wide, 2)) return 0;
+        FinishPatchCommand(wide, &command);
+    }
+    *kind = command.kind;
+    *length = command.length;
+    *end = command.end;
     return 1;
 }
 
 void MarkStreamDamaged() { damaged = 1; }
-
-int StreamDamaged() { return !Check() ? 1 : 0; }
 
 }  // namespace applier

@@ -27,6 +27,9 @@ int FinishUpdateRecord();
 // Takes n bytes of the current record's data into destination.
 int TakeRecordBytes(uint8_t *destination, uint32_t n);
 
+// Passes over n bytes of the current record's data.
+int SkipRecordBytes(uint32_t n);
+
 // Bytes of the current record's data not yet read.
 uint32_t RecordBytesLeft();
 
@@ -36,7 +39,5 @@ int ReadPatchCommand(uint8_t *kind, uint16_t *length, int *end);
 // Marks the stream damaged (an operation found its data inconsistent, e.g. a patch that reads
 // past the old file).
 void MarkStreamDamaged();
-
-int StreamDamaged();
 
 }  // namespace applier

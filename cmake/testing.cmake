@@ -1,13 +1,22 @@
 # GoogleTest for every preset: the system package in 64-bit builds, its sources for -m32.
-if(NOT PROJECT_FUZZ)
-  if(PROJECT_GTEST_FROM_SOURCE)
+# Without it (or with BUILD_TESTING off) the programs still build; only the tests are left out.
+set(PROJECT_HAVE_GTEST OFF)
+if(NOT PROJECT_FUZZ AND BUILD_TESTING)
+  if(PROJECT_GTEST_FROM_SOURCE AND EXISTS /usr/src/googletest/CMakeLists.txt)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  else()
-    find_package(GTest REQUIRED)
+    set(PROJECT_HAVE_GTEST ON)
+  elseif(NOT PROJECT_GTEST_FROM_SOURCE)
+    find_package(GTest QUIET)
+    set(PROJECT_HAVE_GTEST ${GTest_FOUND})
   endif()
-  include(GoogleTest)
+  if(PROJECT_HAVE_GTEST)
+    include(GoogleTest)
+  else()
+    message(STATUS "GoogleTest not found: the tests and benchmarks are left out "
+                   "(install Debian's libgtest-dev to build them)")
+  endif()
 endif()
 
 # project_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [WORKING_DIRECTORY dir])

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kestrel/commands.h"
+#include "project_version.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
         return kestrel::kExitOk;
     }
     if (command == "--version") {
-        std::printf("kestrel %s\n", PROJECT_VERSION);
+        std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
         return kestrel::kExitOk;
     }
     if (command == "cat") return kestrel::runCat(rest);

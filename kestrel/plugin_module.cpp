@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace kestrel {
@@ -77,14 +78,24 @@ PluginModule::~PluginModule() {
     dlclose(handle_);
 }
 
+// KESTREL_PLUGIN when set, else the plug-in beside this program: lib/prismel/prismel.so in an
+// installed tree, lib/prismel.so in the build tree, else the one installed under the configured
+// prefix (a kestrel copied elsewhere); the build tree's name when none exists, for the error.
 std::string defaultPluginPath() {
+    if (const char* chosen = std::getenv("KESTREL_PLUGIN"); chosen != nullptr && *chosen != '\0')
+        return chosen;
     char self[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return "../lib/prismel.so";
     std::string exe(self, static_cast<size_t>(n));
     size_t slash = exe.rfind('/');
     std::string dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-    return dir + "/../lib/prismel.so";
+    std::string installed = dir + "/../lib/prismel/prismel.so";
+    if (::access(installed.c_str(), F_OK) == 0) return installed;
+    std::string built = dir + "/../lib/prismel.so";
+    if (::access(built.c_str(), F_OK) != 0 && ::access(KESTREL_INSTALLED_PLUGIN, F_OK) == 0)
+        return KESTREL_INSTALLED_PLUGIN;
+    return built;
 }
 
 }  // namespace kestrel

@@ -13,9 +13,9 @@
 namespace lh5 {
 namespace {
 
-constexpr int CBIT = 9;
-constexpr int PBIT = 4;
-constexpr int TBIT = 5;
+using lh5format::CBIT;
+using lh5format::PBIT;
+using lh5format::TBIT;
 
 // The only used symbol of a code, or -1 when two or more are used; 0 when none is.
 int SingleSymbol(const uint32_t *freq, int n) {

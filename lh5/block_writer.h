@@ -8,21 +8,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "applier/lh5_format.h"
+
 namespace lh5 {
 
-constexpr int NC = 510;  // literal/length symbols: 256 literals, match lengths 3..256
-constexpr int NP = 14;   // position symbols: 0 for distance 1, else the bit length of distance-1
-constexpr int NT = 19;   // pre-tree symbols
-constexpr int kMinMatch = 3;
-constexpr int kMaxMatch = 256;
-constexpr uint32_t kWindowSize = 8192;
+// The format's constants, shared with APPLIER's decoder.
+constexpr int NC = int(lh5format::NC);  // literal/length symbols: 256 literals, match lengths 3..256
+constexpr int NP = int(lh5format::NP);  // position symbols: 0 for distance 1, else bit length of d-1
+constexpr int NT = int(lh5format::NT);  // pre-tree symbols
+constexpr int kMinMatch = lh5format::kMinMatch;
+constexpr int kMaxMatch = lh5format::kMaxMatch;
+constexpr uint32_t kWindowSize = lh5format::kWindowSize;
 // The farthest match we send. One short of the window so that no decoder meets the corner where
 // the source byte is the one being overwritten.
 constexpr uint32_t kMaxDistance = kWindowSize - 1;
-constexpr size_t kMaxBlockSymbols = 65535;
+constexpr size_t kMaxBlockSymbols = lh5format::kMaxBlockSymbols;
 
-// One LZSS symbol: a literal (code < 256) or a match (code = length + 253) whose distance-1 is
-// in `distance`.
+// One LZSS symbol: a literal (code < 256) or a match (code = length + kMatchBias) whose
+// distance-1 is in `distance`.
 struct Symbol {
     uint16_t code;
     uint16_t distance;
@@ -30,7 +33,7 @@ struct Symbol {
 
 inline Symbol Literal(uint8_t byte) { return Symbol{byte, 0}; }
 inline Symbol Match(int length, uint32_t distance) {
-    return Symbol{uint16_t(length + 253), uint16_t(distance - 1)};
+    return Symbol{uint16_t(length + int(lh5format::kMatchBias)), uint16_t(distance - 1)};
 }
 
 // The position symbol of distance-1.

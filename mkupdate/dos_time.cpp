@@ -17,16 +17,4 @@ DosStamp toDosStamp(int64_t secondsSinceEpoch) {
             static_cast<uint16_t>(local.tm_sec / 2 | local.tm_min << 5 | local.tm_hour << 11)};
 }
 
-int64_t fromDosStamp(DosStamp stamp) {
-    struct tm local{};
-    local.tm_mday = stamp.date & 31;
-    local.tm_mon = ((stamp.date >> 5) & 15) - 1;
-    local.tm_year = (stamp.date >> 9) + 80;
-    local.tm_sec = (stamp.time & 31) * 2;
-    local.tm_min = (stamp.time >> 5) & 63;
-    local.tm_hour = stamp.time >> 11;
-    local.tm_isdst = -1;
-    return static_cast<int64_t>(mktime(&local));
-}
-
 }  // namespace mkupdate

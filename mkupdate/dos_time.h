@@ -14,7 +14,4 @@ struct DosStamp {
 // A time outside the years the form can hold is clamped to the nearest end.
 DosStamp toDosStamp(int64_t secondsSinceEpoch);
 
-// The local time a stamp stands for, in seconds since the epoch.
-int64_t fromDosStamp(DosStamp stamp);
-
 }  // namespace mkupdate

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "project_version.h"
 #include "mkupdate/cp437.h"
 #include "mkupdate/password_prompt.h"
 #include "mkupdate/update_builder.h"
@@ -70,11 +72,18 @@ bool validPassword(const std::string &password, std::string &error) {
     return false;
 }
 
-int build(const std::vector<std::string> &args) {
-    std::vector<std::string> positional;
+// What the build command line asks for.
+struct BuildCommand {
+    std::vector<std::string> positional;  // OLD_DIR NEW_DIR OUTPUT
     mkupdate::BuildOptions options;
-    bool quiet = false, askPassword = false;
+    bool quiet = false;
+    bool askPassword = false;
     std::optional<std::string> passwordFile;
+};
+
+// Reads the build options; on a usage error returns the exit status after saying why.
+std::optional<int> parseBuildOptions(const std::vector<std::string> &args, BuildCommand &command) {
+    mkupdate::BuildOptions &options = command.options;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         auto value = [&](std::string &out) {
@@ -91,9 +100,9 @@ int build(const std::vector<std::string> &args) {
             options.title = *title;
         } else if (a == "--password-file") {
             if (!value(v)) return usageError("--password-file needs a file");
-            passwordFile = v;
+            command.passwordFile = v;
         } else if (a == "--ask-password") {
-            askPassword = true;
+            command.askPassword = true;
         } else if (a == "--verify") {
             options.verifyFirst = true;
         } else if (a == "--search-subdirs") {
@@ -115,45 +124,60 @@ int build(const std::vector<std::string> &args) {
         } else if (a == "--best") {
             options.bestCompression = true;
         } else if (a == "-q" || a == "--quiet") {
-            quiet = true;
+            command.quiet = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError("unknown option " + a);
         } else {
-            positional.push_back(a);
+            command.positional.push_back(a);
         }
     }
-    if (positional.size() != 3) return usageError("build takes OLD_DIR NEW_DIR OUTPUT");
-    if (passwordFile && askPassword) return usageError("--password-file and --ask-password exclude each other");
-    std::string error;
-    if (passwordFile) {
-        options.password = readPasswordFile(*passwordFile, error);
-        if (!options.password) return std::cerr << "mkupdate: " << error << "\n", kExitFailed;
-    } else if (askPassword) {
-        options.password = mkupdate::askPassword("Password for the update: ");
-        std::optional<std::string> again =
-            options.password ? mkupdate::askPassword("Type it again: ") : std::nullopt;
-        if (!options.password || !again) return std::cerr << "mkupdate: no terminal to ask for the password\n", kExitFailed;
-        if (*again != *options.password) return std::cerr << "mkupdate: the passwords differ\n", kExitFailed;
-    }
-    if (options.password && !validPassword(*options.password, error))
-        return std::cerr << "mkupdate: " << error << "\n", kExitFailed;
-    options.progress = isatty(STDERR_FILENO) && !quiet;
+    if (command.positional.size() != 3) return usageError("build takes OLD_DIR NEW_DIR OUTPUT");
+    if (command.passwordFile && command.askPassword)
+        return usageError("--password-file and --ask-password exclude each other");
+    return std::nullopt;
+}
 
+// The password from its file or typed twice, checked; false after saying why it cannot be had.
+bool obtainPassword(BuildCommand &command) {
+    std::optional<std::string> &password = command.options.password;
+    std::string error;
+    if (command.passwordFile) {
+        password = readPasswordFile(*command.passwordFile, error);
+        if (!password) return std::cerr << "mkupdate: " << error << "\n", false;
+    } else if (command.askPassword) {
+        password = mkupdate::askPassword("Password for the update: ");
+        std::optional<std::string> again = password ? mkupdate::askPassword("Type it again: ") : std::nullopt;
+        if (!password || !again) return std::cerr << "mkupdate: no terminal to ask for the password\n", false;
+        if (*again != *password) return std::cerr << "mkupdate: the passwords differ\n", false;
+    }
+    if (password && !validPassword(*password, error)) return std::cerr << "mkupdate: " << error << "\n", false;
+    return true;
+}
+
+void printReport(const std::string &output, const mkupdate::BuildReport &report) {
+    std::cout << "wrote " << output << ": " << report.updated << " patched, " << report.added << " added";
+    if (report.replacedWhole) std::cout << " (" << report.replacedWhole << " changed files sent whole)";
+    std::cout << ", " << report.deleted << " deleted, " << report.directoriesAdded << " directories made, "
+              << report.directoriesDeleted << " removed; " << report.fileBytes << " bytes (" << report.streamBytes
+              << " unpacked)\n";
+}
+
+int build(const std::vector<std::string> &args) {
+    BuildCommand command;
+    if (std::optional<int> status = parseBuildOptions(args, command)) return *status;
+    if (!obtainPassword(command)) return kExitFailed;
+    command.options.progress = isatty(STDERR_FILENO) && !command.quiet;
+
+    const std::vector<std::string> &where = command.positional;
     mkupdate::BuildReport report;
     std::vector<std::string> errors;
-    if (!mkupdate::buildUpdate(positional[0], positional[1], positional[2], options, report, errors)) {
+    if (!mkupdate::buildUpdate(where[0], where[1], where[2], command.options, report, errors)) {
         for (const std::string &e : errors) std::cerr << "mkupdate: " << e << "\n";
         std::cerr << "mkupdate: nothing written\n";
         return kExitFailed;
     }
     for (const mkupdate::UnfitEntry &s : report.skipped) std::cerr << "mkupdate: skipped " << s.path << ": " << s.reason << "\n";
-    if (!quiet) {
-        std::cout << "wrote " << positional[2] << ": " << report.updated << " patched, " << report.added << " added";
-        if (report.replacedWhole) std::cout << " (" << report.replacedWhole << " changed files sent whole)";
-        std::cout << ", " << report.deleted << " deleted, " << report.directoriesAdded << " directories made, "
-                  << report.directoriesDeleted << " removed; " << report.fileBytes << " bytes (" << report.streamBytes
-                  << " unpacked)\n";
-    }
+    if (!command.quiet) printReport(where[2], report);
     return 0;
 }
 
@@ -162,7 +186,7 @@ int list(const std::vector<std::string> &args) {
     std::string fault;
     if (!mkupdate::listUpdate(args[0], std::cout, fault)) {
         std::cout.flush();
-        std::cerr << "mkupdate: " << args[0] << ": damaged: " << fault << "\n";
+        std::cerr << "mkupdate: " << fault << "\n";
         return kExitFailed;
     }
     return 0;
@@ -176,7 +200,7 @@ int main(int argc, char **argv) {
     std::string command = args[0];
     args.erase(args.begin());
     if (command == "--help" || command == "-h" || command == "help") return std::cout << kUsage, 0;
-    if (command == "--version") return std::cout << "mkupdate 1.0\n", 0;
+    if (command == "--version") return std::cout << "mkupdate " PROJECT_VERSION_TEXT "\n", 0;
     for (const std::string &a : args)
         if (a == "--help" || a == "-h") return std::cout << kUsage, 0;
     if (command == "build") return build(args);

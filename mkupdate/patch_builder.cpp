@@ -1,13 +1,20 @@
-// Finding a patch. Old-file anchors (a rolling hash over a fixed window, sampled every `step`
-// bytes) are looked up at every position of the new file; each hit is verified and extended both
-// ways. The runs found are then chained: the heaviest chain that rises in both files wins (a
-// weighted longest-increasing-subsequence over the runs). Gaps between chained runs get a second,
-// finer look; what is still unmatched becomes Replace, Insert or Skip.
+// Finding a patch. Two kinds of candidate runs are gathered: runs of whole equal lines (a line
+// diff, line_diff.h) and byte runs from old-file anchors (a rolling hash over a fixed window,
+// sampled every `step` bytes, looked up at every position of the new file; each hit is verified
+// and extended both ways). The runs are then chained: the heaviest chain that rises in both files
+// wins (a weighted longest-increasing-subsequence over the runs). Large gaps between chained runs
+// get a second, finer look; each small gap is aligned byte by byte at the least packed price
+// (gap_aligner.h), and what is left of a large one becomes Replace, Insert or Skip.
 #include "mkupdate/patch_builder.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <queue>
+
+#include "applier/patch_command.h"
+#include "mkupdate/gap_aligner.h"
+#include "mkupdate/line_diff.h"
 
 namespace mkupdate {
 namespace {
@@ -19,8 +26,9 @@ constexpr unsigned kFineWidth = 8;     // anchor width inside gaps
 constexpr uint64_t kFineGapLimit = uint64_t(1) << 22;
 constexpr uint64_t kMaxSamples = uint64_t(1) << 23;  // bounds the index's memory
 
-enum : uint8_t { KindSkip = 0x00, KindCopy = 0x40, KindInsert = 0x80, KindReplace = 0xC0 };
-constexpr uint32_t kMaxCommandLength = 65535;
+using applier::kPatchMaxLength;
+constexpr uint8_t KindSkip = applier::PatchSkip, KindCopy = applier::PatchCopy,
+                  KindInsert = applier::PatchInsert, KindReplace = applier::PatchReplace;
 
 struct Range {
     uint64_t begin;
@@ -221,8 +229,11 @@ std::vector<Match> heaviestChain(std::vector<Match> runs) {
 }
 
 std::vector<Match> chainIn(std::span<const uint8_t> old, std::span<const uint8_t> neu,
-                           Range oldRange, Range newRange, unsigned width, uint64_t step) {
-    return heaviestChain(RunCollector(old, neu, oldRange, newRange, width, step).collect());
+                           Range oldRange, Range newRange, unsigned width, uint64_t step,
+                           std::vector<Match> more = {}) {
+    std::vector<Match> runs = RunCollector(old, neu, oldRange, newRange, width, step).collect();
+    runs.insert(runs.end(), more.begin(), more.end());
+    return heaviestChain(std::move(runs));
 }
 
 class PatchWriter {
@@ -231,14 +242,9 @@ public:
 
     void command(uint8_t kind, uint64_t length, const uint8_t *data) {
         while (length > 0) {
-            uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, kMaxCommandLength));
-            if (n <= 63) {
-                out_.push_back(static_cast<uint8_t>(kind | n));
-            } else {
-                out_.push_back(kind);
-                out_.push_back(static_cast<uint8_t>(n & 0xFF));
-                out_.push_back(static_cast<uint8_t>(n >> 8));
-            }
+            uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, kPatchMaxLength));
+            uint8_t bytes[3];
+            out_.insert(out_.end(), bytes, bytes + applier::StorePatchCommand(bytes, kind, n));
             if (data) {
                 out_.insert(out_.end(), data, data + n);
                 data += n;
@@ -246,7 +252,11 @@ public:
             length -= n;
         }
     }
-    void end() { out_.insert(out_.end(), {0, 0, 0}); }
+    void end() {
+        uint8_t bytes[applier::kPatchEndSize];
+        applier::StorePatchEnd(bytes);
+        out_.insert(out_.end(), bytes, bytes + sizeof bytes);
+    }
 
 private:
     std::vector<uint8_t> &out_;
@@ -272,22 +282,47 @@ void writePairedGap(PatchWriter &w, const uint8_t *old, const uint8_t *neu, uint
     w.command(KindReplace, length - replaceStart, neu + replaceStart);
 }
 
+// The part of a run that lies inside both ranges, if any.
+std::optional<Match> clipped(Match m, Range oldRange, Range newRange) {
+    uint64_t front = std::max({uint64_t(0), oldRange.begin > m.oldStart ? oldRange.begin - m.oldStart : 0,
+                               newRange.begin > m.newStart ? newRange.begin - m.newStart : 0});
+    uint64_t end = std::min({m.length, oldRange.end > m.oldStart ? oldRange.end - m.oldStart : 0,
+                             newRange.end > m.newStart ? newRange.end - m.newStart : 0});
+    if (front >= end) return std::nullopt;
+    return Match{m.newStart + front, m.oldStart + front, end - front};
+}
+
 }  // namespace
 
 std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
                                   std::span<const uint8_t> newData) {
-    Range oldAll{0, oldData.size()}, newAll{0, newData.size()};
-    uint64_t step = std::max<uint64_t>(1, (oldData.size() + kMaxSamples - 1) / kMaxSamples);
-    std::vector<Match> coarse = chainIn(oldData, newData, oldAll, newAll, kCoarseWidth, step);
+    // The bytes both files begin and end with are runs of their own; the anchors look only at
+    // what lies between, where the edits are.
+    const uint64_t shorter = std::min(oldData.size(), newData.size());
+    const uint64_t prefix = commonForward(oldData.data(), newData.data(), shorter);
+    uint64_t suffix = 0;
+    while (suffix < shorter - prefix &&
+           oldData[oldData.size() - 1 - suffix] == newData[newData.size() - 1 - suffix])
+        ++suffix;
+    Range oldMiddle{prefix, oldData.size() - suffix}, newMiddle{prefix, newData.size() - suffix};
+    std::vector<Match> candidates;
+    if (prefix) candidates.push_back({0, 0, prefix});
+    if (suffix) candidates.push_back({newMiddle.end, oldMiddle.end, suffix});
+    for (const Match &m : lineRuns(oldData, newData))
+        if (std::optional<Match> inside = clipped(m, oldMiddle, newMiddle)) candidates.push_back(*inside);
+    uint64_t step = std::max<uint64_t>(1, (oldMiddle.size() + kMaxSamples - 1) / kMaxSamples);
+    std::vector<Match> coarse =
+        chainIn(oldData, newData, oldMiddle, newMiddle, kCoarseWidth, step, std::move(candidates));
 
     // A finer look between the chained runs finds short shared pieces (an edited line keeps
-    // most of its words).
+    // most of its words). Gaps small enough for the byte alignment are left to it: it sees the
+    // same pieces and prices them.
     std::vector<Match> result;
     uint64_t newAt = 0, oldAt = 0;
     auto refineGap = [&](uint64_t newEnd, uint64_t oldEnd) {
         Range og{oldAt, oldEnd}, ng{newAt, newEnd};
         if (og.size() >= kFineWidth && ng.size() >= kFineWidth && og.size() <= kFineGapLimit &&
-            ng.size() <= kFineGapLimit) {
+            ng.size() <= kFineGapLimit && og.size() * ng.size() > kAlignCells) {
             for (const Match &m : chainIn(oldData, newData, og, ng, kFineWidth, 1)) result.push_back(m);
         }
     };
@@ -306,25 +341,31 @@ std::vector<uint8_t> encodePatch(std::span<const uint8_t> oldData,
                                  const std::vector<Match> &chain) {
     std::vector<uint8_t> out;
     PatchWriter w(out);
+    const LiteralPrices prices(newData);
     uint64_t newAt = 0, oldAt = 0;
-    auto gap = [&](uint64_t newEnd, uint64_t oldEnd) {
+    // Old bytes after the last run are never read, so the gap that ends the file needs no Skip.
+    auto gap = [&](uint64_t newEnd, uint64_t oldEnd, bool openEnd) {
         uint64_t newGap = newEnd - newAt, oldGap = oldEnd - oldAt;
+        const uint8_t *o = oldData.data() + oldAt, *n = newData.data() + newAt;
+        if (newGap > 0 && oldGap > 0 && newGap * oldGap <= kAlignCells) {
+            for (const GapCommand &c : alignGap(o, oldGap, n, newGap, openEnd, prices)) {
+                w.command(c.kind, c.length, applier::PatchCarriesData(c.kind) ? n : nullptr);
+                if (c.kind != KindSkip) n += c.length;
+            }
+            return;
+        }
         uint64_t paired = std::min(newGap, oldGap);
-        writePairedGap(w, oldData.data() + oldAt, newData.data() + newAt, paired);
-        w.command(KindInsert, newGap - paired, newData.data() + newAt + paired);
-        w.command(KindSkip, oldGap - paired, nullptr);
+        writePairedGap(w, o, n, paired);
+        w.command(KindInsert, newGap - paired, n + paired);
+        if (!openEnd) w.command(KindSkip, oldGap - paired, nullptr);
     };
     for (const Match &m : chain) {
-        gap(m.newStart, m.oldStart);
+        gap(m.newStart, m.oldStart, false);
         w.command(KindCopy, m.length, nullptr);
         newAt = m.newStart + m.length;
         oldAt = m.oldStart + m.length;
     }
-    // Old bytes after the last run are never read, so they need no Skip.
-    uint64_t rest = newData.size() - newAt;
-    uint64_t paired = std::min(rest, oldData.size() - oldAt);
-    writePairedGap(w, oldData.data() + oldAt, newData.data() + newAt, paired);
-    w.command(KindInsert, rest - paired, newData.data() + newAt + paired);
+    gap(newData.size(), oldData.size(), true);
     w.end();
     return out;
 }
@@ -341,15 +382,15 @@ bool applyPatch(std::span<const uint8_t> oldData, std::span<const uint8_t> patch
     uint64_t oldAt = 0;
     for (;;) {
         if (at >= patch.size()) return false;
-        uint8_t b = patch[at++];
-        uint8_t kind = b & 0xC0;
-        uint32_t length = b & 0x3F;
-        if (length == 0) {
+        applier::PatchCommand c;
+        if (applier::BeginPatchCommand(patch[at++], &c)) {
             if (at + 2 > patch.size()) return false;
-            length = patch[at] | (uint32_t(patch[at + 1]) << 8);
+            applier::FinishPatchCommand(&patch[at], &c);
             at += 2;
-            if (length == 0) return at == patch.size();
+            if (c.end) return at == patch.size();
         }
+        const uint8_t kind = c.kind;
+        const uint32_t length = c.length;
         if (kind == KindCopy || kind == KindSkip || kind == KindReplace) {
             if (oldData.size() - oldAt < length) return false;
         }

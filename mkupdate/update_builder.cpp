@@ -3,6 +3,7 @@
 // packed file into place.
 #include "mkupdate/update_builder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,9 @@ namespace mkupdate {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Streams up to this size are packed with --best's parse (about 4 MB/s): under 0.1 s.
+constexpr uint64_t kPackHardUpTo = uint64_t(256) << 10;
 
 // Removes a scratch file unless it was kept.
 class ScratchFile {
@@ -171,16 +175,31 @@ public:
         if (!planUpdate(old_, new_, plan, error)) return fault(error);
         if (!checkBackupNames(plan)) return false;
 
+        if (!checkOutput(output)) return false;
+
+        // Written beside the output and renamed over it once whole; errors name the output, not
+        // the scratch files.
         fs::path dir = output.parent_path().empty() ? fs::path(".") : output.parent_path();
         std::string base = output.filename().string();
         ScratchFile stream(dir / ("." + base + ".stream." + std::to_string(::getpid())));
         ScratchFile packed(dir / ("." + base + ".packed." + std::to_string(::getpid())));
-        if (!writer_.open(stream.path(), error)) return fault(error);
+        auto named = [&](std::string message) {
+            for (const fs::path *scratch : {&stream.path(), &packed.path()}) {
+                std::string s = scratch->string();
+                for (size_t at; (at = message.find(s)) != std::string::npos;) message.replace(at, s.size(), output.string());
+            }
+            return fault(message);
+        };
+        if (!writer_.open(stream.path(), error)) return named(error);
         if (!writeChanges(plan)) return false;
-        if (!writer_.finish(header(), error)) return fault(error);
+        if (!writer_.finish(header(), error)) return named(error);
         report_.streamBytes = writer_.offset();
-        if (!lh5::PackFile(stream.path().string(), packed.path().string(), lh5::Options{options_.bestCompression}, &error))
-            return fault(error);
+        // A small stream packs with the optimal parse whatever the options: it costs milliseconds.
+        const bool best = options_.bestCompression || report_.streamBytes <= kPackHardUpTo;
+        if (!lh5::PackFile(stream.path().string(), packed.path().string(), lh5::Options{best}, &error))
+            return named(error);
+        // Checked again right before the rename: the output may have changed while we packed.
+        if (!checkOutput(output)) return false;
         std::error_code ec;
         fs::rename(packed.path(), output, ec);
         if (ec) return fault(output.string() + ": " + ec.message());
@@ -193,6 +212,23 @@ private:
     bool fault(std::string message) {
         errors_.push_back(std::move(message));
         return false;
+    }
+
+    // An output that exists must be a regular file and none of the inputs (same device and inode):
+    // renaming the result over a device node, a directory or an input file would destroy it.
+    bool checkOutput(const fs::path &output) {
+        struct stat out;
+        if (::lstat(output.c_str(), &out) != 0) return true;
+        if (!S_ISREG(out.st_mode)) return fault(output.string() + ": exists and is not a regular file; not replaced");
+        for (const Tree *tree : {&old_, &new_}) {
+            for (const auto &[path, entry] : tree->entries) {
+                struct stat in;
+                if (::lstat((tree->root / path).c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+                    return fault(output.string() + ": is the input file " + (tree->root / path).string() +
+                                 "; not replaced");
+            }
+        }
+        return true;
     }
 
     bool checkUnfit() {
@@ -267,47 +303,41 @@ private:
             }
         }
         Progress progress(options_.progress, totalBytes, totalFiles);
-        // Changed files whose patch does not pay are deleted right after the updates and sent
-        // whole with the new files.
-        std::vector<std::string> sentWhole;
         std::string error;
-        bool wholeDeletesWritten = false;
         for (const PlannedChange &c : plan) {
             bool ok = true;
-            if (c.kind != PlannedChange::Update && !wholeDeletesWritten) {
-                ok = writeDeletes(sentWhole, error);
-                wholeDeletesWritten = true;
-            }
             switch (c.kind) {
             case PlannedChange::Update: {
+                // A changed file whose patch does not pay is sent whole in its place: one add,
+                // which APPLIER writes beside the old file and renames over it, so that the old
+                // content stays until the new is whole (a delete and an add would lose it when
+                // the add fails).
                 bool patched = false;
-                ok = ok && writeUpdate(c.path, patched, error);
-                if (!patched) sentWhole.push_back(c.path);
+                ok = writeUpdate(c.path, patched, error);
+                if (ok && !patched) {
+                    ok = writeAdd(c.path, error);
+                    ++report_.replacedWhole;
+                }
                 progress.advance(new_.entries.at(c.path).size);
                 break;
             }
             case PlannedChange::Delete:
-                ok = ok && writeDeletes({c.path}, error);
+                ok = writeDeletes({c.path}, error);
                 break;
             case PlannedChange::DeleteDirectory:
-                ok = ok && writer_.putRecord(recordFor(applier::OpDeleteDirectory, old_.entries.at(c.path).updateName), 0, error);
+                ok = writer_.putRecord(recordFor(applier::OpDeleteDirectory, old_.entries.at(c.path).updateName), 0, error);
                 ++report_.directoriesDeleted;
                 break;
             case PlannedChange::AddDirectory:
-                ok = ok && writer_.putRecord(recordFor(applier::OpAddDirectory, new_.entries.at(c.path).updateName), 0, error);
+                ok = writer_.putRecord(recordFor(applier::OpAddDirectory, new_.entries.at(c.path).updateName), 0, error);
                 ++report_.directoriesAdded;
                 break;
             case PlannedChange::Add:
-                ok = ok && writeAdd(c.path, error);
+                ok = writeAdd(c.path, error);
                 progress.advance(new_.entries.at(c.path).size);
                 break;
             }
             if (!ok) return fault(error);
-        }
-        if (!wholeDeletesWritten && !writeDeletes(sentWhole, error)) return fault(error);
-        for (const std::string &path : sentWhole) {
-            if (!writeAdd(path, error)) return fault(error);
-            ++report_.replacedWhole;
         }
         return true;
     }

@@ -38,8 +38,10 @@ public:
 
     bool run(const std::filesystem::path &path) {
         applier::FileHandle file;
-        if (!applier::Os().Open(path.c_str(), applier::OpenRead, &file))
-            return fail(path.string() + ": " + std::strerror(errno));
+        if (!applier::Os().OpenUpdateFile(path.c_str(), &file)) {
+            unreadable_ = true;
+            return fail(std::strerror(errno));
+        }
         struct Closer {
             applier::FileHandle f;
             ~Closer() { applier::Os().Close(f); }
@@ -79,7 +81,11 @@ public:
         return true;
     }
 
+    // The file could not be opened (rather than found damaged).
+    bool unreadable() const { return unreadable_; }
+
 private:
+    bool unreadable_ = false;
     bool fail(std::string message) {
         fault_ = std::move(message);
         return false;
@@ -136,20 +142,20 @@ private:
         uint64_t counts[4] = {}, oldBytes = 0, newBytes = 0;
         for (;;) {
             if (DecodingReader::Consumed() >= end) return fail(where + "its patch has no end marker");
-            uint8_t b = DecodingReader::NextByte();
-            uint32_t length = applier::PatchShortLength(b);
-            if (length == 0) {
+            applier::PatchCommand c;
+            if (applier::BeginPatchCommand(DecodingReader::NextByte(), &c)) {
                 if (end - DecodingReader::Consumed() < 2) return fail(where + "its patch ends inside a command");
                 uint8_t two[2];
                 DecodingReader::ReadBytes(2, two);
-                length = applier::LoadU16(two);
-                if (length == 0) break;
+                applier::FinishPatchCommand(two, &c);
+                if (c.end) break;
             }
-            uint8_t kind = applier::PatchKindOf(b);
+            uint8_t kind = c.kind;
+            uint32_t length = c.length;
             ++counts[kind >> 6];
-            if (kind != applier::PatchInsert) oldBytes += length;
+            if (applier::PatchReadsOld(kind)) oldBytes += length;
             if (kind != applier::PatchSkip) newBytes += length;
-            if (kind == applier::PatchInsert || kind == applier::PatchReplace) {
+            if (applier::PatchCarriesData(kind)) {
                 if (end - DecodingReader::Consumed() < length) return fail(where + "its patch ends inside inserted bytes");
                 for (uint32_t k = 0; k < length; ++k) DecodingReader::NextByte();
             }
@@ -170,7 +176,10 @@ private:
 }  // namespace
 
 bool listUpdate(const std::filesystem::path &file, std::ostream &out, std::string &fault) {
-    return Lister(out, fault).run(file);
+    Lister lister(out, fault);
+    if (lister.run(file)) return true;
+    fault = file.string() + (lister.unreadable() ? ": " : ": damaged: ") + fault;
+    return false;
 }
 
 }  // namespace mkupdate

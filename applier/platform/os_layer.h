@@ -2,9 +2,15 @@
 // engine can run on the real file system (posix_os_layer) or on a test layer that fails on demand.
 // Every operation returns 1 on success and 0 on failure; nothing throws.
 //
-// Paths handed to the layer are host paths ("/" separators, relative to the working directory
-// unless they begin with "/"). The engine turns the backslash paths of update records into such
-// paths itself (applier/tree_path.h) and refuses the ones that would leave the tree.
+// Paths handed to the layer are tree paths: "/" separators, relative to the working directory (the
+// top of the tree being updated). The engine turns the backslash paths of update records into such
+// paths itself (applier/tree_path.h) and refuses the ones that would leave the tree. The layer
+// resolves every tree path one component at a time from the top without following symbolic links,
+// so that no call can act outside the tree, whatever links it holds: a path whose directories pass
+// through a link (or leave the tree) fails. A link in the last place is itself opened for nothing,
+// replaced or removed, never its target. Each component is matched exactly first and then without
+// regard to ASCII case (the original file systems ignored case), so every operation finds a name
+// the same way. Only the update file is named by a path of the user's (OpenUpdateFile).
 #pragma once
 
 #include <cstdint>
@@ -49,15 +55,45 @@ struct FindEntry {
     char name[256];
 };
 
-// What a path names, without following a final symbolic link.
-enum PathKindResult : int { PathNone = 0, PathFile = 1, PathDirectory = 2, PathOther = 3 };
+// What a path names, without following a final symbolic link. PathThroughLink: a directory on
+// the way is a symbolic link (or not a directory), so nothing there can be reached.
+enum PathKindResult : int {
+    PathNone = 0,
+    PathFile = 1,
+    PathDirectory = 2,
+    PathOther = 3,
+    PathThroughLink = 4,
+};
+
+// What the engine compares before it renames or deletes: the file itself (device, inode), and the
+// directory entry that names it (the directory's device and inode, and the name as spelt there),
+// so that two spellings of one name, or two names of one file, are told apart from different
+// files.
+struct FileFacts {
+    int exists;   // 0: no entry of that name (the entry fields tell where it would be)
+    int regular;  // a regular file, not a link
+    uint64_t device, inode;
+    uint64_t directoryDevice, directoryInode;
+    char name[256];
+    uint32_t mode, owner, group;
+};
+
+inline int SameFile(const FileFacts &a, const FileFacts &b) {
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+int SameEntry(const FileFacts &a, const FileFacts &b);
 
 class OsLayer {
 public:
     virtual ~OsLayer() = default;
 
     // --- files
+    // Opens a tree path. A file created here starts with mode 0644 (less the umask).
     virtual int Open(const char *path, OpenMode mode, FileHandle *out) = 0;
+    // Opens the update file for reading: a path the user gave, resolved as the system does (the
+    // tools that read packed streams open their inputs so too).
+    virtual int OpenUpdateFile(const char *path, FileHandle *out) = 0;
     // Reads up to count bytes; *got is the number read (0 at the end of the file).
     virtual int Read(FileHandle file, void *buffer, uint32_t count, uint32_t *got) = 0;
     // Writes all count bytes or fails.
@@ -68,6 +104,9 @@ public:
     virtual int Close(FileHandle file) = 0;
     virtual int QueryWriteStamp(FileHandle file, WriteStamp *stamp) = 0;
     virtual int SetWriteStamp(FileHandle file, WriteStamp stamp) = 0;
+    // Gives the open file the permission bits of `like`, and, when the process runs as root, its
+    // owner and group.
+    virtual int SetOwnerAndMode(FileHandle file, const FileFacts &like) = 0;
 
     // --- names
     virtual int Delete(const char *path) = 0;
@@ -79,6 +118,13 @@ public:
     virtual int MakeDirectory(const char *path) = 0;
     virtual int RemoveDirectory(const char *path) = 0;
     virtual PathKindResult PathKind(const char *path) = 0;
+    // Facts of the entry at path; fails when its directory cannot be reached.
+    virtual int QueryFile(const char *path, FileFacts *facts) = 0;
+    // Gives the file at existing a second name; fails when newName exists or the file system
+    // refuses hard links.
+    virtual int HardLink(const char *existing, const char *newName) = 0;
+    // Flushes the directory holding path to disk, so that a rename into it survives a power cut.
+    virtual int FlushDirectory(const char *path) = 0;
 
     // --- directory search
     // directory is "" for the working directory. With a name, finds that one regular file that
@@ -96,9 +142,11 @@ public:
     // --- console, keyboard, process
     // Writes code-page-437 bytes to the console (standard error), unbuffered.
     virtual int ConsoleWrite(const void *bytes, uint32_t count) = 0;
-    // Reads one line typed without echo; the line end is not stored. At most capacity bytes are
-    // kept, the rest of a longer line is read and dropped.
-    virtual int ReadKeyboardLine(char *buffer, uint32_t capacity, uint32_t *length) = 0;
+    // Reads one line typed without echo; the line end is not stored. Reading stops after capacity
+    // bytes. The prompt is shown first when the line is typed on a terminal; a line that comes
+    // through a pipe gets none.
+    virtual int ReadKeyboardLine(const char *prompt, char *buffer, uint32_t capacity,
+                                 uint32_t *length) = 0;
     // The process command line: the program name, a NUL, the argument text and a NUL.
     virtual int CommandLine(const char **text, uint32_t *size) = 0;
     // The message resource (type 256, id 256): framed compressed bytes.

@@ -1,7 +1,9 @@
 // The password line on this machine: read from the controlling terminal with echo turned off and
 // turned back on afterwards, also when a signal ends the process while the line is being typed
 // (and while it is stopped with Ctrl-Z).
-// Without a terminal (a pipe, a script), one line is read from standard input.
+// Without a terminal (a pipe, a script), one line is read from standard input, and no prompt is
+// shown. Reading stops at the line's end or after its longest length, so an input without line
+// ends (/dev/zero) cannot keep the run reading.
 #include "applier/platform/posix_keyboard.h"
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace applier {
 namespace {
@@ -60,30 +63,42 @@ void ReleaseEndingSignals() {
         sigaction(kEndingSignals[i], &savedActions[i], nullptr);
 }
 
-// Reads one line byte by byte (so nothing after it is taken from a shared input), keeping at most
-// capacity bytes. A final CR before the LF belongs to the line end. Fails only on a read error.
+// Reads one line byte by byte (so nothing after it is taken from a shared input), at most capacity
+// bytes of it. A final CR before the LF belongs to the line end. Fails only on a read error.
 int ReadLine(int fd, char *buffer, uint32_t capacity, uint32_t *length) {
     uint32_t kept = 0;
-    int lastWasCr = 0;
-    for (;;) {
+    int lastWasCr = 0, ended = 0;
+    while (kept < capacity) {
         char c;
         ssize_t n = ::read(fd, &c, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return 0;
-        if (n == 0 || c == '\n') break;
+        if (n == 0 || c == '\n') {
+            ended = 1;
+            break;
+        }
         lastWasCr = c == '\r';
-        if (kept < capacity) buffer[kept] = c;
-        ++kept;
+        buffer[kept++] = c;
     }
-    if (kept > capacity) kept = capacity;
-    else if (lastWasCr && kept > 0) --kept;
+    if (ended && lastWasCr) --kept;
     *length = kept;
     return 1;
 }
 
+void WriteText(int fd, const char *text) {
+    size_t left = text ? std::strlen(text) : 0;
+    while (left > 0) {
+        ssize_t n = ::write(fd, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
 }  // namespace
 
-int PosixReadKeyboardLine(char *buffer, uint32_t capacity, uint32_t *length) {
+int PosixReadKeyboardLine(const char *prompt, char *buffer, uint32_t capacity, uint32_t *length) {
     int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return ReadLine(STDIN_FILENO, buffer, capacity, length);
 
@@ -96,7 +111,10 @@ int PosixReadKeyboardLine(char *buffer, uint32_t capacity, uint32_t *length) {
         ttyWithEchoOff = tty;
         echoOff = tcsetattr(tty, TCSAFLUSH, &quietSettings) == 0;
     }
+    WriteText(tty, prompt);
     int ok = ReadLine(tty, buffer, capacity, length);
+    // What was typed beyond the longest line is dropped, not left for the shell.
+    tcflush(tty, TCIFLUSH);
     if (echoOff || ttyWithEchoOff >= 0) {
         RestoreEcho();
         ttyWithEchoOff = -1;

@@ -5,6 +5,7 @@
 
 namespace applier {
 
-int PosixReadKeyboardLine(char *buffer, uint32_t capacity, uint32_t *length);
+// Shows the prompt on the terminal (never on a pipe), then reads at most capacity bytes of a line.
+int PosixReadKeyboardLine(const char *prompt, char *buffer, uint32_t capacity, uint32_t *length);
 
 }  // namespace applier

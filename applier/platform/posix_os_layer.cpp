@@ -1,4 +1,6 @@
-// The OS layer on POSIX: plain system calls, every result examined.
+// The OS layer on POSIX: plain system calls, every result examined. Tree paths go through the
+// component walk of tree_resolver.h, and every call then acts with the *at() form on the
+// directory found, never on a path the kernel would resolve again.
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -12,9 +14,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "applier/platform/ascii_case.h"
 #include "applier/platform/cp437_utf8.h"
 #include "applier/platform/os_layer.h"
 #include "applier/platform/posix_keyboard.h"
+#include "applier/platform/tree_resolver.h"
 
 namespace applier {
 
@@ -74,35 +78,53 @@ int ReadEntry(FindState *state, FindEntry *entry) {
     }
 }
 
-int AsciiEqualNoCase(const char *a, const char *b) {
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return 0;
-        if (x == 0) return 1;
+// Opens a directory to be listed; the search state takes the descriptor over.
+DIR *OpenListing(const char *directory) {
+    ResolveResult result;
+    int fd = OpenTreeDirectory(directory, &result);
+    if (fd < 0) return nullptr;
+    DIR *listing = fdopendir(fd);
+    if (!listing) ::close(fd);
+    return listing;
+}
+
+int OpenFlags(OpenMode mode) {
+    if (mode == OpenReadWrite) return O_RDWR;
+    if (mode == OpenCreate) return O_WRONLY | O_CREAT | O_TRUNC;
+    if (mode == OpenCreateNew) return O_WRONLY | O_CREAT | O_EXCL;
+    return O_RDONLY;
+}
+
+// Keeps a descriptor that names a regular file (a directory opens for reading on POSIX, and is of
+// no use as a file).
+int KeepIfFile(int fd, FileHandle *out) {
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        errno = error;
+        return 0;
     }
+    *out = fd;
+    return 1;
 }
 
 class PosixOsLayer final : public OsLayer {
 public:
     int Open(const char *path, OpenMode mode, FileHandle *out) override {
-        int flags = O_RDONLY;
-        if (mode == OpenReadWrite) flags = O_RDWR;
-        if (mode == OpenCreate) flags = O_WRONLY | O_CREAT | O_TRUNC;
-        if (mode == OpenCreateNew) flags = O_WRONLY | O_CREAT | O_EXCL;
+        ResolvedPath at;
+        if (ResolveTreePath(path, &at) != ResolvedOk) return 0;
         int fd;
-        do fd = ::open(path, flags | O_CLOEXEC, 0644);
+        do fd = ::openat(at.directory, at.name, OpenFlags(mode) | O_NOFOLLOW | O_CLOEXEC, 0644);
         while (fd < 0 && errno == EINTR);
-        if (fd < 0) return 0;
-        // A directory opens for reading on POSIX; as a file it is of no use.
-        struct stat info;
-        if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-            ::close(fd);
-            return 0;
-        }
-        *out = fd;
-        return 1;
+        return fd >= 0 && KeepIfFile(fd, out);
+    }
+
+    int OpenUpdateFile(const char *path, FileHandle *out) override {
+        int fd;
+        do fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        return fd >= 0 && KeepIfFile(fd, out);
     }
 
     int Read(FileHandle file, void *buffer, uint32_t count, uint32_t *got) override {
@@ -169,32 +191,93 @@ public:
         return futimens(file, times) == 0 ? 1 : 0;
     }
 
-    int Delete(const char *path) override { return ::unlink(path) == 0 ? 1 : 0; }
+    int SetOwnerAndMode(FileHandle file, const FileFacts &like) override {
+        // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
+        if (geteuid() == 0 && fchown(file, like.owner, like.group) != 0) return 0;
+        return fchmod(file, like.mode & 07777) == 0 ? 1 : 0;
+    }
+
+    int Delete(const char *path) override {
+        ResolvedPath at;
+        return ResolveTreePath(path, &at) == ResolvedOk && ::unlinkat(at.directory, at.name, 0) == 0;
+    }
 
     int Rename(const char *from, const char *to) override {
         // The system this engine was made for never moves a file over another; keep it so, so
         // that a failed delete before a rename cannot turn into a silent overwrite.
-        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 1;
+        ResolvedPath a, b;
+        if (ResolveTreePath(from, &a) != ResolvedOk || ResolveTreePath(to, &b) != ResolvedOk) return 0;
+        if (::renameat2(a.directory, a.name, b.directory, b.name, RENAME_NOREPLACE) == 0) return 1;
         if (errno != EINVAL && errno != ENOSYS) return 0;
         struct stat info;
-        if (lstat(to, &info) == 0) return 0;
-        return ::rename(from, to) == 0 ? 1 : 0;
+        if (fstatat(b.directory, b.name, &info, AT_SYMLINK_NOFOLLOW) == 0) return 0;
+        return ::renameat(a.directory, a.name, b.directory, b.name) == 0;
     }
 
     int ReplaceFile(const char *from, const char *to) override {
-        return ::rename(from, to) == 0 ? 1 : 0;
+        ResolvedPath a, b;
+        return ResolveTreePath(from, &a) == ResolvedOk && ResolveTreePath(to, &b) == ResolvedOk &&
+               ::renameat(a.directory, a.name, b.directory, b.name) == 0;
     }
 
-    int MakeDirectory(const char *path) override { return ::mkdir(path, 0777) == 0 ? 1 : 0; }
+    int HardLink(const char *existing, const char *newName) override {
+        ResolvedPath a, b;
+        return ResolveTreePath(existing, &a) == ResolvedOk && ResolveTreePath(newName, &b) == ResolvedOk &&
+               ::linkat(a.directory, a.name, b.directory, b.name, 0) == 0;
+    }
 
-    int RemoveDirectory(const char *path) override { return ::rmdir(path) == 0 ? 1 : 0; }
+    int FlushDirectory(const char *path) override {
+        ResolvedPath at;
+        if (ResolveTreePath(path, &at) != ResolvedOk) return 0;
+        int fd = OpenForReading(at.directory);
+        if (fd < 0) return 0;
+        int ok = ::fsync(fd) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    int MakeDirectory(const char *path) override {
+        ResolvedPath at;
+        return ResolveTreePath(path, &at) == ResolvedOk && ::mkdirat(at.directory, at.name, 0777) == 0;
+    }
+
+    int RemoveDirectory(const char *path) override {
+        ResolvedPath at;
+        return ResolveTreePath(path, &at) == ResolvedOk &&
+               ::unlinkat(at.directory, at.name, AT_REMOVEDIR) == 0;
+    }
 
     PathKindResult PathKind(const char *path) override {
+        ResolvedPath at;
+        ResolveResult r = ResolveTreePath(path, &at);
+        if (r == ResolvedThroughLink) return PathThroughLink;
+        if (r == ResolvedNoDirectory) return PathNone;
+        if (r != ResolvedOk) return PathOther;
         struct stat info;
-        if (lstat(path, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? PathNone : PathOther;
+        if (fstatat(at.directory, at.name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? PathNone : PathOther;
         if (S_ISREG(info.st_mode)) return PathFile;
         if (S_ISDIR(info.st_mode)) return PathDirectory;
         return PathOther;
+    }
+
+    int QueryFile(const char *path, FileFacts *facts) override {
+        std::memset(facts, 0, sizeof *facts);
+        ResolvedPath at;
+        struct stat directory, info;
+        if (ResolveTreePath(path, &at) != ResolvedOk || fstat(at.directory, &directory) != 0) return 0;
+        facts->directoryDevice = directory.st_dev;
+        facts->directoryInode = directory.st_ino;
+        std::strcpy(facts->name, at.name);
+        if (fstatat(at.directory, at.name, &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+        facts->exists = 1;
+        facts->regular = S_ISREG(info.st_mode);
+        facts->device = info.st_dev;
+        facts->inode = info.st_ino;
+        facts->mode = info.st_mode & 07777;
+        facts->owner = info.st_uid;
+        facts->group = info.st_gid;
+        return 1;
     }
 
     int FindFirst(const char *directory, const char *name, FindKind kind, FindHandle *handle,
@@ -206,7 +289,7 @@ public:
                 break;
             }
         if (!state) return 0;
-        state->dir = opendir(directory[0] ? directory : ".");
+        state->dir = OpenListing(directory);
         if (!state->dir) return 0;
         state->inUse = 1;
         state->kind = name ? FindFiles : kind;
@@ -275,8 +358,8 @@ public:
         return WriteAll(STDERR_FILENO, out, fill);
     }
 
-    int ReadKeyboardLine(char *buffer, uint32_t capacity, uint32_t *length) override {
-        return PosixReadKeyboardLine(buffer, capacity, length);
+    int ReadKeyboardLine(const char *prompt, char *buffer, uint32_t capacity, uint32_t *length) override {
+        return PosixReadKeyboardLine(prompt, buffer, capacity, length);
     }
 
     int CommandLine(const char **text, uint32_t *size) override {
@@ -324,6 +407,11 @@ PosixOsLayer posixLayer;
 OsLayer *activeLayer = &posixLayer;
 
 }  // namespace
+
+int SameEntry(const FileFacts &a, const FileFacts &b) {
+    return a.directoryDevice == b.directoryDevice && a.directoryInode == b.directoryInode &&
+           std::strcmp(a.name, b.name) == 0;
+}
 
 OsLayer &Os() { return *activeLayer; }
 void SetOs(OsLayer *layer) { activeLayer = layer ? layer : &posixLayer; }

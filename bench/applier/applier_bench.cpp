@@ -2,7 +2,8 @@
 // MB megabytes (200 by default) and one holding an OpUpdate of an MB-megabyte file with a few
 // hundred small changes, applies each with build/bin/applier, and prints the throughput and the
 // peak memory of each run, the best of five. For comparison it times `lh5pack -d` on the same
-// OpAdd data. APPLIER_BENCH_KEEP=1 keeps the folder.
+// OpAdd data, and sets OpAdd against two decodes (the read-through before the first change, then
+// the apply pass). APPLIER_BENCH_KEEP=1 keeps the folder.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -176,6 +177,10 @@ int Measure(const fs::path &dir, size_t size) {
     Report("applier OpUpdate", size, update);
     std::printf("OpAdd speed / lh5pack -d speed: %.0f%% by wall time, %.0f%% by cpu time\n",
                 100.0 * unpack.seconds / add.seconds, 100.0 * unpack.cpuSeconds / add.cpuSeconds);
+    // APPLIER reads the whole stream once before the first change (structure, added files'
+    // checksums), then again to apply it: OpAdd should cost no more than two decodes.
+    std::printf("OpAdd time / two lh5pack -d times: %.0f%% by wall time, %.0f%% by cpu time\n",
+                100.0 * add.seconds / (2 * unpack.seconds), 100.0 * add.cpuSeconds / (2 * unpack.cpuSeconds));
     bool same = fs::file_size(dir / "tree" / "added.bin") == size &&
                 fs::file_size(dir / "unpacked.bin") == size;
     if (std::getenv("APPLIER_BENCH_KEEP")) std::printf("kept %s\n", dir.c_str());

@@ -7,7 +7,7 @@
 // Every run gets a fresh tree of a few small files (the working directory), beside which lie the
 // update file and a sentinel file. The engine runs on the POSIX layer through a guard layer that
 // silences the console, types a fixed password and checks every call. A run must:
-//   - end with status 0, -2 or -3 and never call the process exit itself;
+//   - end with status 0, -2, -3 or -4 and never call the process exit itself;
 //   - hand the layer no path that leaves the tree (absolute, or with a ".." component), the update
 //     file's own path opened for reading excepted;
 //   - use only handles it holds, and hold none when it returns;
@@ -15,6 +15,10 @@
 //     swapped in, and never delete a file right after swapping it in;
 //   - change nothing outside the tree: the sentinel and the update file stay as they were and no
 //     other name appears beside them.
+//
+// Built with FUZZ_APPLIER_LINKS (the target fuzz_applier_links), the tree also holds symbolic links
+// that leave it (to a directory and a file beside it, to "..", to the tree itself), and the run
+// must not change anything in that outside directory: no entry made, removed or written.
 //
 // To watch one input replayed: FUZZ_APPLIER_CONSOLE=1 fuzz_applier INPUT shows the console.
 #include <dirent.h>
@@ -83,6 +87,21 @@ const SeedFile kSeedTree[] = {
     {"sub/.dot/readme.txt", "Mendwell demo package\r\nversion 1\r\n"},
 };
 
+#ifdef FUZZ_APPLIER_LINKS
+// The directory beside the tree that the links lead to, and the links ("@" stands for the
+// outside directory's absolute path).
+const SeedFile kOutside[] = {
+    {"outside", nullptr},
+    {"outside/readme.txt", "Mendwell demo package\r\nversion 1\r\n"},
+    {"outside/notes.txt", "first line\nsecond line\nthird line\n"},
+    {"outside/dir", nullptr},
+    {"outside/dir/x", "x"},
+};
+const SeedFile kLinks[] = {
+    {"lib", "@"}, {"up", ".."}, {"self", "."}, {"outfile.txt", "@/readme.txt"}, {"sub/back", "../../outside"},
+};
+#endif
+
 // True when some component of a host path is "..".
 bool HasParentStep(const char *path) {
     for (const char *p = path; *p;) {
@@ -133,13 +152,20 @@ public:
 
     int Open(const char *path, OpenMode mode, FileHandle *out) override {
         Step();
-        if (!(mode == OpenRead && updatePath_ == path)) Inside(path);
+        Inside(path);
         if (!real_.Open(path, mode, out)) return 0;
         Require(files_.insert(*out).second, "handle handed out twice");
         std::optional<Identity> id = IdentityOf(*out);
         Require(id.has_value(), "cannot examine an opened file", path);
         if (mode == OpenCreateNew) temps_[*id] = path;
         if (mode == OpenCreate) temps_.erase(*id);  // emptied: now a file of the update's own
+        return 1;
+    }
+    int OpenUpdateFile(const char *path, FileHandle *out) override {
+        Step();
+        Require(updatePath_ == path, "opened another update file:", path);
+        if (!real_.OpenUpdateFile(path, out)) return 0;
+        Require(files_.insert(*out).second, "handle handed out twice");
         return 1;
     }
     int Read(FileHandle file, void *buffer, uint32_t count, uint32_t *got) override {
@@ -178,6 +204,27 @@ public:
         Step();
         Held(file);
         return real_.SetWriteStamp(file, stamp);
+    }
+    int SetOwnerAndMode(FileHandle file, const FileFacts &like) override {
+        Step();
+        Held(file);
+        return real_.SetOwnerAndMode(file, like);
+    }
+    int QueryFile(const char *path, FileFacts *facts) override {
+        Step();
+        Inside(path);
+        return real_.QueryFile(path, facts);
+    }
+    int HardLink(const char *existing, const char *newName) override {
+        Step();
+        Inside(existing);
+        Inside(newName);
+        return real_.HardLink(existing, newName);
+    }
+    int FlushDirectory(const char *path) override {
+        Step();
+        Inside(path);
+        return 1;  // as Flush: nothing to prove on a scratch tree
     }
     int Delete(const char *path) override {
         std::optional<Identity> last = Step();
@@ -247,7 +294,7 @@ public:
         if (showConsole_) return real_.ConsoleWrite(bytes, count);
         return 1;
     }
-    int ReadKeyboardLine(char *buffer, uint32_t capacity, uint32_t *length) override {
+    int ReadKeyboardLine(const char *, char *buffer, uint32_t capacity, uint32_t *length) override {
         uint32_t n = static_cast<uint32_t>(sizeof kTypedPassword - 1);
         if (n > capacity) n = capacity;
         std::memcpy(buffer, kTypedPassword, n);
@@ -308,9 +355,11 @@ private:
 
 GuardLayer guard;
 
-// The scratch folder: the tree, the update file and the sentinel.
+// The scratch folder: the tree, the update file and the sentinel (and, with links, the outside
+// directory).
 struct Scratch {
     std::string base, tree, update, sentinel;
+    std::string outsideBefore;  // a description of the outside directory, taken once
     struct stat sentinelInfo;
     int home = -1;  // the fuzzer's own working directory
 };
@@ -336,6 +385,25 @@ std::string ReadWhole(const std::string &path) {
     return out;
 }
 
+#ifdef FUZZ_APPLIER_LINKS
+// Every entry below the outside directory: name, kind, inode, size, modification time, content.
+std::string outsideImage;
+int DescribeEntry(const char *path, const struct stat *info, int, struct FTW *) {
+    char line[512];
+    std::snprintf(line, sizeof line, "%s %o %llu %lld %lld.%ld\n", path, info->st_mode,
+                  static_cast<unsigned long long>(info->st_ino), static_cast<long long>(info->st_size),
+                  static_cast<long long>(info->st_mtim.tv_sec), info->st_mtim.tv_nsec);
+    outsideImage += line;
+    if (S_ISREG(info->st_mode)) outsideImage += ReadWhole(path) + "\n";
+    return 0;
+}
+std::string DescribeOutside() {
+    outsideImage.clear();
+    Require(nftw((scratch.base + "/outside").c_str(), DescribeEntry, 16, FTW_PHYS) == 0, "cannot walk outside");
+    return outsideImage;
+}
+#endif
+
 void SetUpScratch() {
     const char *roots[] = {"/dev/shm", std::getenv("TMPDIR"), "/tmp"};
     for (const char *root : roots) {
@@ -354,6 +422,14 @@ void SetUpScratch() {
     Require(stat(scratch.sentinel.c_str(), &scratch.sentinelInfo) == 0, "sentinel");
     scratch.home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     Require(scratch.home >= 0, "cannot hold the working directory");
+#ifdef FUZZ_APPLIER_LINKS
+    for (const SeedFile &f : kOutside) {
+        std::string path = scratch.base + "/" + f.path;
+        if (f.content) WriteWhole(path, f.content, std::strlen(f.content));
+        else Require(::mkdir(path.c_str(), 0755) == 0, "cannot make", path.c_str());
+    }
+    scratch.outsideBefore = DescribeOutside();
+#endif
 }
 
 int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) { return ::remove(path); }
@@ -369,6 +445,10 @@ void TearDownScratch() {
     done = true;
     if (scratch.home >= 0 && ::fchdir(scratch.home) != 0) std::perror("fuzz_applier: fchdir");
     RemoveTree();
+#ifdef FUZZ_APPLIER_LINKS
+    std::string outside = scratch.base + "/outside";
+    nftw(outside.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+#endif
     ::unlink(scratch.update.c_str());
     ::unlink(scratch.sentinel.c_str());
     ::rmdir(scratch.base.c_str());
@@ -382,6 +462,13 @@ void MakeTree() {
         if (f.content) WriteWhole(path, f.content, std::strlen(f.content));
         else Require(::mkdir(path.c_str(), 0755) == 0, "cannot make", path.c_str());
     }
+#ifdef FUZZ_APPLIER_LINKS
+    for (const SeedFile &l : kLinks) {
+        std::string target = l.content[0] == '@' ? scratch.base + "/outside" + (l.content + 1) : l.content;
+        std::string path = scratch.tree + "/" + l.path;
+        Require(::symlink(target.c_str(), path.c_str()) == 0, "cannot link", path.c_str());
+    }
+#endif
 }
 
 // What lies beside the tree, by name.
@@ -408,14 +495,20 @@ void RunOnce(const uint8_t *framed, size_t size) {
 
     char text[16];
     std::snprintf(text, sizeof text, "%d", status);
-    Require(status == kStatusDone || status == kStatusAborted || status == kStatusFailed,
+    Require(status == kStatusDone || status == kStatusAborted || status == kStatusFailed ||
+                status == kStatusSomeFailed,
             "exit status out of range:", text);
     Require(guard.OpenHandles() == 0, "handles still open after the run");
     for (const auto &[id, name] : guard.Temps()) {
         std::string path = scratch.tree + "/" + name;
         Require(IdentityOf(path.c_str()) != id, "temporary file left behind:", name.c_str());
     }
+#ifdef FUZZ_APPLIER_LINKS
+    const std::set<std::string> expected = {"tree", "update.upd", "sentinel", "outside"};
+    Require(DescribeOutside() == scratch.outsideBefore, "the directory outside the tree changed");
+#else
     const std::set<std::string> expected = {"tree", "update.upd", "sentinel"};
+#endif
     Require(BesideTheTree() == expected, "a name appeared or vanished beside the tree");
     struct stat info;
     Require(stat(scratch.sentinel.c_str(), &info) == 0 && info.st_ino == scratch.sentinelInfo.st_ino &&

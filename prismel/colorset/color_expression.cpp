@@ -27,9 +27,7 @@ ColorValue wrapNumber(double value) {
 ColorValue ColorSet::lookupColor(const char* text) {
   if (text == nullptr) return 0;
   if (text[0] != 0) {
-    for (ColorDefine* d = defines; d != nullptr; d = d->next) {
-      if (nameEquals(d->name, text)) return d->value;
-    }
+    if (const ColorDefine* d = defineIndex.find(text)) return d->value;
   }
   double number = 0;
   if (parseNumber(text, &number)) return wrapNumber(number);

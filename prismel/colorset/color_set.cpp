@@ -2,13 +2,16 @@
 // of everything the set created.
 #include "prismel/colorset/color_set.h"
 
+#include <cstring>
+
 #include "prismel/colorset/description_file.h"
 #include "prismel/colorset/names.h"
 #include "prismel/markup/markup_element.h"
 
 namespace prismel {
 
-ColorSet::ColorSet(const char* path, const char* logPath) {
+ColorSet::ColorSet(const char* path, const char* logPath, LoadLogObserver* observer)
+    : observer(observer) {
   this->path = copyText(path != nullptr ? path : "");
   this->logPath = copyText(logPath);
   char* bytes = nullptr;
@@ -31,9 +34,30 @@ ColorSet::~ColorSet() {
   delete[] path;
   freeLists();  // after a failed load every list is already empty
   if (log != nullptr) std::fclose(log);
+  while (sourceNames != nullptr) {
+    SourceName* next = sourceNames->next;
+    delete[] sourceNames->text;
+    delete sourceNames;
+    sourceNames = next;
+  }
+}
+
+const char* ColorSet::internSourceName(const char* name) {
+  if (observer == nullptr || name == nullptr) return nullptr;
+  for (SourceName* n = sourceNames; n != nullptr; n = n->next) {
+    if (std::strcmp(n->text, name) == 0) return n->text;
+  }
+  sourceNames = new SourceName{copyText(name), sourceNames};
+  return sourceNames->text;
+}
+
+void ColorSet::readingElement(const MarkupElement* element) {
+  sourceLine = element != nullptr ? element->line : 0;
 }
 
 void ColorSet::freeLists() {
+  schemeIndex.clear();
+  defineIndex.clear();
   Scheme* scheme = schemes;
   while (scheme != nullptr) {
     Scheme* next = scheme->next;

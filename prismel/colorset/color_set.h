@@ -9,16 +9,38 @@
 #include "prismel/colorset/color_value.h"
 #include "prismel/colorset/file_type.h"
 #include "prismel/colorset/keyword_table.h"
+#include "prismel/colorset/name_index.h"
 #include "prismel/colorset/scheme.h"
 
 namespace prismel {
 
 class MarkupElement;
 
+// Told of every load-log message with the place it is about, for tools that point a writer at
+// the mistake; the plug-in passes none. file: the main file's path or an included file's name
+// as written; line: from 1, 0 when no element is to blame.
+class LoadLogObserver {
+ public:
+  virtual ~LoadLogObserver() = default;
+  virtual void onLoadMessage(const char* file, int line, const char* message) = 0;
+};
+
 // Files being read at once (main or load file plus nested includes); deeper includes are refused.
 constexpr int MaxIncludeDepth = 16;
 // Longest resolved path of an included or loaded file.
 constexpr int MaxPathLength = 511;
+// Work of one load (the constructor's, or one loadType): files read, and elements read from them
+// (file-level elements, the children of schemes, keyword words). Includes that fan out (files
+// that include the next several times) would otherwise read exponentially many; past either
+// bound the load reads nothing more and says so in the load log.
+constexpr int MaxLoadFiles = 256;
+constexpr int MaxLoadElements = 1 << 20;
+
+struct LoadWork {
+  int32_t filesRead = 0;
+  int32_t elementsRead = 0;
+  int32_t boundHit = 0;  // 1 once the load stopped at a bound
+};
 
 class ColorSet {
  public:
@@ -38,9 +60,12 @@ class ColorSet {
   // Number of completed link runs. Anything derived from linked schemes (an engine's per-scheme
   // lookup aids, say) is stale once this changes, because every run may repoint rules.
   int32_t linkCount = 0;
+  // What the last load (the constructor's or loadType's) read.
+  LoadWork loadWork;
 
-  // Reads path (and what it includes) at once; logPath null means no load log.
-  ColorSet(const char* path, const char* logPath);
+  // Reads path (and what it includes) at once; logPath null means no load log. The observer,
+  // when given, must outlive the set.
+  ColorSet(const char* path, const char* logPath, LoadLogObserver* observer = nullptr);
   // Frees everything the set created; nothing borrowed, no settings record.
   ~ColorSet();
   ColorSet(const ColorSet&) = delete;
@@ -71,11 +96,33 @@ class ColorSet {
   };
   KeptDocument* keptDocuments = nullptr;
 
+  // Where the element being read stands, for the observer: an interned file name and a line.
+  struct SourceName {
+    char* text;
+    SourceName* next;
+  };
+  LoadLogObserver* observer = nullptr;
+  SourceName* sourceNames = nullptr;
+  const char* sourceFile = nullptr;
+  int32_t sourceLine = 0;
+  const char* internSourceName(const char* name);
+  void readingElement(const MarkupElement* element);
+  // Lookups by name: the first scheme and the first define of each name, with their load order.
+  NameIndex<Scheme> schemeIndex;
+  NameIndex<ColorDefine> defineIndex;
+  int schemesIndexed = 0;
+  int definesIndexed = 0;
+
   // Resolved paths of the files being read right now, outermost first.
   char openFiles[MaxIncludeDepth][MaxPathLength + 1] = {};
   int openDepth = 0;
 
   int load(const char* bytes, long length);
+  // Counts one more file or element of the load in progress; 0, with one log message per load,
+  // once past its bound.
+  int countLoadFile();
+  int countLoadElement();
+  void logLoadBound();
   int readElements(MarkupElement* first, Scheme** schemeTail, FileType** typeTail);
   void readDefine(MarkupElement* element);
   int readType(MarkupElement* element, FileType* type);

@@ -4,12 +4,18 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace prismel {
 
 int readWholeFile(const char* path, char** bytes, long* length) {
   *bytes = nullptr;
   *length = 0;
+  // Opening a FIFO blocks until someone writes to it, and a device may never end: only regular
+  // files (or links to them) are read.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return 0;
   std::FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return 0;
   long n = -1;

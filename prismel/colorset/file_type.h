@@ -22,6 +22,7 @@ class FileType {
   Scheme* scheme = nullptr;          // start scheme, set by linking
   Regexp* fileNameExpr = nullptr;    // owned; compiled from exts
   FileType* next = nullptr;
+  const char* sourceFile = nullptr;  // the file of element, interned by the set (messages)
 
   FileType() = default;
   ~FileType();  // frees the texts and fileNameExpr; never settings

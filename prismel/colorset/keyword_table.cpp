@@ -1,7 +1,9 @@
 // Keyword tables: filling, the prefix-aware bubble sort and the first-byte index.
 #include "prismel/colorset/keyword_table.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "prismel/colorset/names.h"
 
@@ -76,16 +78,54 @@ int compareEntries(const KeywordEntry& a, const KeywordEntry& b, int32_t matchCa
   return d;
 }
 
-}  // namespace
+uint64_t foldHash(uint64_t h, unsigned char c) { return (h ^ lowerByte(c)) * 1099511628211ull; }
+constexpr uint64_t FoldHashStart = 14695981039346656037ull;
 
-void sortAndIndex(KeywordTable* table, int32_t matchCase) {
-  int n = table->count;
-  if (n <= 0) return;
-  // The relation is not a strict order, so the passes themselves define the result: keep them
-  // exactly (stop after a pass without a swap, or after n-1 passes).
+// Without case the relation is the plain order on lower-cased texts with a text placed after
+// every text it begins (a strict weak order). With case the plain order reads the bytes as they
+// are while the prefix rule ignores case; the two agree, and the relation is that order on the
+// raw bytes, exactly when every entry that begins another without regard to case begins it as
+// written. Checked by hashing each entry's lower-cased text and looking every prefix of every
+// entry up: at most 63 look-ups an entry.
+bool sortRelationIsOrdered(const KeywordTable& table, int32_t matchCase) {
+  const int n = table.count;
+  if (!matchCase) return true;
+  bool anyUpper = false;
+  for (int i = 0; i < n && !anyUpper; ++i)
+    for (int k = 0; k < table.entries[i].length && !anyUpper; ++k)
+      anyUpper = table.entries[i].text[k] >= 'A' && table.entries[i].text[k] <= 'Z';
+  if (!anyUpper) return true;  // lower-casing changes nothing
+  std::unordered_multimap<uint64_t, int> byFolded;
+  byFolded.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    uint64_t h = FoldHashStart;
+    const KeywordEntry& e = table.entries[i];
+    for (int k = 0; k < e.length; ++k) h = foldHash(h, static_cast<unsigned char>(e.text[k]));
+    byFolded.emplace(h, i);
+  }
+  for (int i = 0; i < n; ++i) {
+    const KeywordEntry& a = table.entries[i];
+    uint64_t h = FoldHashStart;
+    for (int k = 1; k <= a.length; ++k) {
+      h = foldHash(h, static_cast<unsigned char>(a.text[k - 1]));
+      auto range = byFolded.equal_range(h);
+      for (auto it = range.first; it != range.second; ++it) {
+        const KeywordEntry& b = table.entries[it->second];
+        if (b.length != k || !startsWithNoCase(a, b)) continue;
+        if (std::memcmp(a.text, b.text, static_cast<size_t>(k)) != 0) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The passes as specified: stop after a pass without a swap, or after n-1 passes.
+void bubblePasses(KeywordTable* table, int32_t matchCase) {
+  const int n = table->count;
   for (int pass = 0; pass < n - 1; ++pass) {
     int swapped = 0;
     for (int j = 0; j + 1 < n; ++j) {
+      ++table->sortComparisons;
       if (compareEntries(table->entries[j], table->entries[j + 1], matchCase) > 0) {
         KeywordEntry t = table->entries[j];
         table->entries[j] = table->entries[j + 1];
@@ -94,6 +134,25 @@ void sortAndIndex(KeywordTable* table, int32_t matchCase) {
       }
     }
     if (!swapped) break;
+  }
+}
+
+}  // namespace
+
+void sortAndIndex(KeywordTable* table, int32_t matchCase) {
+  int n = table->count;
+  table->sortComparisons = 0;
+  if (n <= 0) return;
+  if (n > 1 && sortRelationIsOrdered(*table, matchCase)) {
+    // The bubble sort moves b before a exactly when compareEntries(a, b) > 0, and keeps the
+    // order of entries neither of which goes first: a stable sort with that relation.
+    std::stable_sort(table->entries, table->entries + n,
+                     [table, matchCase](const KeywordEntry& x, const KeywordEntry& y) {
+                       ++table->sortComparisons;
+                       return compareEntries(y, x, matchCase) > 0;
+                     });
+  } else if (n > 1) {
+    bubblePasses(table, matchCase);
   }
   for (int b = 0; b < 256; ++b) {
     table->firstIndex[b] = -1;

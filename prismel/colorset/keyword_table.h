@@ -31,8 +31,10 @@ class KeywordTable {
   int16_t firstIndex[256];
   int16_t lastIndex[256];
 
-  // Not part of the engine's view: the number of entries the array was sized for.
+  // Not part of the engine's view: the number of entries the array was sized for, and the
+  // comparisons the last sortAndIndex made.
   int32_t capacity = 0;
+  int64_t sortComparisons = 0;
 
   explicit KeywordTable(int32_t matchCase);
   ~KeywordTable();
@@ -46,10 +48,13 @@ class KeywordTable {
   int add(const char* text, int32_t isSymbol, ColorValue color);
 };
 
-// Sorts the table with the prefix-aware bubble sort (a word stands before every word that is a
-// prefix of it) and builds firstIndex/lastIndex: for each first byte, the first and the last
-// entry that begin with it, so the range holds every such entry. A table without entries is
-// left alone.
+// Sorts the table into the order of the prefix-aware bubble sort (a word stands before every word
+// that is a prefix of it) and builds firstIndex/lastIndex: for each first byte, the first and the
+// last entry that begin with it, so the range holds every such entry. A table without entries is
+// left alone. Where the sort's relation is a strict weak order (always without case; with case,
+// unless two words are prefixes of each other only when case is ignored, like "If" and "iff") a
+// stable sort with the same relation gives the bubble sort's order in n log n comparisons;
+// otherwise the bubble sort's passes run as they are.
 void sortAndIndex(KeywordTable* table, int32_t matchCase);
 
 }  // namespace prismel

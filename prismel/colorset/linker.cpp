@@ -16,6 +16,8 @@ int ColorSet::link() {
   for (FileType* type = types; type != nullptr; type = type->next) {
     type->scheme = nullptr;
     if (type->schemeName == nullptr) continue;
+    sourceFile = type->sourceFile;
+    readingElement(type->element);
     type->scheme = findScheme(type->schemeName, nullptr);
     if (type->scheme == nullptr)
       logMessage("error linking type '%s' with scheme '%s'\n", orEmpty(type->description),
@@ -26,6 +28,8 @@ int ColorSet::link() {
   for (Scheme* s = schemes; s != nullptr && s->name != nullptr; s = s->next) {
     int n = 1;
     for (SchemeRule* rule = s->rules; rule != nullptr; rule = rule->next) {
+      sourceFile = rule->sourceFile;
+      sourceLine = rule->sourceLine;
       if (rule->kind == RuleBlock && rule->schemeName != nullptr) {
         rule->scheme = findScheme(rule->schemeName, nullptr);
         if (rule->scheme == nullptr) {

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "prismel/colorset/color_set.h"
 
@@ -53,10 +54,28 @@ void ColorSet::beginLog(const char* banner, int fresh) {
 }
 
 void ColorSet::logMessage(const char* format, ...) {
-  if (log == nullptr) return;
+  if (log == nullptr && observer == nullptr) return;
   std::va_list args;
   va_start(args, format);
-  std::vfprintf(log, format, args);
+  if (log != nullptr) {
+    std::va_list copy;
+    va_copy(copy, args);
+    std::vfprintf(log, format, copy);
+    va_end(copy);
+  }
+  if (observer != nullptr) {
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    va_start(args, format);
+    if (length >= 0) {
+      std::string message(static_cast<size_t>(length) + 1, '\0');
+      std::vsnprintf(message.data(), message.size(), format, args);
+      message.resize(static_cast<size_t>(length));
+      if (!message.empty() && message.back() == '\n') message.pop_back();
+      observer->onLoadMessage(sourceFile != nullptr ? sourceFile : path, sourceLine,
+                              message.c_str());
+    }
+  }
   va_end(args);
 }
 

@@ -17,9 +17,39 @@ const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
+int ColorSet::countLoadFile() {
+  if (loadWork.boundHit) return 0;
+  if (loadWork.filesRead >= MaxLoadFiles) {
+    logLoadBound();
+    return 0;
+  }
+  ++loadWork.filesRead;
+  return 1;
+}
+
+int ColorSet::countLoadElement() {
+  if (loadWork.boundHit) return 0;
+  if (loadWork.elementsRead >= MaxLoadElements) {
+    logLoadBound();
+    return 0;
+  }
+  ++loadWork.elementsRead;
+  return 1;
+}
+
+void ColorSet::logLoadBound() {
+  loadWork.boundHit = 1;
+  logMessage("load stopped in '%s': one load reads at most %d files and %d elements\n",
+             currentFile, MaxLoadFiles, MaxLoadElements);
+}
+
 int ColorSet::load(const char* bytes, long length) {
   beginLog("--- start logging ---", 1);
+  loadWork = LoadWork{};
+  loadWork.filesRead = 1;
   currentFile = "colorset.hrc";
+  sourceFile = internSourceName(path);
+  sourceLine = 0;
   document = new MarkupElement();
   document->parse(bytes, static_cast<int>(length));
   for (MarkupElement* node = document->getNext(); node != nullptr; node = node->getNext()) {
@@ -57,6 +87,8 @@ int ColorSet::readElements(MarkupElement* first, Scheme** schemeTail, FileType**
   for (MarkupElement* node = first; node != nullptr; node = node->getNext()) {
     const char* name = node->name;
     if (name == nullptr) continue;
+    readingElement(node);
+    if (!countLoadElement()) break;
     if (nameEquals(name, "define")) {
       readDefine(node);
     } else if (nameEquals(name, "include")) {
@@ -87,6 +119,7 @@ void ColorSet::readDefine(MarkupElement* element) {
   if (name == nullptr) return;  // a define must be named to be of any use
   // The name goes in first, so the value sees the defines before this one and itself as 0.
   defineTail->name = copyText(name);
+  defineIndex.add(defineTail->name, defineTail, definesIndexed++);
   defineTail->value = 0;
   defineTail->value = colorAttribute(element, "value");
   defineTail->next = new ColorDefine();
@@ -102,6 +135,7 @@ int ColorSet::readType(MarkupElement* element, FileType* type) {
   if (!type->fileNameExpr->isValid())
     logMessage("fault compiling regexp '%s' in type '%s'\n", exts, orEmpty(type->description));
   type->element = element;
+  type->sourceFile = sourceFile;
   type->loaded = 0;
   type->settings = nullptr;
   return 1;
@@ -114,6 +148,7 @@ void ColorSet::readReferencedFile(const char* name, Scheme** schemeTail, FileTyp
   for (int i = 0; !refused && i < openDepth; ++i) {
     if (std::strcmp(openFiles[i], resolved) == 0) refused = 1;
   }
+  if (!refused && !countLoadFile()) return;
   char* bytes = nullptr;
   long length = 0;
   if (refused || !readWholeFile(resolved, &bytes, &length)) {
@@ -126,7 +161,12 @@ void ColorSet::readReferencedFile(const char* name, Scheme** schemeTail, FileTyp
   delete[] bytes;
   std::memcpy(openFiles[openDepth], resolved, sizeof resolved);
   ++openDepth;
+  const char* includingFile = sourceFile;
+  const int32_t includingLine = sourceLine;
+  sourceFile = internSourceName(name);
   int typesAppended = readElements(included->getNext(), schemeTail, typeTail);
+  sourceFile = includingFile;
+  sourceLine = includingLine;
   --openDepth;
   if (typesAppended > 0) {
     // Its types borrow their elements from it for the set's life.
@@ -145,11 +185,14 @@ int ColorSet::loadType(FileType* type) {
   std::snprintf(banner, sizeof banner, "--- loading type '%.488s' ---",
                 orEmpty(type->description));
   beginLog(banner, 0);
+  loadWork = LoadWork{};
   Scheme* schemeTail = schemes;
   while (schemeTail->next != nullptr) schemeTail = schemeTail->next;
   int sawScheme = 0;
   for (MarkupElement* child = type->element->getFirstChild(); child != nullptr;
        child = child->getNext()) {
+    sourceFile = type->sourceFile;
+    readingElement(child);
     if (nameEquals(child->name, "scheme")) {
       const char* value = child->getAttribute("value");
       if (value == nullptr) continue;  // names no scheme: as if it were not there
@@ -166,6 +209,8 @@ int ColorSet::loadType(FileType* type) {
     }
   }
   type->loaded = 1;
+  sourceFile = type->sourceFile;
+  readingElement(type->element);
   if (!sawScheme)
     logMessage("found type block '%s' without scheme tag\n", orEmpty(type->description));
   link();

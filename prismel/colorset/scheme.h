@@ -38,6 +38,8 @@ class SchemeRule {
   ColorValue colors[RuleColorSlots] = {};
   SchemeRule* next = nullptr;
   SchemeRule* includedRules = nullptr;  // include: first rule of the included scheme; borrowed
+  const char* sourceFile = nullptr;     // where the rule was written, for linking messages;
+  int32_t sourceLine = 0;               // the file name is interned by the set
 
   SchemeRule() = default;
   ~SchemeRule();  // frees start, end and schemeName (not the rest of the list)

@@ -24,10 +24,16 @@ int isKeywordChild(MarkupElement* node) {
 }  // namespace
 
 Scheme* ColorSet::findScheme(const char* name, const Scheme* before) const {
-  for (Scheme* s = schemes; s != nullptr && s != before; s = s->next) {
-    if (nameEquals(s->name, name)) return s;
+  int order = 0;
+  Scheme* found = schemeIndex.find(name, &order);
+  if (found == nullptr || before == nullptr) return found;
+  // Scheme names are unique in the set, so `before` is the first of its own name.
+  int beforeOrder = 0;
+  if (schemeIndex.find(before->name, &beforeOrder) != before) {
+    // Not an indexed scheme (the trailing empty one): every indexed scheme stands before it.
+    return found;
   }
-  return nullptr;
+  return order < beforeOrder ? found : nullptr;
 }
 
 Regexp* ColorSet::compileRulePattern(const char* pattern, int anchored) {
@@ -88,6 +94,8 @@ void ColorSet::readKeywords(MarkupElement* element, Scheme* scheme) {
   KeywordTable* table = groupMatchesCase(element) ? scheme->caseTables[0] : scheme->noCaseTables[0];
   for (MarkupElement* child = element->getFirstChild(); child != nullptr; child = child->getNext()) {
     if (!isKeywordChild(child)) continue;
+    readingElement(child);
+    if (!countLoadElement()) return;
     const char* word = child->getAttribute("name");
     if (word == nullptr || word[0] == 0) continue;
     ColorValue color = colorAttribute(element, "color");
@@ -105,6 +113,7 @@ int ColorSet::readScheme(MarkupElement* element, Scheme* scheme) {
   }
   if (findScheme(name, nullptr) != nullptr) return 0;  // the first definition stands
   scheme->name = copyText(name);
+  schemeIndex.add(scheme->name, scheme, schemesIndexed++);
   scheme->caseTables[0] = new KeywordTable(1);
   scheme->noCaseTables[0] = new KeywordTable(0);
   scheme->tableCount = 1;
@@ -124,7 +133,9 @@ int ColorSet::readScheme(MarkupElement* element, Scheme* scheme) {
   SchemeRule* tail = scheme->rules;
   for (MarkupElement* child = element->getFirstChild(); child != nullptr; child = child->getNext()) {
     const char* kind = child->name;
+    if (kind != nullptr && !countLoadElement()) break;
     int accepted = 0;
+    readingElement(child);
     if (nameEquals(kind, "include")) {
       const char* included = child->getAttribute("scheme");
       if (included == nullptr) {
@@ -142,6 +153,8 @@ int ColorSet::readScheme(MarkupElement* element, Scheme* scheme) {
       readKeywords(child, scheme);
     }
     if (accepted) {
+      tail->sourceFile = sourceFile;
+      tail->sourceLine = child->line;
       tail->next = new SchemeRule();
       tail = tail->next;
     }

@@ -2,8 +2,8 @@
 // will rebuild.
 #include "prismel/engine/block_state.h"
 
-#include <cstring>
-#include <new>
+#include "prismel/engine/block_cache.h"
+
 
 namespace prismel {
 
@@ -17,26 +17,13 @@ void initBlockState(BlockState* node) {
   node->rule = nullptr;
   node->startText = nullptr;
   node->ownsText = 0;
+  node->textCopy = nullptr;
+  node->emptyStartColumn = -1;
   node->startLength = 0;
   node->firstChild = nullptr;
   node->nextSibling = nullptr;
   node->parent = nullptr;
   node->depth = 0;
-}
-
-int keepStartText(BlockState* node) {
-  if (node->ownsText || !node->startText) return 1;
-  const int length = node->startLength > 0 ? node->startLength : 0;
-  char* copy = new (std::nothrow) char[length > 0 ? length : 1];
-  if (!copy) {
-    node->startText = nullptr;
-    node->startLength = 0;
-    return 0;
-  }
-  if (length > 0) std::memcpy(copy, node->startText, static_cast<size_t>(length));
-  node->startText = copy;
-  node->ownsText = 1;
-  return 1;
 }
 
 // Recursion here is bounded by the parser's limit on block nesting.
@@ -56,7 +43,7 @@ void releaseBlockChildren(BlockState* node) {
 void destroyBlockState(BlockState* node) {
   if (!node) return;
   destroyList(node->firstChild);
-  if (node->ownsText) delete[] node->startText;
+  releaseLineCopy(node);
   delete node;
 }
 

@@ -10,6 +10,7 @@ namespace prismel {
 
 class Scheme;
 class SchemeRule;
+struct LineCopy;
 
 // Nodes form a tree: children lie inside their parent, in order of their start, without overlap.
 struct BlockState {
@@ -21,10 +22,15 @@ struct BlockState {
   const SchemeRule* rule; // the block rule that opened it; null in the root
   // The start line, which the end pattern's back-references read. While the parse is still on
   // that line it is the line itself (ownsText 0); when the parse leaves the line with the block
-  // open, the node takes its own copy (ownsText 1), which lives as long as the node.
+  // open, the node takes a share of one copy of the line (ownsText 1, textCopy), which every
+  // block opened on that line and still open shares (block_cache.h).
   const char* startText;
   int startLength;        // length of startText
   int ownsText;
+  LineCopy* textCopy;     // the shared copy, or null
+  // The column where the start match began when it matched the empty text, else -1: an empty
+  // start match must not open a block again at the same column inside it.
+  int emptyStartColumn;
   BlockState* firstChild;
   BlockState* nextSibling;
   BlockState* parent;
@@ -33,9 +39,6 @@ struct BlockState {
 
 // A node with no links, no text and no rule.
 void initBlockState(BlockState* node);
-// Gives the node its own copy of startText, unless it has one. 0 when memory ran out (the node
-// then keeps no text: its end pattern's back-references match the empty text).
-int keepStartText(BlockState* node);
 // Frees the node's text and every child subtree below it (not the node itself).
 void releaseBlockChildren(BlockState* node);
 // Frees a node made with new, with its text and subtree.

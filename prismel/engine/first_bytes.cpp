@@ -4,6 +4,8 @@
 
 #include "prismel/regexp/regexp.h"
 
+#include <string>
+
 namespace prismel {
 
 namespace {
@@ -252,11 +254,38 @@ int searchRepeats(Regexp& re) {
   return flags;
 }
 
+int literalText(Regexp& re, std::string* text, int* groupOne) {
+  if (!re.isValid() || !re.root || re.root->kind != NodeGroup || re.ignoreCase) return 0;
+  const RegexpNode* n = re.root->value.node;
+  *groupOne = 0;
+  if (n && n->kind == NodeGroup && !n->next && n->number == 1) {
+    *groupOne = 1;
+    n = n->value.node;
+  }
+  if (re.groupCount != 1 + *groupOne) return 0;
+  text->clear();
+  for (; n; n = n->next) {
+    if (n->kind != NodeElement || n->value.code < 0 || n->value.code > 255) return 0;
+    *text += static_cast<char>(n->value.code);
+  }
+  return text->empty() ? 0 : 1;
+}
+
 int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
   if (!re.isValid() || !re.root || re.root->kind != NodeGroup) return 0;
   const bool ignoreCase = re.ignoreCase != 0;
+  // The repetition may stand inside groups, as in /\b([\w.]+)\s*=/: what follows it is then the
+  // rest of each list entered, innermost first.
+  const RegexpNode* rests[MaxAnalysisDepth];
+  int levels = 0;
   const RegexpNode* n = re.root->value.node;
-  while (n && n->kind == NodeElement && zeroWidthElement(n->value.code)) n = n->next;
+  for (;;) {
+    while (n && n->kind == NodeElement && zeroWidthElement(n->value.code)) n = n->next;
+    if (!n || n->kind != NodeGroup) break;
+    if (levels >= MaxAnalysisDepth) return 0;
+    rests[levels++] = n->next;
+    n = n->value.node;
+  }
   if (!n) return 0;
   if (n->kind != NodeStar && n->kind != NodePlus && n->kind != NodeLazyStar &&
       n->kind != NodeLazyPlus)
@@ -270,11 +299,16 @@ int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
   } else {
     return 0;
   }
-  const First rest = sequenceFirst(n->next, ignoreCase, 1);
+  need->clear();
+  First rest = sequenceFirst(n->next, ignoreCase, 1);
+  need->unite(rest.set);
+  for (int i = levels - 1; i >= 0 && rest.nullable; --i) {
+    rest = sequenceFirst(rests[i], ignoreCase, 1);
+    need->unite(rest.set);
+  }
   if (rest.nullable) return 0;
   for (int i = 0; i < 4; ++i)
-    if (rest.set.bits[i] & skip->bits[i]) return 0;
-  *need = rest.set;
+    if (need->bits[i] & skip->bits[i]) return 0;
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace prismel {
 
@@ -35,8 +36,9 @@ constexpr bool isPatternWordByte(unsigned b) {
 // expression that did not compile gives the empty set (it never matches).
 void anchoredStartBytes(Regexp& re, ByteSet* out);
 
-// For a pattern tried at a position only that starts (after zero-width elements) with a repeated
-// single byte class X, as in /^\s*#/: when the result is 1, a match at a column needs the first
+// For a pattern tried at a position only that starts (after zero-width elements, possibly inside
+// groups) with a repeated single byte class X, as in /^\s*#/ or /\b([\w.]+)\s*=/: when the
+// result is 1, a match at a column needs the first
 // byte at or after it that is not in *skip to exist and be in *need. The rest of the pattern
 // cannot start with a byte of X, so the repetition can only end where X ends.
 int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need);
@@ -57,6 +59,11 @@ int afterFirstByte(Regexp& re, ByteSet* skip, ByteSet* need);
 // finds that match again with the same record.
 enum { SearchMissRepeats = 1, SearchHitRepeats = 2 };
 int searchRepeats(Regexp& re);
+
+// For a forward search: 1 when the pattern is a plain text (no option "i"), on its own or as
+// group 1 (*groupOne = 1), so that a search finds its first occurrence and the record holds
+// nothing else. *text receives it.
+int literalText(Regexp& re, std::string* text, int* groupOne);
 
 // For a forward search: when the result is 1, an attempt at a position whose byte is not in *out
 // fails without writing anything to the match record, so a search may begin at the first position

@@ -6,6 +6,7 @@
 
 #include "prismel/colorset/file_type.h"
 #include "prismel/colorset/scheme.h"
+#include "prismel/engine/block_cache.h"
 #include "prismel/engine/color_merge.h"
 #include "prismel/engine/rule_index.h"
 
@@ -18,8 +19,11 @@ LineParser::LineParser()
     : type(nullptr), scheme(nullptr), regions(nullptr), current(nullptr), previous(nullptr),
       visible(0), color(-1), column(0), line(0), topLine(0), windowEnd(0), endLine(0),
       lineLength(0), text(nullptr), keepRegions(0), getLine(nullptr), getLineContext(nullptr),
-      ruleMatchEnd(0), ruleIndexing(1), readLineNumber(-1), readLineFound(0), indexedScheme(nullptr),
+      ruleMatchEnd(0), ruleIndexing(1), readLineNumber(-1), readLineFound(0), lineSerial(0), indexedScheme(nullptr),
       index(nullptr), indexes(nullptr), finger(nullptr), linkCounter(nullptr), indexedLinkCount(0) {
+  workRule = nullptr;
+  lineWorkNoted = 0;
+  lineWork.limit = lineWorkBudget(0);
   initBlockState(&root);
   root.firstLine = 0;
   root.lastLine = RootLastLine;
@@ -84,9 +88,19 @@ void LineParser::switchIndex() {
   index = nullptr;
   if (!scheme) return;
   if (!indexes) indexes = new IndexCache;
+  for (int i = 0; i < IndexCache::RecentCount; ++i) {
+    if (indexes->recentScheme[i] == scheme) {
+      index = indexes->recentIndex[i];
+      return;
+    }
+  }
   std::unique_ptr<RuleIndex>& slot = indexes->byScheme[scheme];
   if (!slot) slot = std::make_unique<RuleIndex>(scheme);
   if (slot->complete) index = slot.get();
+  const int k = indexes->nextRecent;
+  indexes->recentScheme[k] = scheme;
+  indexes->recentIndex[k] = index;
+  indexes->nextRecent = (k + 1) % IndexCache::RecentCount;
 }
 
 int LineParser::parseWindow(int from, int top, int height, int count) {
@@ -105,6 +119,9 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
   keepRegions = 0;
   readLineNumber = -1;
   for (EndSearch& e : endSearches) e.end = nullptr;
+  startLineWork(0);
+  // Every match call of this parse is charged to the line being parsed.
+  MatchWork* const outerAccount = chargeMatchWorkTo(&lineWork);
   // The start scheme may have been linked after the type was bound (the colour set relinks on
   // every load), so take it afresh.
   if (type) root.scheme = type->scheme;
@@ -155,12 +172,43 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
     current = current->parent;
     if (!current) break;
   }
+  chargeMatchWorkTo(outerAccount);
+  startLineWork(0);
   current = &root;
   previous = nullptr;
   scheme = root.scheme;
   readLineNumber = -1;
   text = nullptr;
   lineLength = 0;
+  return 1;
+}
+
+int LineParser::dropBlocksEndingBefore(int line) {
+  // The finger may be among them; the next restart searches from the top list's head.
+  finger = nullptr;
+  return prismel::dropBlocksEndingBefore(&root, line);
+}
+
+void LineParser::startLineWork(int nextLength) {
+  LineWorkRecord& r = workRecord;
+  if (lineWork.spent * r.busiestLimit > r.busiestSpent * lineWork.limit) {
+    r.busiestSpent = lineWork.spent;
+    r.busiestLimit = lineWork.limit;
+  }
+  lineWork.spent = 0;
+  lineWork.limit = lineWorkBudget(nextLength);
+  lineWorkNoted = 0;
+}
+
+int LineParser::lineWorkSpent() {
+  if (!lineWork.exhausted()) return 0;
+  if (!lineWorkNoted) {
+    lineWorkNoted = 1;
+    if (workRecord.exhaustedLines++ == 0) {
+      workRecord.firstExhaustedLine = line;
+      workRecord.exhaustingRule = workRule;
+    }
+  }
   return 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "prismel/engine/block_state.h"
 #include "prismel/engine/region_table.h"
+#include "prismel/regexp/match_work.h"
 #include "prismel/regexp/regexp.h"
 
 namespace prismel {
@@ -29,6 +30,25 @@ constexpr int MaxParsedLineLength = 32767;
 
 // Blocks nested deeper than this do not open: parsing recurses once per open block.
 constexpr int MaxBlockDepth = 256;
+
+// Work one line may spend over all its attempts: every match call charges its steps plus one,
+// every rule tried and every keyword entry compared one more. A line that spends it keeps the
+// colours it has from there on, and the parse goes on at the next line in the state it had.
+// Real code spends a small share of it (see bench/colorset/README.md).
+constexpr int64_t LineWorkBase = 1 << 18;
+constexpr int64_t LineWorkPerByte = 64;
+inline int64_t lineWorkBudget(int lineLength) {
+  return LineWorkBase + LineWorkPerByte * (lineLength > 0 ? lineLength : 0);
+}
+
+// What the parses of one parser spent, for the tools that check a colour set against texts.
+struct LineWorkRecord {
+  int64_t busiestSpent = 0;   // the line that used the largest share of its budget: its work
+  int64_t busiestLimit = 1;   // and its budget
+  int64_t exhaustedLines = 0;
+  int firstExhaustedLine = -1;
+  const SchemeRule* exhaustingRule = nullptr;  // tried when the first exhausted line ran out
+};
 
 // Pending includes while the rules of one scheme are walked.
 constexpr int IncludeStackDepth = 64;
@@ -73,6 +93,10 @@ class LineParser {
   // drops the cached blocks below that point first. Returns 1.
   int parseWindow(int from, int top, int height, int count);
 
+  // Destroys the cached blocks that ended before line; returns the line after the last line
+  // of those dropped, 0 when none was (block_cache.h).
+  int dropBlocksEndingBefore(int line);
+
   // The steps of a parse, public for tests. parseLines parses from line/column until the end
   // pattern `end` (null: none) is found (result 1) or endLine or the end of the text is reached
   // (result 0); blockColor colours the level.
@@ -92,6 +116,10 @@ class LineParser {
   // Adds the region of a keyword found at column `at` and moves column to its last byte.
   void colourKeyword(int at, int length, int32_t keywordColor);
 
+  // The work of the line being parsed, and the record over all lines parsed so far.
+  MatchWork lineWork;
+  LineWorkRecord workRecord;
+
   // 1 (default): rules are looked up through a per-scheme index by the byte at the column; 0: the
   // rule list is walked in full at every column. Both give the same regions and blocks.
   void setRuleIndexing(int on);
@@ -106,6 +134,12 @@ class LineParser {
   int clampColumn(int c) const { return c < 0 ? 0 : (c > lineLength ? lineLength : c); }
   void addRegionChecked(int start, int end, int32_t regionColor);
   int readLine();
+  // Closes the work account of the line just parsed into workRecord and opens one for the next.
+  void startLineWork(int nextLength);
+  // 1 when the line's budget is spent (recorded once per line).
+  int lineWorkSpent();
+  const SchemeRule* workRule;  // the rule being tried (or the block whose end is searched)
+  int lineWorkNoted;         // 1 once the current line's exhaustion was recorded
   // index = the rule index of scheme (null when it has none).
   void ensureIndex() {
     if (scheme != indexedScheme) switchIndex();
@@ -120,6 +154,7 @@ class LineParser {
   int ruleIndexing;
   int readLineNumber;        // line held in text/lineLength, -1 for none
   int readLineFound;
+  uint64_t lineSerial;       // counts the lines read; what memos of a line's scans are keyed by
   const Scheme* indexedScheme;
   RuleIndex* index;          // index of indexedScheme, owned by indexes
   struct IndexCache;

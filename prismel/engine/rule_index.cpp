@@ -2,6 +2,7 @@
 #include "prismel/engine/rule_index.h"
 
 #include <map>
+#include <unordered_set>
 
 #include "prismel/colorset/keyword_table.h"
 #include "prismel/colorset/scheme.h"
@@ -10,10 +11,6 @@
 namespace prismel {
 
 namespace {
-
-// Expanded rule lists longer than this (only reachable by includes that fan out many times) are
-// not indexed.
-constexpr size_t MaxIndexedRules = 4096;
 
 bool canMatch(const SchemeRule* rule) {
   if (rule->kind != RuleRegexp && rule->kind != RuleBlock) return false;
@@ -43,13 +40,6 @@ bool hasSymbol(const KeywordTable* table, unsigned char b) {
 
 constexpr bool isWordish(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-std::string mappedText(const KeywordEntry& e, bool exact) {
-  std::string t(e.text, static_cast<size_t>(e.length));
-  if (!exact)
-    for (char& c : t) c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
-  return t;
 }
 
 std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {
@@ -84,15 +74,21 @@ std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {
     lookup->pure.add(b);
     for (int e = first; e <= last; ++e) {
       if (!live(e)) continue;
-      std::string text = mappedText(table->entries[e], exact);
+      // An entry is met by the scan only when no earlier entry of its range is a prefix of it.
+      // An earlier entry that is not met has an earlier prefix that is, so looking up every
+      // prefix among the entries kept so far (those of other first bytes cannot be prefixes)
+      // decides it in at most MaxKeywordLength look-ups.
+      char mapped[MaxKeywordLength];
+      const KeywordEntry& entry = table->entries[e];
+      for (int i = 0; i < entry.length; ++i)
+        mapped[i] = exact ? entry.text[i]
+                          : static_cast<char>(lowerAscii(static_cast<unsigned char>(entry.text[i])));
       bool reachable = true;
-      for (int p = first; p < e && reachable; ++p) {
-        if (!live(p)) continue;
-        const std::string earlier = mappedText(table->entries[p], exact);
-        reachable = text.compare(0, earlier.size(), earlier) != 0;
-      }
+      for (int k = 1; k <= entry.length && reachable; ++k)
+        reachable = lookup->words.find(std::string_view(mapped, static_cast<size_t>(k))) ==
+                    lookup->words.end();
       if (!reachable) continue;
-      lookup->texts.push_back(std::move(text));
+      lookup->texts.emplace_back(mapped, static_cast<size_t>(entry.length));
       lookup->words.emplace(std::string_view(lookup->texts.back()), e);
     }
   }
@@ -141,7 +137,7 @@ static constexpr std::array<uint8_t, 256> makeLeftClasses() {
 
 const std::array<uint8_t, 256> RuleIndex::leftClasses = makeLeftClasses();
 
-RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
+RuleIndex::RuleIndex(const Scheme* scheme) : complete(0), hiddenInert(0) {
   for (int k = 0; k < 4; ++k)
     for (int i = 0; i < 256; ++i) quiet[k][i] = 0;
   keywordBytes.clear();
@@ -166,62 +162,73 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
     }
     for (int t = 0; t < tables; ++t) keywordLookups.push_back(lookupFor(scheme->noCaseTables[t]));
     for (int t = 0; t < tables; ++t) keywordLookups.push_back(lookupFor(scheme->caseTables[t]));
+    wordBytes.clear();
+    for (unsigned b = 0; b < 256; ++b) {
+      bool single = keywordBytes.has(b);
+      for (const auto& lookup : keywordLookups) {
+        const unsigned char ch = lookup->exact ? static_cast<unsigned char>(b) : lowerAscii(static_cast<unsigned char>(b));
+        if (!hasEntries(lookup->table, ch)) continue;
+        single = single && lookup->exact && lookup->pure.has(ch);
+      }
+      if (single) wordBytes.add(b);
+    }
+    for (const auto& lookup : keywordLookups) {
+      if (!lookup->exact) continue;
+      for (const auto& [word, entry] : lookup->words)
+        if (wordBytes.has(static_cast<unsigned char>(word[0])))
+          firstWords.emplace(word, FirstWord{lookup->table, entry});
+    }
   }
 
   std::vector<const SchemeRule*> matchable;
   std::vector<ByteSet> sets;
   std::vector<StartNeeds> needs;
-  std::vector<Candidate> filtered;
-  int visited = 0;
-  const int tooLong = walkSchemeRules(scheme ? scheme->rules : nullptr, [&](const SchemeRule* rule) {
-    if (++visited > static_cast<int>(MaxIndexedRules)) return 1;
-    if (!canMatch(rule)) return 0;
+  std::unordered_set<const SchemeRule*> seen;
+  walkSchemeRules(scheme ? scheme->rules : nullptr, [&](const SchemeRule* rule) {
+    if (!canMatch(rule) || !seen.insert(rule).second) return 0;
     ByteSet s;
     anchoredStartBytes(*rule->start, &s);
     if (s.empty()) return 0;
     matchable.push_back(rule);
     sets.push_back(s);
     needs.push_back(startNeeds(*rule->start));
-    Candidate candidate{rule, nullptr, nullptr, nullptr, nullptr};
+    Candidate candidate{rule, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     ByteSet skip, need;
     if (afterFirstByte(*rule->start, &skip, &need)) {
       filterSets.push_back(skip);
       candidate.skipAfter = &filterSets.back();
       filterSets.push_back(need);
       candidate.needAfter = &filterSets.back();
+      runMemos.emplace_back();
+      candidate.skipAfterRun = &runMemos.back();
     }
     if (skipThenNeed(*rule->start, &skip, &need)) {
       filterSets.push_back(skip);
       candidate.skip = &filterSets.back();
       filterSets.push_back(need);
       candidate.need = &filterSets.back();
+      runMemos.emplace_back();
+      candidate.skipRun = &runMemos.back();
     }
-    filtered.push_back(candidate);
+    rules.push_back(candidate);
     return 0;
   });
-  if (tooLong) return;
 
-  // Group (context, byte) pairs by their candidate list, as a bit string over the rules.
-  std::map<std::vector<bool>, int> classes;
-  std::vector<std::vector<bool>> keys;
+  // Group (context, byte) pairs by their candidate list (positions in rules, in try order).
+  std::map<std::vector<uint32_t>, int> classes;
+  std::vector<const std::vector<uint32_t>*> keys;
+  std::vector<uint32_t> key;
   for (int k = 0; k < 3; ++k) {
     for (unsigned b = 0; b < 256; ++b) {
-      std::vector<bool> key(matchable.size());
+      key.clear();
       for (size_t i = 0; i < matchable.size(); ++i) {
         const bool allowed = !(needs[i].lineStart && k != AtLineStart) &&
                              !(needs[i].noWordBefore && k == AfterWord);
-        key[i] = allowed && sets[i].has(b);
+        if (allowed && sets[i].has(b)) key.push_back(static_cast<uint32_t>(i));
       }
-      auto found = classes.find(key);
-      int c;
-      if (found == classes.end()) {
-        c = static_cast<int>(keys.size());
-        classes.emplace(key, c);
-        keys.push_back(key);
-      } else {
-        c = found->second;
-      }
-      classOf[k][b] = static_cast<uint16_t>(c);
+      const auto placed = classes.emplace(key, static_cast<int>(keys.size()));
+      if (placed.second) keys.push_back(&placed.first->first);
+      classOf[k][b] = static_cast<uint16_t>(placed.first->second);
     }
   }
   for (int prev = 0; prev < 4; ++prev) {
@@ -229,9 +236,7 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
     const bool afterWordish = prev == 1;
     for (unsigned b = 0; b < 256; ++b) {
       const unsigned char c = static_cast<unsigned char>(b);
-      bool noRule = true;
-      for (size_t i = 0; i < matchable.size() && noRule; ++i)
-        noRule = !keys[classOf[context][b]][i];
+      const bool noRule = keys[classOf[context][b]]->empty();
       const bool noSignature = lowerAscii(c) != 'q';
       const bool noKeyword = !keywordBytes.has(b) || (afterWordish && !symbolBytes.has(b));
       uint8_t q = 0;
@@ -240,14 +245,18 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0) {
         if (noKeyword) q |= QuietVisible;
       }
       quiet[prev][b] = q;
+      for (int k = 0; k < 2; ++k)
+        quietStep[k][prev * 256 + b] =
+            (q & (k + 1)) ? static_cast<uint8_t>(0x80 | leftClass(c)) : static_cast<uint8_t>(0);
     }
   }
+
   classStart.assign(1, 0);
-  for (const std::vector<bool>& key : keys) {
-    for (size_t i = 0; i < key.size(); ++i)
-      if (key[i]) rules.push_back(filtered[i]);
-    classStart.push_back(static_cast<uint32_t>(rules.size()));
+  for (const std::vector<uint32_t>* list : keys) {
+    lists.insert(lists.end(), list->begin(), list->end());
+    classStart.push_back(static_cast<uint32_t>(lists.size()));
   }
+  hiddenInert = lists.empty() ? 1 : 0;
   complete = 1;
 }
 

@@ -37,8 +37,8 @@ struct KeywordLookup {
 
 class RuleIndex {
  public:
-  // Indexes the scheme. complete is 0 when its expanded rule list is too long to index; the
-  // parser then walks the rules in full.
+  // Indexes the scheme, whatever the length of its expanded rule list. complete is 1 once the
+  // index is built; the parser walks the rules in full while it is 0.
   explicit RuleIndex(const Scheme* scheme);
 
   int complete;
@@ -51,6 +51,15 @@ class RuleIndex {
 
   // The scheme's tables in the order they are tried: the slots without case, then with case.
   std::vector<std::unique_ptr<KeywordLookup>> keywordLookups;
+  // Bytes at which every table with entries compares with case and holds only words (pure): the
+  // tables' lookups then agree with one look-up of the word in firstWords, which gives the entry
+  // of the first table (in try order) that holds it.
+  ByteSet wordBytes;
+  struct FirstWord {
+    const KeywordTable* table;
+    int entry;
+  };
+  std::unordered_map<std::string_view, FirstWord> firstWords;
 
   // What the column's left neighbour allows: "^" needs column 0, "" and "\c" need no word
   // character before the column.
@@ -62,10 +71,35 @@ class RuleIndex {
   // lines above the window (keywords are not looked up there).
   enum { QuietVisible = 1, QuietHidden = 2 };
   uint8_t quiet[4][256];
+  // The same as a step table for the walk over quiet columns: quietStep[QuietHidden - 1]
+  // [prev * 256 + b] is 0 where the column is not quiet, else 0x80 | leftClass(b), the next
+  // column's prev. One look-up per byte.
+  uint8_t quietStep[2][4 * 256];
+  // 1 when no column of a line above the window can do anything (no rule can start anywhere):
+  // such lines of the scheme need no walk at all.
+  int hiddenInert;
   // 1: a pattern word character that is also a keyword-boundary character (ASCII letter, digit,
   // '_'); 2: a pattern word character only (code page 866 letters); 3: neither.
   static uint8_t leftClass(unsigned char b) { return leftClasses[b]; }
   static const std::array<uint8_t, 256> leftClasses;
+
+  // Where a run of bytes of one set, scanned from some column, ends: the same end for every
+  // column inside the run, so a scan from such a column is answered at once. On a line of the
+  // run's bytes the tests would otherwise rescan the rest of the line at every column.
+  struct RunMemo {
+    uint64_t line = 0;  // the parser's serial number of the line the scan was made on; 0: none
+    int from = 0;
+    int end = 0;
+    int endOf(const ByteSet& set, const char* text, int column, int length, uint64_t serial) {
+      if (line == serial && from <= column && column <= end) return end;
+      int c = column;
+      while (c < length && set.has(static_cast<unsigned char>(text[c]))) ++c;
+      line = serial;
+      from = column;
+      end = c;
+      return c;
+    }
+  };
 
   // A rule to try, and the tests that the column must pass first: when its start pattern begins
   // with a repeated class (see skipThenNeed), and what must stand after the column's byte (see
@@ -76,33 +110,43 @@ class RuleIndex {
     const ByteSet* need;
     const ByteSet* skipAfter;  // null: no test
     const ByteSet* needAfter;
-    // 0 when the tests rule the rule out at column of text.
-    bool mayMatch(const char* text, int column, int length) const {
+    RunMemo* skipRun;       // memos of the two scans (owned by the index)
+    RunMemo* skipAfterRun;
+    // 0 when the tests rule the rule out at column of text; line is the parser's serial number
+    // of the line held in text (never 0).
+    bool mayMatch(const char* text, int column, int length, uint64_t line) const {
       if (needAfter) {
-        int c = column + 1;
-        while (c < length && skipAfter->has(static_cast<unsigned char>(text[c]))) ++c;
+        const int c = skipAfterRun->endOf(*skipAfter, text, column + 1, length, line);
         if (c >= length || !needAfter->has(static_cast<unsigned char>(text[c]))) return false;
       }
       if (!skip) return true;
-      while (column < length && skip->has(static_cast<unsigned char>(text[column]))) ++column;
-      return column < length && need->has(static_cast<unsigned char>(text[column]));
+      const int c = skipRun->endOf(*skip, text, column, length, line);
+      return c < length && need->has(static_cast<unsigned char>(text[c]));
     }
   };
 
-  // The candidate rules for byte b in that context, in try order: [*begin, *end).
-  void candidates(Context context, unsigned char b, const Candidate** begin,
-                  const Candidate** end) const {
+  // The candidate rules for byte b in that context, in try order: rule(*begin) .. rule(*end - 1).
+  void candidates(Context context, unsigned char b, const uint32_t** begin,
+                  const uint32_t** end) const {
     const uint16_t c = classOf[context][b];
-    *begin = rules.data() + classStart[c];
-    *end = rules.data() + classStart[c + 1];
+    *begin = lists.data() + classStart[c];
+    *end = lists.data() + classStart[c + 1];
   }
+  const Candidate& rule(uint32_t i) const { return rules[i]; }
+
+  // Distinct rules of the expanded list that can match (a rule included several times is tried
+  // only where it first appears: at one column it gives the same answer every time).
+  size_t ruleCount() const { return rules.size(); }
 
  private:
-  // Bytes with equal candidate lists share one class; the lists lie back to back in rules.
+  // Bytes with equal candidate lists share one class; the lists (positions in rules) lie back to
+  // back in lists.
   uint16_t classOf[3][256];
   std::vector<uint32_t> classStart;
+  std::vector<uint32_t> lists;
   std::vector<Candidate> rules;
   std::deque<ByteSet> filterSets;  // what Candidate::skip and need point to
+  std::deque<RunMemo> runMemos;    // what Candidate::skipRun and skipAfterRun point to
 };
 
 // Whether (and from which bytes) a forward search of an end pattern may skip ahead.
@@ -112,33 +156,38 @@ struct EndBytes {
   int usable;
   int atEnd;       // the pattern may match at the line's end
   int repeats;     // searchRepeats
+  std::string literal;  // literalText, empty when the pattern is not plain text
+  int literalGroup;     // 1: group 1 spans the literal too
 };
 
 // What a parser has worked out about the schemes and end patterns it met.
 struct LineParser::IndexCache {
   std::unordered_map<const Scheme*, std::unique_ptr<RuleIndex>> byScheme;
+  // The schemes met last, looked at before the map: parsing switches schemes at every block
+  // start and end, among a handful of schemes.
+  static constexpr int RecentCount = 8;
+  const Scheme* recentScheme[RecentCount] = {};
+  RuleIndex* recentIndex[RecentCount] = {};
+  int nextRecent = 0;
   std::unordered_map<const Regexp*, EndBytes> endBytes;
 };
-
-// Rule nodes one walk of a scheme visits at most. Linking lets a scheme include only schemes read
-// before it, so real walks are far shorter; the bound keeps damaged links from running away.
-constexpr int MaxRuleWalk = 1 << 16;
 
 // Walks the rules of a scheme in the order they are tried: an include rule is replaced by the
 // rules of the included scheme, with a stack of IncludeStackDepth pending rules (an include met
 // with a full stack is passed over). visit(rule) returns nonzero to stop the walk with that value;
-// the result is 0 when the walk ran to the end or past MaxRuleWalk rule nodes.
+// the result is 0 when the walk ran to the end. The walk has no bound of its own: linking lets a
+// scheme include only schemes read before it, and every include takes the included scheme's
+// table slots, so one scheme's includes expand to at most MaxTableSlots schemes.
 template <typename Visit>
 int walkSchemeRules(const SchemeRule* rule, Visit visit) {
   const SchemeRule* stack[IncludeStackDepth];
   int depth = 0;
-  for (int steps = 0; steps < MaxRuleWalk;) {
+  for (;;) {
     if (!rule) {
       if (depth == 0) return 0;
       rule = stack[--depth];
       continue;
     }
-    ++steps;
     if (rule->includedRules) {
       if (depth < IncludeStackDepth) {
         stack[depth++] = rule->next;

@@ -7,6 +7,7 @@
 
 #include "prismel/colorset/keyword_table.h"
 #include "prismel/colorset/scheme.h"
+#include "prismel/engine/block_cache.h"
 #include "prismel/engine/color_merge.h"
 #include "prismel/engine/first_bytes.h"
 #include "prismel/engine/line_parser.h"
@@ -23,6 +24,22 @@ unsigned char lowerAscii(unsigned char c) {
 // Word boundaries of keywords: letters and digits of the default locale, and '_'.
 bool isWordish(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// 1 with *at = the first place at or after from where literal stands within text[0, length).
+int findLiteral(const std::string& literal, const char* text, int from, int length, int* at) {
+  const int n = static_cast<int>(literal.size());
+  for (int p = from; p + n <= length;) {
+    const void* hit = std::memchr(text + p, literal[0], static_cast<size_t>(length - n + 1 - p));
+    if (!hit) return 0;
+    p = static_cast<int>(static_cast<const char*>(hit) - text);
+    if (std::memcmp(text + p, literal.data(), static_cast<size_t>(n)) == 0) {
+      *at = p;
+      return 1;
+    }
+    ++p;
+  }
+  return 0;
 }
 
 bool signatureAt(const char* at) {
@@ -53,6 +70,8 @@ int LineParser::readLine() {
   if (length > MaxParsedLineLength) length = MaxParsedLineLength;
   text = t;
   lineLength = length;
+  startLineWork(length);
+  ++lineSerial;
   return 1;
 }
 
@@ -88,6 +107,7 @@ int LineParser::searchEnd(Regexp* end, int from) {
     e.atEnd = 0;
     e.usable = searchStartBytes(*end, &e.bytes, &e.atEnd);
     e.repeats = searchRepeats(*end);
+    if (!literalText(*end, &e.literal, &e.literalGroup)) e.literal.clear();
     e.only = -1;
     for (unsigned b = 0; b < 256 && e.usable; ++b)
       if (e.bytes.has(b)) e.only = e.only == -1 ? static_cast<int>(b) : -2;
@@ -105,7 +125,19 @@ int LineParser::searchEnd(Regexp* end, int from) {
   }
   int pos = from;
   int found;
-  if (info.usable) {
+  if (!info.literal.empty()) {
+    // Plain text: its first occurrence, and the record the matcher's search leaves.
+    found = findLiteral(info.literal, text, pos, lineLength, &pos);
+    for (int i = 0; i < 16; ++i) match.starts[i] = match.ends[i] = -1;
+    match.count = end->groupCount;
+    if (found) {
+      const int stop = pos + static_cast<int>(info.literal.size());
+      for (int i = 0; i <= info.literalGroup; ++i) {
+        match.starts[i] = static_cast<int16_t>(pos);
+        match.ends[i] = static_cast<int16_t>(stop);
+      }
+    }
+  } else if (info.usable) {
     // Positions whose byte cannot begin the pattern fail without touching the record, so the
     // search may begin at the first one that can (looked for at once when the set holds one
     // byte or none).
@@ -158,6 +190,7 @@ int LineParser::parseLines(Regexp* end, int32_t blockColor) {
     match.starts[0] = match.ends[0] = static_cast<int16_t>(lineLength);
     int found = 0;
     if (end) {
+      workRule = current != &root ? current->rule : nullptr;
       found = searchEnd(end, column);
       if (!found) match.starts[0] = match.ends[0] = static_cast<int16_t>(lineLength);
     }
@@ -169,10 +202,9 @@ int LineParser::parseLines(Regexp* end, int32_t blockColor) {
     resume = r == 1;
     if (!resume && found) return 1;
     if (!resume) {
-      // Blocks opened on this line and still open need their own copy of it before the next
-      // line is read: the line source may reuse its buffer.
-      for (BlockState* n = current; n && n != &root && !n->ownsText; n = n->parent)
-        keepStartText(n);
+      // Blocks opened on this line and still open need a copy of it before the next line is
+      // read (the line source may reuse its buffer); they share one.
+      shareLineCopy(current, &root, text, lineLength);
       column = 0;
       ++line;
     }
@@ -188,19 +220,40 @@ int LineParser::matchLine(int limit) {
   int behind = -1;
   if (ruleIndexing) ensureIndex();
   const RuleIndex* quietIndex = ruleIndexing ? index : nullptr;
-  const uint8_t quietBit = visible ? RuleIndex::QuietVisible : RuleIndex::QuietHidden;
+  if (quietIndex && !visible && quietIndex->hiddenInert) {
+    // Above the window only rules matter (a signature paints nothing and only hides rules).
+    column = limit;
+    return 0;
+  }
+  const uint8_t* quietStep =
+      quietIndex ? quietIndex->quietStep[visible ? RuleIndex::QuietVisible - 1
+                                                 : RuleIndex::QuietHidden - 1]
+                 : nullptr;
   while (column < limit) {
-    if (quietIndex) {
+    // A line whose budget is spent keeps the colours it has from here on.
+    if (lineWorkSpent()) {
+      column = limit;
+      return 0;
+    }
+    if (quietStep) {
       // Step over columns where the walk below would try nothing that can match.
       const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
       int c = column;
       unsigned prev = c > 0 ? RuleIndex::leftClass(t[c - 1]) : 0;
-      while (c < limit && (quietIndex->quiet[prev][t[c]] & quietBit)) {
-        prev = RuleIndex::leftClass(t[c]);
+      while (c < limit) {
+        const unsigned step = quietStep[(prev << 8) | t[c]];
+        if (!step) break;
+        prev = step & 3;
         ++c;
       }
       column = c;
       if (column >= limit) break;
+      if (quietIndex->quiet[prev][t[c]] & RuleIndex::QuietHidden) {
+        // No rule and no signature can start here, only a keyword (on a window line).
+        if (visible) matchKeywords();
+        ++column;
+        continue;
+      }
     }
     if (column + SignatureLength <= lineLength && signatureAt(text + column)) {
       if (visible) {
@@ -235,17 +288,18 @@ int LineParser::matchRules() {
   if (ruleIndexing) {
     ensureIndex();
     if (index) {
-      const RuleIndex::Candidate* it;
-      const RuleIndex::Candidate* stop;
+      const uint32_t* it;
+      const uint32_t* stop;
       RuleIndex::Context context = RuleIndex::AtLineStart;
       if (column > 0)
-        context = isPatternWordByte(static_cast<unsigned char>(text[column - 1]))
+        context = RuleIndex::leftClass(static_cast<unsigned char>(text[column - 1])) != 3
                       ? RuleIndex::AfterWord
                       : RuleIndex::AfterOther;
       index->candidates(context, static_cast<unsigned char>(text[column]), &it, &stop);
       for (; it != stop; ++it) {
-        if (!it->mayMatch(text, column, lineLength)) continue;
-        if (const int r = tryRule(it->rule)) return r;
+        const RuleIndex::Candidate& candidate = index->rule(*it);
+        if (!candidate.mayMatch(text, column, lineLength, lineSerial)) continue;
+        if (const int r = tryRule(candidate.rule)) return r;
       }
       return 0;
     }
@@ -254,6 +308,9 @@ int LineParser::matchRules() {
 }
 
 int LineParser::tryRule(const SchemeRule* rule) {
+  if (lineWork.exhausted()) return 0;
+  ++lineWork.spent;
+  workRule = rule;
   const int d = column;
   if (rule->kind == RuleBlock) return openBlock(rule, d);
   if (rule->kind != RuleRegexp || !rule->start) return 0;
@@ -287,6 +344,12 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
   // Parsing recurses once per open block; a deeper block does not open.
   if (current->depth >= MaxBlockDepth) return 0;
   if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return 0;
+  // An empty start match inside a block that an empty start match opened at this very column
+  // would open it again and again, as deep as blocks may nest.
+  const bool emptyStart = startRecord.ends[0] <= column;
+  if (emptyStart && current != &root && current->firstLine == line + 1 &&
+      current->emptyStartColumn == column)
+    return 0;
 
   BlockState* node = new (std::nothrow) BlockState;
   if (!node) return 0;
@@ -296,6 +359,7 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
   node->startLength = lineLength;
   node->ownsText = 0;
   node->startMatch = startRecord;
+  if (emptyStart) node->emptyStartColumn = column;
   rule->end->setBackReference(node->startText, &node->startMatch);
 
   keepRegions = 1;
@@ -363,6 +427,7 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
 static int scanTable(const KeywordTable* table, const char* text, int lineLength, int* column,
                      int first, int last, bool exact, LineParser* parser, int32_t outer) {
   const int at = *column;
+  parser->lineWork.spent += last - first + 1;
   for (int e = first; e <= last; ++e) {
     const KeywordEntry& entry = table->entries[e];
     const int length = entry.length;
@@ -402,6 +467,21 @@ void LineParser::matchKeywords() {
       // Inside a word only symbols can match: a word entry would fail its boundary check.
       if (afterWord && !index->symbolBytes.has(raw)) return;
       int wordLength = -1;  // of the word at column, measured on first need
+      if (index->wordBytes.has(raw)) {
+        // Only words of tables with case here: after a word character every table gives up.
+        if (afterWord) return;
+        wordLength = 0;
+        while (column + wordLength < lineLength && wordLength <= MaxKeywordLength &&
+               isWordish(static_cast<unsigned char>(text[column + wordLength])))
+          ++wordLength;
+        if (wordLength > MaxKeywordLength) return;
+        const auto found =
+            index->firstWords.find(std::string_view(text + column, static_cast<size_t>(wordLength)));
+        if (found == index->firstWords.end()) return;
+        const KeywordTable* table = found->second.table;
+        colourKeyword(column, wordLength, mergeColor(table->entries[found->second.entry].color, color));
+        return;
+      }
       char lowered[MaxKeywordLength + 1];
       for (const auto& lookup : index->keywordLookups) {
         const KeywordTable* table = lookup->table;

@@ -108,6 +108,158 @@ void adoptFollowers(MarkupElement* match) {
   match->kind = KindComplete;
 }
 
+// One forward pass over a buffer with an end: comments, text runs, end tags and start tags with
+// their attributes each have a reader, and every reader only moves the position on. Nodes are
+// made through the document, so that a derived document makes derived nodes.
+class MarkupReader {
+ public:
+  MarkupReader(MarkupElement& document, const char* buffer, const char* end)
+      : document_(document), end_(end), at_(buffer), textStart_(buffer), cur_(&document),
+        counted_(buffer) {}
+
+  void run() {
+    while (at_ < end_) {
+      if (!skipComments()) return;
+      if (at_ >= end_) break;
+      const bool last = at_ == end_ - 1;
+      if (*at_ != '<' && !last) {
+        ++at_;
+        continue;
+      }
+      takeText(last);
+      if (last) break;  // a "<" as the very last byte starts no tag
+      if (at_[1] == '/') {
+        readEndTag();
+      } else {
+        readStartTag();
+      }
+    }
+  }
+
+ private:
+  const char* skipSpace(const char* p) const {
+    while (p != end_ && isSpace(*p)) ++p;
+    return p;
+  }
+
+  // A name runs to the first white space or ">", or to the end of the buffer.
+  const char* nameEnd(const char* p) const {
+    while (p != end_ && !isSpace(*p) && *p != '>') ++p;
+    return p;
+  }
+
+  // Nodes are made in buffer order, so counting the newlines up to each node's start is one
+  // pass over the buffer in all.
+  int32_t lineAt(const char* p) {
+    while (const void* nl = counted_ < p ? std::memchr(counted_, '\n', p - counted_) : nullptr) {
+      ++line_;
+      counted_ = static_cast<const char*>(nl) + 1;
+    }
+    if (p > counted_) counted_ = p;
+    return line_;
+  }
+
+  MarkupElement* makeNode(uint8_t nodeKind, const char* start) {
+    MarkupElement* node = document_.createNode(nodeKind, nullptr, cur_);
+    node->line = lineAt(start);
+    node->onCreated();
+    cur_ = node;
+    return node;
+  }
+
+  // Comments, one after another. An unclosed comment swallows the rest of the buffer, and the
+  // text before it makes no node: false then.
+  bool skipComments() {
+    while (end_ - at_ > 4 && std::memcmp(at_, "<!--", 4) == 0) {
+      const char* close = nullptr;
+      for (const char* p = at_ + 4; end_ - p >= 3; ++p) {
+        if (p[0] == '-' && p[1] == '-' && p[2] == '>') {
+          close = p;
+          break;
+        }
+      }
+      if (!close) return false;
+      at_ = close + 3;
+    }
+    return true;
+  }
+
+  // The text since the last tag becomes a node unless it is white space only.
+  void takeText(bool last) {
+    const char* textEnd = (last && *at_ != '<') ? end_ : at_;
+    for (const char* p = textStart_; p < textEnd; ++p) {
+      if (!isSpace(*p)) {
+        makeNode(KindText, textStart_)->setText(textStart_, static_cast<int>(textEnd - textStart_));
+        return;
+      }
+    }
+  }
+
+  // "</name ...>": closes the nearest open element of that name, which adopts what followed it.
+  void readEndTag() {
+    const char* nameBegin = at_ + 2;
+    const char* stop = nameEnd(nameBegin);
+    if (MarkupElement* match = open_.close(nameBegin, stop)) {
+      adoptFollowers(match);
+      cur_ = match;
+    }
+    while (stop != end_ && *stop != '>') ++stop;
+    at_ = textStart_ = (stop == end_) ? end_ : stop + 1;
+  }
+
+  // "<name attr="value" ...>": a new open element with its attributes.
+  void readStartTag() {
+    MarkupElement* element = makeNode(KindOpen, at_);
+    const char* p = nameEnd(at_ + 1);
+    element->name = copyText(at_ + 1, p);
+    while (p != end_ && *p != '>' && element->attributeCount < MarkupElement::MaxAttributes)
+      p = readAttribute(p, element);
+    if (element->kind == KindOpen) open_.push(element);
+    at_ = textStart_ = (p == end_) ? end_ : p + 1;
+  }
+
+  // One attribute from p: a name, and a value after "=" (quoted or up to a blank or ">"); a
+  // name alone is its own value. Returns where the next one may begin.
+  const char* readAttribute(const char* p, MarkupElement* element) {
+    p = skipSpace(p);
+    const char* attrBegin = p;
+    while (p != end_ && !isSpace(*p) && *p != '=' && *p != '>') ++p;
+    const char* attrEnd = p;
+    p = skipSpace(p);
+    const char* valueBegin = p;
+    const char* valueEnd = p;
+    if (p != end_ && *p == '=') {
+      p = skipSpace(p + 1);
+      if (p != end_ && (*p == '"' || *p == '\'')) {
+        const char quote = *p;
+        valueBegin = p + 1;
+        valueEnd = valueBegin;
+        while (valueEnd != end_ && *valueEnd != quote) ++valueEnd;
+        p = (valueEnd == end_) ? end_ : valueEnd + 1;
+      } else {
+        valueBegin = p;
+        p = nameEnd(p);
+        valueEnd = p;
+      }
+    }
+    if (attrBegin == attrEnd) return p;
+    MarkupAttribute& slot = element->attributes[element->attributeCount++];
+    slot.name = copyText(attrBegin, attrEnd);
+    slot.value = (valueBegin == valueEnd) ? copyText(attrBegin, attrEnd)
+                                          : copyText(valueBegin, valueEnd);
+    return p;
+  }
+
+  MarkupElement& document_;
+  const char* const end_;
+  const char* at_;         // the reading position
+  const char* textStart_;  // where the text since the last tag begins
+  MarkupElement* cur_;     // the node made last: the next one is linked after it
+  OpenElements open_;
+  const char* counted_;    // newlines are counted up to here
+  int32_t line_ = 1;
+};
+
 }  // namespace
 
 MarkupElement::MarkupElement()
@@ -121,7 +273,8 @@ MarkupElement::MarkupElement()
       text(nullptr),
       textLength(0),
       attributes(),
-      attributeCount(0) {}
+      attributeCount(0),
+      line(0) {}
 
 MarkupElement::~MarkupElement() {
   // Nodes still to destroy, chained through their own next links. Each node's children are
@@ -252,107 +405,8 @@ int MarkupElement::getIntAttribute(const char* attrName, int* out) const {
 }
 
 int MarkupElement::parse(const char* buffer, int length) {
-  const char* const end = buffer + (length > 0 ? length : 0);
-  const char* i = buffer;
-  const char* t = buffer;
-  MarkupElement* cur = this;
-  OpenElements open;
   kind = KindDocument;
-
-  auto skipSpace = [end](const char* p) {
-    while (p != end && isSpace(*p)) ++p;
-    return p;
-  };
-  // A name runs to the first white space or ">", or to the end of the buffer.
-  auto nameEnd = [end](const char* p) {
-    while (p != end && !isSpace(*p) && *p != '>') ++p;
-    return p;
-  };
-
-  while (i < end) {
-    // Comments, one after another. An unclosed comment swallows the rest of the buffer, and the
-    // text before it makes no node.
-    while (end - i > 4 && std::memcmp(i, "<!--", 4) == 0) {
-      const char* close = nullptr;
-      for (const char* p = i + 4; end - p >= 3; ++p) {
-        if (p[0] == '-' && p[1] == '-' && p[2] == '>') {
-          close = p;
-          break;
-        }
-      }
-      if (!close) return 1;
-      i = close + 3;
-    }
-    if (i >= end) break;
-
-    const bool last = i == end - 1;
-    if (*i != '<' && !last) {
-      ++i;
-      continue;
-    }
-
-    // Text since the last tag, unless it is white space only.
-    const char* textEnd = (last && *i != '<') ? end : i;
-    for (const char* p = t; p < textEnd; ++p) {
-      if (!isSpace(*p)) {
-        MarkupElement* node = createNode(KindText, nullptr, cur);
-        node->onCreated();
-        cur = node;
-        node->setText(t, static_cast<int>(textEnd - t));
-        break;
-      }
-    }
-    if (last) break;  // a "<" as the very last byte starts no tag
-
-    if (i[1] == '/') {
-      const char* nameBegin = i + 2;
-      const char* stop = nameEnd(nameBegin);
-      if (MarkupElement* match = open.close(nameBegin, stop)) {
-        adoptFollowers(match);
-        cur = match;
-      }
-      while (stop != end && *stop != '>') ++stop;
-      i = t = (stop == end) ? end : stop + 1;
-      continue;
-    }
-
-    MarkupElement* element = createNode(KindOpen, nullptr, cur);
-    element->onCreated();
-    cur = element;
-    const char* p = nameEnd(i + 1);
-    element->name = copyText(i + 1, p);
-
-    while (p != end && *p != '>' && element->attributeCount < MaxAttributes) {
-      p = skipSpace(p);
-      const char* attrBegin = p;
-      while (p != end && !isSpace(*p) && *p != '=' && *p != '>') ++p;
-      const char* attrEnd = p;
-      p = skipSpace(p);
-      const char* valueBegin = p;
-      const char* valueEnd = p;
-      if (p != end && *p == '=') {
-        p = skipSpace(p + 1);
-        if (p != end && (*p == '"' || *p == '\'')) {
-          const char quote = *p;
-          valueBegin = p + 1;
-          valueEnd = valueBegin;
-          while (valueEnd != end && *valueEnd != quote) ++valueEnd;
-          p = (valueEnd == end) ? end : valueEnd + 1;
-        } else {
-          valueBegin = p;
-          p = nameEnd(p);
-          valueEnd = p;
-        }
-      }
-      if (attrBegin == attrEnd) continue;
-      MarkupAttribute& slot = element->attributes[element->attributeCount++];
-      slot.name = copyText(attrBegin, attrEnd);
-      slot.value = (valueBegin == valueEnd) ? copyText(attrBegin, attrEnd)
-                                            : copyText(valueBegin, valueEnd);
-    }
-    if (element->kind == KindOpen) open.push(element);
-    i = t = (p == end) ? end : p + 1;
-  }
+  MarkupReader(*this, buffer, buffer + (length > 0 ? length : 0)).run();
   return 1;
 }
 

@@ -36,6 +36,7 @@ class MarkupElement {
   int32_t textLength;         // bytes in text, the NUL not counted
   MarkupAttribute attributes[MaxAttributes];  // in the order written
   int32_t attributeCount;
+  int32_t line;               // line of the buffer (from 1) where the node began; 0 if not parsed
 
   // A node with all links null, no name, text or attributes, of kind KindDocument.
   MarkupElement();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "prismel/regexp/char_class.h"
+#include "prismel/regexp/match_work.h"
 #include "prismel/regexp/regexp.h"
 #include "prismel/regexp/tree_builder.h"
 
@@ -25,6 +26,11 @@ constexpr long kMaxTextLength = 32767;
 constexpr int kMaxMatchDepth = 1000;
 // Node matches (and back-reference bytes compared) one call may spend: tens of milliseconds.
 constexpr int32_t kMaxMatchSteps = 1 << 21;
+
+// The account of match_work.h, and what the call in progress may spend of kMaxMatchSteps: a call
+// starts its step count this far below the limit.
+MatchWork* matchWork = nullptr;
+int32_t callAllowance = kMaxMatchSteps;
 
 int matchNode(Regexp& re, const RegexpNode* node);
 int matchKind(Regexp& re, const RegexpNode* node);
@@ -424,7 +430,7 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
   std::memset(m->ends, 0xFF, sizeof m->ends);
   m->count = re.groupCount;
   re.depth = 0;
-  re.steps = 0;
+  re.steps = kMaxMatchSteps - callAllowance;
   re.aborted = 0;
   if (anchoredCall) {
     if (firstSetRejects(re, pos)) return 0;
@@ -475,13 +481,33 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
   }
   re.start = reinterpret_cast<const unsigned char*>(textStart);
   re.end = reinterpret_cast<const unsigned char*>(textEnd);
+  MatchWork* const account = matchWork;
+  callAllowance = kMaxMatchSteps;
+  if (account) {
+    const int64_t left = account->limit - account->spent;
+    if (left <= 0) return 0;
+    if (left < callAllowance) callAllowance = static_cast<int32_t>(left);
+  }
   re.matches = record;
+  re.steps = kMaxMatchSteps - callAllowance;
   const int result = runMatch(re, reinterpret_cast<const unsigned char*>(pos), anchoredCall);
   re.matches = nullptr;
+  if (account) {
+    // The step that trips the limit is counted past it; it was never taken.
+    int32_t used = re.steps - (kMaxMatchSteps - callAllowance);
+    if (used > callAllowance) used = callAllowance;
+    account->spent += used + 1;
+  }
   return result;
 }
 
 }  // namespace
+
+MatchWork* chargeMatchWorkTo(MatchWork* account) {
+  MatchWork* before = matchWork;
+  matchWork = account;
+  return before;
+}
 
 int Regexp::matchFrom(const char* pos, const char* textStart, const char* textEnd,
                       MatchRecord* record, int anchoring) {

@@ -72,6 +72,7 @@ int Regexp::compile(const char* pattern) {
   }
 
   const unsigned char* body = reinterpret_cast<const unsigned char*>(pattern + 1);
+  if (closing - (pattern + 1) > MaxPatternLength) return 0;
   const int length = static_cast<int>(closing - (pattern + 1));
   tokens = new int32_t[length + 1];
   root = newEmptyNode(nullptr);

@@ -63,6 +63,11 @@ enum RegexpElement : int32_t {
   ElementMarkEnd = 0x400F,      // "\M"
 };
 
+// Longest pattern body (between the delimiters) that compiles; a longer one is refused like a
+// malformed one. The compiled tree takes some 70 bytes per body byte, so this bounds one pattern
+// at about 2 MB, and no text a pattern is matched against is longer.
+constexpr int MaxPatternLength = 32767;
+
 struct RegexpNode;
 
 union RegexpNodeValue {
@@ -92,7 +97,8 @@ class Regexp {
   Regexp& operator=(const Regexp&) = delete;
 
   // Compiles "/body/options" (NUL-terminated), replacing any earlier tree. 1 on success, 0 when
-  // the pattern is malformed or nested too deeply; the expression then matches nothing.
+  // the pattern is malformed, nested too deeply or its body is longer than MaxPatternLength; the
+  // expression then matches nothing.
   int compile(const char* pattern);
   // 1 when the last compilation succeeded.
   int isValid() const;

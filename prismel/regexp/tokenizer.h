@@ -22,10 +22,18 @@ enum RegexpToken : int32_t {
   TokenNotBehind = 0x1200, // + distance
 };
 
+// Why a body is malformed: a short reason and the offset in the body of the byte at fault.
+struct BodyFault {
+  const char* reason = nullptr;
+  int offset = 0;
+};
+
 // Tokenizes body[0, length). The byte at body[length] must be the closing "/" (a backslash
 // that ends the body escapes it). tokens needs one slot per byte. Returns 1 and the number of
 // tokens in *count, or 0 on a malformed body (unbalanced brackets, "]" outside a class, ...).
+// When offsets is given (one slot per byte too) it receives each token's offset in the body;
+// when fault is given it receives why a malformed body was refused.
 int tokenizeBody(const unsigned char* body, int length, int extended, int32_t* tokens,
-                 int* count);
+                 int* count, int32_t* offsets = nullptr, BodyFault* fault = nullptr);
 
 }  // namespace prismel

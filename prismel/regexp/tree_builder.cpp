@@ -59,17 +59,19 @@ void addCategory(unsigned char* bitmap, int32_t code) {
 
 class TreeBuilder {
  public:
-  TreeBuilder(Regexp& re, const int32_t* tokens) : re_(re), tokens_(tokens) {}
+  TreeBuilder(Regexp& re, const int32_t* tokens, const int32_t* offsets, BodyFault* fault)
+      : re_(re), tokens_(tokens), offsets_(offsets), fault_(fault) {}
 
   // Builds tokens[from, to) into the list that starts with the empty node first, whose
   // container sits at nesting level `level`. *head receives the list's first node after the
   // postfix pass.
   int buildList(int from, int to, RegexpNode* first, int level, RegexpNode** head) {
     *head = first;
-    if (level > kMaxPatternNesting) return 0;
+    if (level > kMaxPatternNesting) return refuse("nested too deeply", from);
     RegexpNode* current = first;
     for (int i = from; i < to; ++i) {
       const int32_t t = tokens_[i];
+      if (i == from && isOperatorKind(t)) return refuse("nothing before the operator", i);
       if (t == TokenBraceOpen) {
         if (!takeBrace(current, i, to, &i)) return 0;
       } else if (t == TokenClassOpen || t == TokenNotClassOpen) {
@@ -189,13 +191,21 @@ class TreeBuilder {
       p->value.node = prev;
       prev = p;
       ++prevDepth;
-      if (level + prevDepth > kMaxPatternNesting) return 0;
+      if (level + prevDepth > kMaxPatternNesting) return refuse("nested too deeply", -1);
     }
     return 1;
   }
 
+  // Records why the pattern was refused, at token index `at` (-1: no place to name).
+  int refuse(const char* reason, int at) {
+    if (fault_) *fault_ = BodyFault{reason, at >= 0 && offsets_ ? offsets_[at] : -1};
+    return 0;
+  }
+
   Regexp& re_;
   const int32_t* tokens_;
+  const int32_t* offsets_;
+  BodyFault* fault_;
 };
 
 }  // namespace
@@ -223,8 +233,9 @@ void freeNodeList(RegexpNode* node) {
   }
 }
 
-int buildPatternTree(Regexp& re, RegexpNode* root, const int32_t* tokens, int count) {
-  TreeBuilder builder(re, tokens);
+int buildPatternTree(Regexp& re, RegexpNode* root, const int32_t* tokens, int count,
+                     const int32_t* offsets, BodyFault* fault) {
+  TreeBuilder builder(re, tokens, offsets, fault);
   RegexpNode* first = newEmptyNode(nullptr);  // the top-level list has no parent
   root->value.node = first;
   return builder.buildList(0, count, first, 1, &root->value.node);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "prismel/regexp/regexp.h"
+#include "prismel/regexp/tokenizer.h"
 
 namespace prismel {
 
@@ -14,8 +15,10 @@ constexpr int kMaxPatternNesting = 200;
 
 // Builds the list of root (a NodeGroup numbered 0, already counted in re.groupCount) from
 // tokens[0, count) and stores its first node in root->value.node. Returns 1, or 0 on a
-// malformed pattern; either way every node made is reachable from root.
-int buildPatternTree(Regexp& re, RegexpNode* root, const int32_t* tokens, int count);
+// malformed pattern; either way every node made is reachable from root. With offsets (the
+// tokenizer's) and fault given, fault receives why a pattern was refused and where.
+int buildPatternTree(Regexp& re, RegexpNode* root, const int32_t* tokens, int count,
+                     const int32_t* offsets = nullptr, BodyFault* fault = nullptr);
 
 // A fresh NodeEmpty with the given parent.
 RegexpNode* newEmptyNode(RegexpNode* parent);

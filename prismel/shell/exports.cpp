@@ -49,11 +49,25 @@ EditorEntry* entryInView() {
   return state.current;
 }
 
+// The host calls the exports one at a time; a host that calls one from inside its own callback
+// (a refresh, a close, a restart from inside CmdGetLine) would free what the call in progress is
+// using. Such a nested call is refused: result 0, nothing changed.
+int eventInProgress = 0;
+
+class EventScope {
+ public:
+  EventScope() { eventInProgress = 1; }
+  ~EventScope() { eventInProgress = 0; }
+  EventScope(const EventScope&) = delete;
+  EventScope& operator=(const EventScope&) = delete;
+};
+
 }  // namespace
 
 extern "C" {
 
 int SetStartupInfo(const HostStartupInfo* info) {
+  if (eventInProgress) return 0;
   PluginState& state = pluginState;
   state.startup = info;
   releaseState(state);
@@ -74,6 +88,8 @@ int OpenPlugin(void) { return 0; }
 int ClosePlugin(void) { return 0; }
 
 int ProcessEditorEvent(void* editorHandle, int event, void* param) {
+  if (eventInProgress) return 0;
+  const EventScope scope;
   PluginState& state = pluginState;
   state.editorHandle = editorHandle;
   if (event == EventClose) {
@@ -94,6 +110,7 @@ int ProcessEditorEvent(void* editorHandle, int event, void* param) {
 }
 
 int ExitKESTREL(void) {
+  if (eventInProgress) return 0;
   releaseState(pluginState);
   pluginState.startup = nullptr;
   return 0;

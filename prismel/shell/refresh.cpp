@@ -2,6 +2,7 @@
 // blocks are known, after a jump it starts at most backparse lines above the window.
 #include "prismel/shell/refresh.h"
 
+#include "prismel/engine/block_cache.h"
 #include "prismel/engine/line_parser.h"
 #include "prismel/shell/editor_entry.h"
 #include "prismel/shell/plugin_state.h"
@@ -23,7 +24,14 @@ void parseEntryWindow(PluginState& state, EditorEntry& entry) {
   const int height = state.window.windowHeight;
   const int from = restartLine(entry.lastTopLine, top, entry.settings->backparse);
   entry.lastTopLine = top;
-  entry.parser->parseWindow(from, top, height, height + top - from);
+  // One slot per window row, so that a tall window is painted whole; the table only grows, and
+  // the clamp on the window's height bounds it.
+  if (entry.regions && height > entry.regions->lineCount) {
+    entry.regions = entry.parser->createRegionTable(height);
+    entry.parsedEnd = 0;
+  }
+  parseWindowKeepingCacheBounded(*entry.parser, &entry.trimmedBefore, from, top, height,
+                                 entry.settings->backparse);
   // The parse stops at the first line the host does not have; window rows from there on were not
   // parsed, and their table slots still hold the regions of the lines they showed before.
   entry.parsedEnd = entry.parser->line;

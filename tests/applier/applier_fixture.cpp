@@ -126,17 +126,21 @@ int ApplierTest::RunEngineOnFile(const std::string &path) {
 
 int ApplierTest::RunEngine(const Update &update) { return RunEngineOnFile(WriteUpdate(update)); }
 
-ChildResult ApplierTest::RunProgram(const std::vector<std::string> &args, const std::string &stdinText) {
+ChildResult ApplierTest::RunProgram(const std::vector<std::string> &args, const std::string &stdinText,
+                                    const std::string &stdinPath) {
     ChildResult result;
-    int errPipe[2], inPipe[2];
-    if (pipe(errPipe) != 0 || pipe(inPipe) != 0) return result;
+    int errPipe[2], outPipe[2], inPipe[2];
+    if (pipe(errPipe) != 0 || pipe(outPipe) != 0 || pipe(inPipe) != 0) return result;
     pid_t pid = fork();
     if (pid == 0) {
         setsid();  // no controlling terminal: the password comes from standard input
-        dup2(inPipe[0], 0);
+        int input = stdinPath.empty() ? inPipe[0] : open(stdinPath.c_str(), O_RDONLY);
+        dup2(input, 0);
+        dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         close(inPipe[1]);
         close(errPipe[0]);
+        close(outPipe[0]);
         if (chdir(tree.c_str()) != 0) _exit(120);
         std::string program = ApplierProgram();
         std::vector<char *> argv;
@@ -149,16 +153,20 @@ ChildResult ApplierTest::RunProgram(const std::vector<std::string> &args, const 
     }
     close(inPipe[0]);
     close(errPipe[1]);
+    close(outPipe[1]);
     if (!stdinText.empty() && write(inPipe[1], stdinText.data(), stdinText.size()) < 0)
         ADD_FAILURE() << "cannot feed standard input";
     close(inPipe[1]);
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = read(errPipe[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        result.console.append(buffer, static_cast<size_t>(n));
+    // Both outputs are small: the child never fills the other pipe while one is read to its end.
+    for (auto [fd, text] : {std::pair{errPipe[0], &result.console}, std::pair{outPipe[0], &result.output}}) {
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            text->append(buffer, static_cast<size_t>(n));
+        }
+        close(fd);
     }
-    close(errPipe[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -28,6 +28,7 @@ std::string Count(int value);
 struct ChildResult {
     int status = -1;  // exit status, or 128 + signal
     std::string console;
+    std::string output;  // standard output
 };
 
 class ApplierTest : public ::testing::Test {
@@ -54,8 +55,9 @@ protected:
     int RunEngine(const Update &update);
     int RunEngineOnFile(const std::string &path);
     // Runs build/bin/applier with these arguments in the tree, without a terminal; stdin feeds
-    // standard input.
-    ChildResult RunProgram(const std::vector<std::string> &args, const std::string &stdinText = "");
+    // standard input, or the file stdinPath does when it is given.
+    ChildResult RunProgram(const std::vector<std::string> &args, const std::string &stdinText = "",
+                           const std::string &stdinPath = "");
 
     const std::string &Console() const { return layer.Console(); }
 

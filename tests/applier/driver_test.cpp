@@ -1,5 +1,5 @@
-// The run of the program as a whole: command line, banner, title, password from standard input,
-// summary and exit statuses.
+// The run of the program as a whole: command line, --help and --version, banner, title, password
+// from standard input, summary and exit statuses.
 #include <gtest/gtest.h>
 
 #include "applier_fixture.h"
@@ -119,6 +119,49 @@ TEST_F(ApplierDriver, PasswordFromStandardInputWithoutTerminal) {
     }
 }
 
+// An input without line ends (/dev/zero) is read no further than the longest line.
+TEST_F(ApplierDriver, PasswordReadingStopsAtTheLongestLine) {
+    Update update;
+    update.flags = 0x02;
+    update.password = "Secret";
+    ChildResult run = RunProgram({WriteUpdate(update)}, "", "/dev/zero");
+    EXPECT_EQ(run.status, 254);
+    EXPECT_EQ(run.console, Banner() + "\r\n " + Msg(7));
+}
+
+TEST_F(ApplierDriver, HelpAndVersionOnlyAsTheOnlyArgument) {
+    ChildResult help = RunProgram({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.console, "");
+    EXPECT_NE(help.output.find("usage: applier UPDATE-FILE"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("252"), std::string::npos) << help.output;
+    ChildResult version = RunProgram({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string("applier ") + PROJECT_VERSION + "\n");
+    // With anything else on the command line they are part of the update file's path.
+    for (std::vector<std::string> args : {std::vector<std::string>{"--help", "x"}, {"--version", ""}, {" --help"}}) {
+        ChildResult run = RunProgram(args);
+        EXPECT_EQ(run.status, 254) << args[0];
+        EXPECT_EQ(run.console, Banner() + kNoFile);
+        EXPECT_EQ(run.output, "");
+    }
+}
+
+// Titles and names come from the update file: their control bytes must not reach the terminal.
+TEST_F(ApplierDriver, ControlBytesOfTitlesAndNamesAreShownVisibly) {
+    Update update;
+    update.flags = 0x01;
+    update.title = "\x1b]0;owned\x07Pack\x7f";
+    update.records.push_back(AddRecord("a\x1b[2Jb.txt", "x"));
+    update.records.push_back(DeleteDirectoryRecord("none\\\x1b[H"));
+    update.records.push_back(DeleteRecord("C:\\\x1b[H"));  // refused: listed at the end
+    EXPECT_EQ(RunEngine(update), -4);
+    EXPECT_EQ(Console(), Banner() + "\r\n ^[]0;owned^GPack^?  \r\n \r\n " + Msg(15) + "a^[[2Jb.txt " +
+                             Msg(22) + Msg(14) + "none\\^[[H " + Msg(22) + Msg(16) + "C:\\^[[H " + Msg(5) +
+                             Summary(0, 1, 1, 0, 0, 0) + Msg(32) + "C:\\^[[H \r\n \r\n \r\n ");
+    EXPECT_EQ(ReadFile("a\x1b[2Jb.txt"), "x");
+}
+
 TEST_F(ApplierDriver, EmptyPasswordFieldAcceptsAnyLine) {
     Update update;
     update.flags = 0x02;
@@ -127,19 +170,21 @@ TEST_F(ApplierDriver, EmptyPasswordFieldAcceptsAnyLine) {
         EXPECT_EQ(RunEngine(update), 0) << line;
         EXPECT_EQ(Console(), Banner() + "\r\n " + "\r\n " + "\r\n " + Summary(0, 0, 0, 0, 0, 0) +
                                  "\r\n \r\n ");
+        // The layer shows it only on a terminal.
+        EXPECT_EQ(layer.Prompt(), Msg(18).substr(0, Msg(18).size() - 1));
     }
 }
 
-TEST_F(ApplierDriver, RunWithEveryOperationFailedStillCompletes) {
+TEST_F(ApplierDriver, RunWithEveryOperationFailedCompletesWithStatus252) {
     Update update;
     update.records.push_back(UpdateRecord("gone.txt", "gone.bak", "gone.txt", "a", "b", Patch().End()));
-    update.records.push_back(AddRecord("new.txt", "data"));
-    update.records.back().newSize = 3;  // wrong size: the add fails
-    EXPECT_EQ(RunEngine(update), 0);
+    update.records.push_back(AddRecord("none\\new.txt", "data"));  // no such directory
+    // The summary as always, and a status that tells a script that something was not done.
+    EXPECT_EQ(RunEngine(update), -4);
     EXPECT_EQ(Console(), Banner() + "\r\n \r\n \r\n " + Msg(8) + "gone.txt " + Msg(11) + Msg(15) +
-                             "new.txt " + Msg(23) + Summary(0, 0, 0, 0, 0, 0) + Msg(32) +
-                             "gone.txt \r\n new.txt \r\n " + "\r\n \r\n ");
-    EXPECT_FALSE(Exists("new.txt"));
+                             "none\\new.txt " + Msg(23) + Summary(0, 0, 0, 0, 0, 0) + Msg(32) +
+                             "gone.txt \r\n none\\new.txt \r\n " + "\r\n \r\n ");
+    EXPECT_TRUE(Snapshot().empty());
 }
 
 }  // namespace

@@ -30,11 +30,15 @@ TEST_F(ApplierMended, RefusedNameCallsFailTheirOperation) {
     } cases[] = {
         {"delete", "f.txt", DeleteRecord("f.txt"), 6, "f.txt"},
         {"mkdir", "d", AddDirectoryRecord("d"), 17, "d"},
-        {"rmdir", "e", DeleteDirectoryRecord("e"), 18, "e"},
-        {"delete", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
-        {"create", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
-        {"write", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
-        {"stamp", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
+        {"rmdir", "e", DeleteDirectoryRecord("e"), 6, "e"},
+        // An add writes a temporary file beside its target and renames it over the target.
+        {"create", "_UPDTEMP.AAA", AddRecord("n.txt", "new"), 23, "n.txt"},
+        {"mode", "_UPDTEMP.AAA", AddRecord("n.txt", "new"), 23, "n.txt"},
+        {"write", "_UPDTEMP.AAA", AddRecord("n.txt", "new"), 23, "n.txt"},
+        {"flush", "_UPDTEMP.AAA", AddRecord("n.txt", "new"), 23, "n.txt"},
+        {"stamp", "_UPDTEMP.AAA", AddRecord("n.txt", "new"), 23, "n.txt"},
+        {"replace", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
+        {"dirflush", "n.txt", AddRecord("n.txt", "new"), 23, "n.txt"},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(std::string(c.call) + " " + c.path);
@@ -46,28 +50,31 @@ TEST_F(ApplierMended, RefusedNameCallsFailTheirOperation) {
         layer.Refuse(c.call, c.path);
         Update update;
         update.records.push_back(c.record);
-        EXPECT_EQ(RunEngine(update), 0);
+        EXPECT_EQ(RunEngine(update), -4);
         const char *verb[] = {"", "", "\r\nAdding    ", "\r\nDeleting  ", "\r\nCreating Directory ", "",
                               "\r\nDeleting Directory "};
         std::string name = c.record.opType == 3 || c.record.opType == 6 ? c.record.oldName : c.record.newName;
         EXPECT_EQ(Console(), Applied(std::string(verb[c.record.opType]) + " " + name + " " + Msg(c.message)) +
                                  Summary(0, 0, 0, 0, 0, 0) + Msg(32) + c.listed + " \r\n " + kEnd);
         EXPECT_EQ(layer.OpenFiles(), 0u);
-        if (c.record.opType == 2 && std::string(c.call) != "delete" && std::string(c.call) != "create") {
-            EXPECT_FALSE(Exists("n.txt"));  // a partly written file does not stay
+        if (c.record.opType == 2) {
+            // The file that was there keeps its content, unless the rename was done and only
+            // its directory could not be flushed; no temporary file stays.
+            EXPECT_EQ(ReadFile("n.txt"), std::string(c.call) == "dirflush" ? "new" : "before");
+            EXPECT_FALSE(Exists("_UPDTEMP.AAA"));
         }
     }
 }
 
-TEST_F(ApplierMended, UpdateThatCannotBeSwappedInIsRolledBack) {
+TEST_F(ApplierMended, UpdateThatCannotBeSwappedInKeepsTheOldFile) {
     struct Case {
         const char *call, *path;
         std::string newName;
     } cases[] = {
-        {"replace", "f.bak", "f.txt"},  // the old file cannot move to its backup name
         {"replace", "f.txt", "f.txt"},  // the new file cannot take the name
         {"replace", "g.txt", "g.txt"},  // ... nor a different new name
         {"create", "_UPDTEMP.AAA", "f.txt"},
+        {"mode", "_UPDTEMP.AAA", "f.txt"},
         {"write", "_UPDTEMP.AAA", "f.txt"},
         {"flush", "_UPDTEMP.AAA", "f.txt"},
         {"stamp", "_UPDTEMP.AAA", "f.txt"},
@@ -82,11 +89,39 @@ TEST_F(ApplierMended, UpdateThatCannotBeSwappedInIsRolledBack) {
         layer.Refuse(c.call, c.path);
         Update update;
         update.records.push_back(UpdateRecord("f.txt", "f.bak", c.newName, "old", "new", Patch().Insert("new").End()));
-        EXPECT_EQ(RunEngine(update), 0);
+        EXPECT_EQ(RunEngine(update), -4);
         EXPECT_EQ(Console(), Applied(Msg(8) + "f.txt " + Msg(21) + c.newName + " " + Msg(19)) +
                                  Summary(0, 0, 0, 0, 0, 0) + Msg(32) + c.newName + " \r\n " + kEnd);
-        EXPECT_EQ(Snapshot(), before);
+        // The backup may already be there (a second name of the old file): nothing else changed.
+        auto after = Snapshot();
+        if (std::string(c.call) == "replace") {
+            EXPECT_EQ(after["f.bak"], "old");
+            after.erase("f.bak");
+        }
+        EXPECT_EQ(after, before);
         EXPECT_EQ(layer.OpenFiles(), 0u);
+    }
+}
+
+// Where hard links are refused, the old order: the old file moves to the backup name, and back
+// when the new file cannot take its place.
+TEST_F(ApplierMended, WithoutHardLinksTheOldFileMovesAndIsMovedBack) {
+    for (bool refuseSwap : {false, true}) {
+        SCOPED_TRACE(refuseSwap ? "swap refused" : "swap done");
+        ClearTree();
+        WriteFile("f.txt", "old");
+        layer.Reset();
+        layer.Refuse("link", "f.bak");
+        if (refuseSwap) layer.Refuse("replace", "f.txt");
+        Update update;
+        update.records.push_back(Patching("f.txt"));
+        EXPECT_EQ(RunEngine(update), refuseSwap ? -4 : 0);
+        EXPECT_NE(layer.Calls().find("replace f.bak"), std::string::npos) << layer.Calls();
+        if (refuseSwap) {
+            EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"f.txt", "old"}}));
+        } else {
+            EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"f.txt", "new"}, {"f.bak", "old"}}));
+        }
     }
 }
 
@@ -102,18 +137,21 @@ TEST_F(ApplierMended, BackupNamesNeverCostContent) {
         {"\\\\f.txt", "f.txt", 0, {}},
         {"g.txt", "g.txt", 0x04, {}},
         {"g.txt", "g.txt", 0, {}},
+        {"F.TXT", "f.txt", 0x04, {}},  // the old file's name, as the lookup finds it
+        {"G.TXT", "g.txt", 0, {}},
         {"_UPDTEMP.AAA", "g.txt", 0, {{"_UPDTEMP.AAA", "old"}, {"g.txt", "new"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.backup) + " -> " + c.newName);
         ClearTree();
         WriteFile("f.txt", "old");
+        if (std::string(c.newName) == "g.txt" && c.backup[0] == 'G') WriteFile("g.txt", "other");
         auto before = Snapshot();
         layer.Reset();
         Update update;
         update.flags = c.flags;
         update.records.push_back(UpdateRecord("f.txt", c.backup, c.newName, "old", "new", Patch().Insert("new").End()));
-        EXPECT_EQ(RunEngine(update), 0);
+        EXPECT_EQ(RunEngine(update), c.after.empty() ? -4 : 0);
         if (c.after.empty()) {
             EXPECT_EQ(Console(), Applied(Msg(8) + "f.txt " + Msg(21) + c.newName + " " + Msg(5)) +
                                      Summary(0, 0, 0, 0, 0, 0) + Msg(32) + c.newName + " \r\n " + kEnd);
@@ -125,6 +163,8 @@ TEST_F(ApplierMended, BackupNamesNeverCostContent) {
     }
 }
 
+// Written, flushed, then renamed into place, then the directory flushed; the backup is a second
+// name of the old file made before the rename, so the old name is never empty.
 TEST_F(ApplierMended, OutputReachesTheDiskBeforeItReplacesAnything) {
     WriteFile("f.txt", "old");
     Update update;
@@ -132,25 +172,30 @@ TEST_F(ApplierMended, OutputReachesTheDiskBeforeItReplacesAnything) {
     update.records.push_back(Patching("f.txt"));
     EXPECT_EQ(RunEngine(update), 0);
     const std::string &calls = layer.Calls();
-    size_t flush = calls.find("flush _UPDTEMP.AAA"), moved = calls.find("replace f.bak"),
-           replaced = calls.find("replace f.txt");
-    ASSERT_NE(flush, std::string::npos) << calls;
-    EXPECT_LT(flush, moved);
-    EXPECT_LT(moved, replaced);
-    EXPECT_EQ(ReadFile("f.txt"), "new");
+    std::vector<std::string> order = {"flush _UPDTEMP.AAA", "replace a.txt", "dirflush a.txt",
+                                      "flush _UPDTEMP.AAA", "link f.bak", "replace f.txt", "dirflush f.txt"};
+    size_t at = 0;
+    for (const std::string &step : order) {
+        size_t found = calls.find(step + "\n", at);
+        ASSERT_NE(found, std::string::npos) << step << " after " << at << " in\n" << calls;
+        at = found + step.size();
+    }
+    EXPECT_EQ(calls.find("delete f.txt"), std::string::npos) << calls;
+    EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"a.txt", "added"}, {"f.txt", "new"}, {"f.bak", "old"}}));
 }
 
 TEST_F(ApplierMended, DeleteBackupThatIsRefusedIsReported) {
     WriteFile("f.txt", "old");
+    WriteFile("f.bak", "earlier");
     layer.Refuse("delete", "f.bak");
     Update update;
     update.flags = 0x04;
     update.records.push_back(Patching("f.txt"));
-    EXPECT_EQ(RunEngine(update), 0);
+    EXPECT_EQ(RunEngine(update), -4);
     EXPECT_EQ(Console(), Applied(Msg(8) + "f.txt " + Msg(21) + "f.txt " + Msg(22) + Msg(6)) +
                              Summary(0, 0, 0, 0, 1, 0) + Msg(32) + "f.bak \r\n " + kEnd);
     EXPECT_EQ(ReadFile("f.txt"), "new");
-    EXPECT_EQ(ReadFile("f.bak"), "old");
+    EXPECT_EQ(ReadFile("f.bak"), "earlier");
 }
 
 TEST_F(ApplierMended, PathsCannotLeaveTheTree) {
@@ -164,7 +209,7 @@ TEST_F(ApplierMended, PathsCannotLeaveTheTree) {
     update.records.push_back(DeleteDirectoryRecord(".."));
     update.records.push_back(UpdateRecord("f.txt", "..\\f.bak", "f.txt", "old", "new", Patch().Insert("new").End()));
     update.records.push_back(AddRecord("\\top.txt", "at the top"));
-    EXPECT_EQ(RunEngine(update), 0);
+    EXPECT_EQ(RunEngine(update), -4);
     EXPECT_EQ(Console(), Applied(Msg(15) + "..\\outside.txt " + Msg(5) + Msg(16) + "..\\outside.txt " +
                              Msg(5) + Msg(16) + "C:\\f.txt " + Msg(5) + Msg(13) + "sub\\..\\..\\made " +
                              Msg(5) + Msg(14) + ".. " + Msg(5) + Msg(8) + "f.txt " + Msg(5) + Msg(15) +
@@ -178,9 +223,12 @@ TEST_F(ApplierMended, PathsCannotLeaveTheTree) {
     EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"f.txt", "old"}, {"top.txt", "at the top"}}));
 }
 
+// The whole stream is read before the first change: damage found there changes nothing. Only
+// damage that needs the target file to be seen (a patch that reads past it) is found during the
+// apply pass, and stops it there.
 TEST_F(ApplierMended, DamagedUpdateFileStopsTheRun) {
     using Tree = std::map<std::string, std::string>;
-    const Tree untouched = {{"first/", ""}, {"f.txt", "old"}};
+    const Tree untouched = {{"f.txt", "old"}};
     struct Case {
         const char *what;
         std::function<void(Update &)> damage;
@@ -188,15 +236,25 @@ TEST_F(ApplierMended, DamagedUpdateFileStopsTheRun) {
     } cases[] = {
         {"offset going backwards", [](Update &u) { u.records[1].nextOffset = 100; }, untouched},
         {"offset past the end", [](Update &u) { u.records[1].nextOffsetShift = 5000; }, untouched},
-        {"more records than the stream holds", [](Update &u) { u.recordCount = 4; },
-         {{"first/", ""}, {"after/", ""}, {"f.txt", "new"}, {"f.bak", "old"}}},
-        {"a patch that reads past the old file",
-         [](Update &u) { u.records[1].data = Patch().Copy(10).End().Data(); }, untouched},
+        {"more records than the stream holds", [](Update &u) { u.recordCount = 4; }, untouched},
+        {"fewer records than the stream holds", [](Update &u) { u.recordCount = 2; }, untouched},
+        {"bytes after the last record",
+         [](Update &u) {
+             u.records[2].data = "x";
+             u.records[2].nextOffsetShift = -1;
+         },
+         untouched},
+        {"an added file that is not what its record says",
+         [](Update &u) { u.records[2] = AddRecord("a.txt", "added"); u.records[2].newChecksum ^= 1; },
+         untouched},
         {"a patch that runs into the next record",
          [](Update &u) { u.records[1].data = Patch().Insert("new").Data() + std::string(1, '\x85'); },
          untouched},
         {"a patch without its end", [](Update &u) { u.records[1].data = Patch().Insert("new").Data(); },
          untouched},
+        {"a patch that reads past the old file",
+         [](Update &u) { u.records[1].data = Patch().Copy(10).End().Data(); },
+         {{"first/", ""}, {"f.txt", "old"}}},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,7 +271,6 @@ TEST_F(ApplierMended, DamagedUpdateFileStopsTheRun) {
         std::string tail = Msg(4) + kEnd;
         ASSERT_GE(console.size(), tail.size());
         EXPECT_EQ(console.substr(console.size() - tail.size()), tail) << console;
-        // The record before ran; the damaged one left nothing; nothing after it ran.
         EXPECT_EQ(Snapshot(), c.expected);
         EXPECT_EQ(layer.OpenFiles(), 0u);
     }
@@ -245,8 +302,9 @@ TEST_F(ApplierMended, TruncatedOrShortFilesAreDamaged) {
         std::string bytes;
         std::string afterBanner;
     } cases[] = {
-        // The compressed data ends before its framing says: the decoder reports the damage.
-        {"file cut short", framed.substr(0, framed.size() - 20), "\r\n \r\n \r\n " + Msg(15) + "a.txt "},
+        // The compressed data ends before its framing says: the decoder reports the damage, on the
+        // read through before anything changes.
+        {"file cut short", framed.substr(0, framed.size() - 20), "\r\n \r\n "},
         {"header incomplete", Frame(std::string(50, '\0')), ""},
         {"framing only", framed.substr(0, 6), ""},
     };
@@ -267,7 +325,7 @@ TEST_F(ApplierMended, NamesThatWouldOverflowAreRefused) {
     update.records.push_back(Patching(longName, "b"));
     // A name that fills its whole field has no room for its end.
     update.records.push_back(AddRecord(std::string(128, 'm'), "x"));
-    EXPECT_EQ(RunEngine(update), 0);
+    EXPECT_EQ(RunEngine(update), -4);
     EXPECT_EQ(Console(), Applied(Msg(8) + longName + " " + Msg(11) + Msg(15) + std::string(128, 'm') +
                              " " + Msg(5)) +
                              Summary(0, 0, 0, 0, 0, 0) + Msg(32) + longName + " \r\n " +
@@ -290,7 +348,7 @@ TEST_F(ApplierMended, FullFailureListKeepsWhatFitsAndSaysMoreFailed) {
             used += 2 + 120;
         }
     }
-    EXPECT_EQ(RunEngine(update), 0);
+    EXPECT_EQ(RunEngine(update), -4);
     std::string tail = Summary(0, 0, 0, 0, 0, 0) + Msg(32) + expectedList + Msg(20) + "\r\n " + kEnd;
     ASSERT_GE(Console().size(), tail.size());
     EXPECT_EQ(Console().substr(Console().size() - tail.size()), tail);

@@ -55,7 +55,7 @@ TEST_F(ApplierOperations, CorruptResultLeavesNoTrace) {
     Record r = UpdateRecord("f.txt", "f.bak", "renamed.txt", "old", "new", Patch().Insert("bad").End());
     update.records.push_back(r);
     auto before = Snapshot();
-    EXPECT_EQ(RunEngine(update), 0);
+    EXPECT_EQ(RunEngine(update), -4);
     EXPECT_EQ(Console(), Applied(Msg(8) + "f.txt " + Msg(21) + "sub\\renamed.txt " + Msg(24)) +
                              Summary(0, 0, 0, 0, 0, 0) + Msg(32) + "sub\\renamed.txt \r\n " + kEnd);
     EXPECT_EQ(Snapshot(), before);  // no temporary file, no new name, old file as it was
@@ -127,7 +127,9 @@ TEST_F(ApplierOperations, TemporaryNamesStepToTheFirstFree) {
     EXPECT_EQ(Snapshot(), expected);
 }
 
-TEST_F(ApplierOperations, AddExactAndOneByteShort) {
+// An add whose data is one byte short is damage found before anything changes; without it the
+// others apply.
+TEST_F(ApplierOperations, AddOneByteShortStopsTheRunBeforeAnyChange) {
     Update update;
     update.records.push_back(AddRecord("ok.txt", "twelve bytes"));
     Record shortOne = AddRecord("short.txt", "twelve bytes");
@@ -135,12 +137,16 @@ TEST_F(ApplierOperations, AddExactAndOneByteShort) {
     update.records.push_back(shortOne);
     update.records.push_back(AddRecord("after.txt", "x"));
     WriteFile("short.txt", "was here");
+    EXPECT_EQ(RunEngine(update), -3);
+    EXPECT_EQ(Console(), Banner() + "\r\n \r\n " + Msg(4) + kEnd);
+    EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"short.txt", "was here"}}));
+
+    update.records.erase(update.records.begin() + 1);
     EXPECT_EQ(RunEngine(update), 0);
-    EXPECT_EQ(Console(), Applied(Msg(15) + "ok.txt " + Msg(22) + Msg(15) + "short.txt " + Msg(23) +
-                             Msg(15) + "after.txt " + Msg(22)) +
-                             Summary(0, 0, 2, 0, 0, 0) + Msg(32) + "short.txt \r\n " + kEnd);
-    std::map<std::string, std::string> expected = {{"ok.txt", "twelve bytes"}, {"after.txt", "x"}};
-    EXPECT_EQ(Snapshot(), expected);
+    EXPECT_EQ(Console(), Applied(Msg(15) + "ok.txt " + Msg(22) + Msg(15) + "after.txt " + Msg(22)) +
+                             Summary(0, 0, 2, 0, 0, 0) + kEnd);
+    EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{
+                              {"ok.txt", "twelve bytes"}, {"short.txt", "was here"}, {"after.txt", "x"}}));
 }
 
 TEST_F(ApplierOperations, DeletesAndDirectories) {

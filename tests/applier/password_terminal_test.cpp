@@ -87,7 +87,8 @@ TEST_F(ApplierPasswordTerminal, ExactLineIsAcceptedOthersRefused) {
     update.title = "Pack";
     update.password = "Secret";
     std::string path = WriteUpdate(update);
-    std::string head = Banner() + "\r\n " + "Pack  ";
+    // The title, then the prompt, which only a terminal gets.
+    std::string head = Banner() + "\r\n " + "Pack  " + "Password: ";
     struct Case {
         std::string typed;
         bool accepted;

@@ -101,7 +101,8 @@ TEST_F(ApplierSearch, WhatTheSearchPassesOver) {
         {"every depth is searched", {{"a/b/c/d/t.txt", kOld}}, 0x18, 9, "a/b/c/d/t.txt"},
         {"dot directories are never entered", {{".hid/t.txt", kOld}, {"..x/t.txt", kOld}}, 0x18, 11, nullptr},
         {"hidden files are not found", {{".t.txt", kOld}}, 0x08, 11, nullptr},
-        {"a different case is found", {{"T.TXT", kOld}}, 0x08, 9, "t.txt"},
+        // The new name finds the file the way the search did: it keeps its spelling.
+        {"a different case is found", {{"T.TXT", kOld}}, 0x08, 9, "T.TXT"},
         {"the new version is up to date", {{"t.txt", kNew}}, 0x08, 10, "t.txt"},
         {"a directory of the name is no file", {{"t.txt/inner", kOld}}, 0x08, 11, nullptr},
     };

@@ -27,9 +27,10 @@ public:
         console_.clear();
     }
     void SetKeyboardLine(const std::string &line) { keyboard_ = line; }
-    // Refuses every call of the named kind ("delete", "rename", "replace", "mkdir", "rmdir",
-    // "write", "flush", "stamp", "create") whose host path is path. Writes, flushes and stamps
-    // are matched by the path the file was opened with.
+    // Refuses every call of the named kind ("delete", "rename", "replace", "link", "mkdir",
+    // "rmdir", "write", "flush", "dirflush", "stamp", "mode", "create") whose host path is path
+    // (for "replace" and "link", the new name). Writes, flushes, stamps and modes are matched by
+    // the path the file was opened with.
     void Refuse(const std::string &call, const std::string &path) { refused_.insert({call, path}); }
     // Every call made, in order, as "call path" lines.
     const std::string &Calls() const { return calls_; }
@@ -38,7 +39,27 @@ public:
     // Files opened and not closed.
     size_t OpenFiles() const { return openPaths_.size(); }
 
+    // Fault injection, counted over the file-system calls (everything but the console, keyboard,
+    // command line and message resource), from 1. FailCall makes call n fail with the error
+    // (errno) and run normally afterwards; KillAtCall ends the process with SIGKILL at call n,
+    // before the call does anything. 0 turns either off.
+    void FailCall(uint64_t n, int error) {
+        failAt_ = n;
+        failError_ = error;
+    }
+    void KillAtCall(uint64_t n) { killAt_ = n; }
+    uint64_t FileSystemCalls() const { return fileSystemCalls_; }
+    void ResetFaults() {
+        failAt_ = killAt_ = fileSystemCalls_ = 0;
+        faultsInjected_ = 0;
+    }
+    uint64_t FaultsInjected() const { return faultsInjected_; }
+    // Flushes succeed without waiting for the disk (the fault run's thousands of runs would
+    // spend their time there; what is flushed when is checked by the call log).
+    void SkipDiskWaits(bool skip) { skipDiskWaits_ = skip; }
+
     int Open(const char *path, applier::OpenMode mode, applier::FileHandle *out) override;
+    int OpenUpdateFile(const char *path, applier::FileHandle *out) override;
     int Read(applier::FileHandle file, void *buffer, uint32_t count, uint32_t *got) override;
     int Write(applier::FileHandle file, const void *buffer, uint32_t count) override;
     int Seek(applier::FileHandle file, int64_t offset, applier::SeekOrigin origin,
@@ -47,33 +68,45 @@ public:
     int Close(applier::FileHandle file) override;
     int QueryWriteStamp(applier::FileHandle file, applier::WriteStamp *stamp) override;
     int SetWriteStamp(applier::FileHandle file, applier::WriteStamp stamp) override;
+    int SetOwnerAndMode(applier::FileHandle file, const applier::FileFacts &like) override;
     int Delete(const char *path) override;
     int Rename(const char *from, const char *to) override;
     int ReplaceFile(const char *from, const char *to) override;
     int MakeDirectory(const char *path) override;
     int RemoveDirectory(const char *path) override;
     applier::PathKindResult PathKind(const char *path) override;
+    int QueryFile(const char *path, applier::FileFacts *facts) override;
+    int HardLink(const char *existing, const char *newName) override;
+    int FlushDirectory(const char *path) override;
     int FindFirst(const char *directory, const char *name, applier::FindKind kind,
                   applier::FindHandle *handle, applier::FindEntry *entry) override;
     int FindNext(applier::FindHandle handle, applier::FindEntry *entry) override;
     int FindClose(applier::FindHandle handle) override;
     int ConsoleWrite(const void *bytes, uint32_t count) override;
-    int ReadKeyboardLine(char *buffer, uint32_t capacity, uint32_t *length) override;
+    int ReadKeyboardLine(const char *prompt, char *buffer, uint32_t capacity, uint32_t *length) override;
+    // The prompt the last keyboard read showed.
+    const std::string &Prompt() const { return prompt_; }
     int CommandLine(const char **text, uint32_t *size) override;
     int MessageResource(const uint8_t **bytes, uint32_t *size) override;
     [[noreturn]] void Exit(int status) override;
 
 private:
+    // Counts one file-system call; true when it is the one to fail (errno set).
+    bool Injected();
     bool Refused(const std::string &call, const std::string &path);
     bool RefusedFor(const std::string &call, applier::FileHandle file);
 
     applier::OsLayer &real_;
     std::string console_;
     std::string keyboard_;
+    std::string prompt_;
     std::string commandLine_;
     std::string calls_;
     std::set<std::pair<std::string, std::string>> refused_;
     std::map<applier::FileHandle, std::string> openPaths_;
+    uint64_t fileSystemCalls_ = 0, failAt_ = 0, killAt_ = 0, faultsInjected_ = 0;
+    int failError_ = 0;
+    bool skipDiskWaits_ = false;
 };
 
 }  // namespace applier_test

@@ -9,6 +9,7 @@
 
 #include "engine_harness.h"
 #include "prismel/engine/first_bytes.h"
+#include "prismel/engine/rule_index.h"
 #include "prismel/regexp/regexp.h"
 
 using namespace enginetest;
@@ -96,7 +97,9 @@ TEST(FirstBytes, SetsAreTightForPlainStarts) {
 // four bytes from a small alphabet, at every column.
 TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
   const char* patterns[] = {"/^\\s*#/", "/\\s*=/", "/x*y/",    "/[ab]+c/", "/ *?z/",
-                            "/\\d*\\./", "/a*b|c/", "/\\s+\\w/", "/\\b\\s*(#)/", "/A*b/i"};
+                            "/\\d*\\./", "/a*b|c/", "/\\s+\\w/", "/\\b\\s*(#)/", "/A*b/i",
+                            "/\\b([ab.]+)\\s*=/", "/(x+)y/", "/((\\s*))#/", "/(x*)(y)?b/",
+                            "/\\b((a+))/"};
   const char alphabet[] = " \t#=xyabc1.zA";
   const int letters = sizeof alphabet - 1;
   int filtered = 0, matches = 0;
@@ -126,7 +129,7 @@ TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
       }
     }
   }
-  EXPECT_GE(filtered, 8);
+  EXPECT_GE(filtered, 11);
   EXPECT_GT(matches, 1000);
 }
 
@@ -235,3 +238,102 @@ TEST(RuleIndex, DeepIncludesAgreeWithTheFullWalk) {
 }
 
 }  // namespace
+
+// 1,100 rules included 60 times expand to 66,000 rules, and the scheme's own rule comes after
+// them: it is still tried, with and without the index, and the index lists each rule once.
+TEST(RuleIndex, IndexesAnExpandedListOfAnySize) {
+  const std::string path = ::testing::TempDir() + "engine_wide_includes.hrc";
+  {
+    std::ofstream out(path);
+    out << "<Prismel>\n<type name=\"wide\" exts=\"/x/\"><scheme value=\"top\"/></type>\n";
+    out << "<scheme name=\"many\">";
+    for (int k = 0; k < 1100; ++k) out << "<regexp start=\"/(r" << k << ")\\B/\" color0=\"2\"/>";
+    out << "</scheme>\n<scheme name=\"top\">";
+    for (int k = 0; k < 60; ++k) out << "<include scheme=\"many\"/>";
+    out << "<regexp start=\"/(last)\\B/\" color0=\"5\"/></scheme>\n</Prismel>\n";
+  }
+  prismel::ColorSet set(path.c_str(), nullptr);
+  prismel::FileType* type = loadedType(set, "wide");
+  ASSERT_NE(type, nullptr);
+  ASSERT_NE(type->scheme, nullptr);
+  prismel::RuleIndex index(type->scheme);
+  EXPECT_EQ(index.complete, 1);
+  EXPECT_EQ(index.ruleCount(), 1101u);
+  TextLines lines({"last r7 r1099 q"});
+  expectSameParses(type, &lines, 1);
+  auto parser = makeParser(type, &lines);
+  parser->parseWindow(0, 0, 1, 1);
+  EXPECT_EQ(painted(*parser->regions, 0, 15), "5555.22.22222..");
+  std::remove(path.c_str());
+}
+
+// Line sources may hand every line over in one reused buffer: what the index remembers of a
+// line's scans belongs to that line only.
+TEST(RuleIndex, RemembersScansOfOneLineOnly) {
+  const std::string path = ::testing::TempDir() + "engine_run_memo.hrc";
+  {
+    std::ofstream out(path);
+    out << "<Prismel>\n<type name=\"memo\" exts=\"/x/\"><scheme value=\"s\"/></type>\n"
+           "<scheme name=\"s\"><regexp start=\"/\\b([\\w.]+)\\s*=/\" color0=\"3\"/>"
+           "<regexp start=\"/(\\[[^\\]]*\\])/\" color0=\"4\"/></scheme>\n</Prismel>\n";
+  }
+  prismel::ColorSet set(path.c_str(), nullptr);
+  prismel::FileType* type = loadedType(set, "memo");
+  ASSERT_NE(type, nullptr);
+  struct Shared {
+    std::vector<std::string> lines;
+    std::string buffer;
+    static int source(void* context, int line, const char** text, int* length) {
+      Shared* self = static_cast<Shared*>(context);
+      if (line < 0 || line >= static_cast<int>(self->lines.size())) return 0;
+      self->buffer.assign(self->lines[line]);
+      self->buffer.resize(16, ' ');
+      *text = self->buffer.data();
+      *length = static_cast<int>(self->lines[line].size());
+      return 1;
+    }
+  } shared{{"a.b.c.d.e.f[a [", "a.b=c.d.e.fx[a]", "a.b [ [ [ [ [ ]", "a.a.a.a.a.a.a.a"}, ""};
+  auto parse = [&](int indexing) {
+    prismel::LineParser parser;
+    parser.createRegionTable(4);
+    parser.setLineSource(&Shared::source, &shared);
+    parser.setRuleIndexing(indexing);
+    parser.bindType(type);
+    parser.parseWindow(0, 0, 4, 4);
+    std::string out;
+    for (int l = 0; l < 4; ++l) out += painted(*parser.regions, l, 16) + "|";
+    return out;
+  };
+  const std::string indexed = parse(1);
+  EXPECT_EQ(indexed, parse(0));
+  EXPECT_EQ(indexed, "................|333.........444.|....44444444444.|................|");
+  std::remove(path.c_str());
+}
+
+// Every shipped type over the repository's own texts of every language (C, Python, shell, the
+// description files, CMake, READMEs): the index and the full walk agree window by window.
+TEST(RuleIndex, ShippedTypesAgreeWithTheFullWalk) {
+  const std::string root = std::string(TEST_SOURCE_DIR) + "/../../";
+  prismel::ColorSet set((std::string(PROJECT_BINARY_DIR) + "/lib/colorset.hrc").c_str(), nullptr);
+  ASSERT_TRUE(set.isLoaded());
+  const char* texts[] = {"examples/hello.c", "examples/fib.py",  "examples/backup.sh",
+                         "hrc/c.hrc",        "hrc/python.hrc",   "hrc/shell.hrc",
+                         "hrc/markup.hrc",   "CMakeLists.txt",   "README.md",
+                         "prismel/engine/scheme_matching.cpp", "bench/compare-highlighters",
+                         "scripts/packages", "CMakePresets.json"};
+  int types = 0;
+  for (prismel::FileType* t = set.nextType(nullptr); t; t = set.nextType(t)) {
+    if (!set.loadType(t) || !t->scheme) continue;
+    ++types;
+    for (const char* name : texts) {
+      std::ifstream in(root + name, std::ios::binary);
+      ASSERT_TRUE(in) << name;
+      TextLines lines;
+      std::string line;
+      while (std::getline(in, line) && lines.size() < 400) lines.add(line);
+      SCOPED_TRACE(std::string(t->name ? t->name : "?") + " on " + name);
+      expectSameParses(t, &lines, 30);
+    }
+  }
+  EXPECT_GE(types, 10);
+}

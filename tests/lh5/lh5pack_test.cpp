@@ -1,6 +1,10 @@
 // lh5pack as a user meets it: packs and unpacks files (both modes), refuses bad command lines
 // with status 2, and names the file and the reason with status 1 when a file is missing or a
-// stream is damaged, leaving no half-written output behind.
+// stream is damaged, leaving no half-written output behind; never writes over its input or over
+// anything but a regular file.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -87,6 +91,109 @@ TEST(Lh5pack, FailuresNameTheFileAndLeaveNoOutput) {
     WriteFile(dir / "tiny", Bytes(3, 0));
     EXPECT_EQ(Lh5pack("-d " + Quote(dir / "tiny") + " " + Quote(dir / "out"), dir, &err), 1);
     EXPECT_NE(err.find("not a framed stream"), std::string::npos) << err;
+}
+
+// The names in a folder that neither the test nor lh5pack's own output made: leftovers.
+std::vector<std::string> Leftovers(const ScratchDir &dir) {
+    std::vector<std::string> found;
+    DIR *d = opendir(dir.path().c_str());
+    while (dirent *e = d ? readdir(d) : nullptr) {
+        const std::string name = e->d_name;
+        if (name.find(".lh5pack.") != std::string::npos) found.push_back(name);
+    }
+    if (d) closedir(d);
+    return found;
+}
+
+// Packing and unpacking onto the input itself, under its own name, another spelling or a hard
+// link, is refused before the input is touched.
+TEST(Lh5pack, RefusesToWriteOverItsInput) {
+    ScratchDir dir("lh5pack-self");
+    const Bytes text = InputNamed("text_60k");
+    WriteFile(dir / "plain", text);
+    ASSERT_EQ(Lh5pack(Quote(dir / "plain") + " " + Quote(dir / "packed"), dir), 0);
+    const Bytes packed = ReadFile(dir / "packed");
+    ASSERT_EQ(link((dir / "plain").c_str(), (dir / "plain-link").c_str()), 0);
+    ASSERT_EQ(link((dir / "packed").c_str(), (dir / "packed-link").c_str()), 0);
+    struct Case {
+        const char *mode;
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {{"", "plain", "plain"},
+                          {"", "plain", "./plain"},
+                          {"", "plain", "plain-link"},
+                          {"--best ", "plain", "plain"},
+                          {"-d ", "packed", "packed"},
+                          {"-d ", "packed", "packed-link"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + c.in + " " + c.out);
+        std::string err;
+        EXPECT_EQ(Lh5pack(c.mode + Quote(dir / c.in) + " " + Quote(dir / c.out), dir, &err), 1);
+        EXPECT_NE(err.find("is the input file"), std::string::npos) << err;
+        EXPECT_EQ(ReadFile(dir / "plain"), text);
+        EXPECT_EQ(ReadFile(dir / "packed"), packed);
+    }
+    EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// An output that exists and is not a regular file is refused and left as it is: a device node
+// (as root), a directory, a pipe, a symbolic link.
+TEST(Lh5pack, RefusesOutputsThatAreNotRegularFiles) {
+    ScratchDir dir("lh5pack-special");
+    WriteFile(dir / "in", InputNamed("text_8193"));
+    ASSERT_EQ(Lh5pack(Quote(dir / "in") + " " + Quote(dir / "packed"), dir), 0);
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("in", (dir / "link").c_str()), 0);
+    std::vector<std::string> outputs = {"folder", "pipe", "link"};
+    // The same device as /dev/full, where every write fails: the case that once lost the node.
+    if (mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) outputs.push_back("full");
+    for (const std::string &out : outputs) {
+        for (const char *mode : {"", "-d "}) {
+            SCOPED_TRACE(mode + out);
+            struct stat before {};
+            ASSERT_EQ(lstat((dir / out).c_str(), &before), 0);
+            const std::string in = *mode ? "packed" : "in";
+            std::string err;
+            EXPECT_EQ(Lh5pack(mode + Quote(dir / in) + " " + Quote(dir / out), dir, &err), 1);
+            EXPECT_NE(err.find(dir / out), std::string::npos) << err;
+            EXPECT_TRUE(err.find("not a regular file") != std::string::npos ||
+                        err.find("symbolic link") != std::string::npos)
+                << err;
+            struct stat after {};
+            ASSERT_EQ(lstat((dir / out).c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+    }
+    EXPECT_EQ(ReadFile(dir / "in"), InputNamed("text_8193"));
+    EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// A run that fails keeps the old output whole and leaves no temporary file; a run that succeeds
+// replaces the output and keeps its permission bits.
+TEST(Lh5pack, ReplacesAnOutputOnlyWhenDone) {
+    ScratchDir dir("lh5pack-replace");
+    const Bytes old = {'o', 'l', 'd'};
+    WriteFile(dir / "in", InputNamed("text_60k"));
+    ASSERT_EQ(Lh5pack(Quote(dir / "in") + " " + Quote(dir / "packed"), dir), 0);
+    Bytes packed = ReadFile(dir / "packed");
+    WriteFile(dir / "cut", Bytes(packed.begin(), packed.begin() + long(packed.size() / 2)));
+    WriteFile(dir / "out", old);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0600), 0);
+    EXPECT_EQ(Lh5pack("-d " + Quote(dir / "cut") + " " + Quote(dir / "out"), dir), 1);
+    EXPECT_EQ(ReadFile(dir / "out"), old);
+    EXPECT_TRUE(Leftovers(dir).empty());
+
+    ASSERT_EQ(Lh5pack("-d " + Quote(dir / "packed") + " " + Quote(dir / "out"), dir), 0);
+    EXPECT_EQ(ReadFile(dir / "out"), InputNamed("text_60k"));
+    ASSERT_EQ(Lh5pack(Quote(dir / "in") + " " + Quote(dir / "out"), dir), 0);
+    EXPECT_EQ(ReadFile(dir / "out"), packed);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(Leftovers(dir).empty());
 }
 
 }  // namespace

@@ -146,3 +146,27 @@ TEST(MarkupParse, ManyUnmatchedEndTagsOverLongChain) {
 
 }  // namespace
 }  // namespace prismel
+
+namespace prismel {
+namespace {
+
+// Each node knows the line it began on, comments and multi-line attribute values counted. A text
+// run begins right after the tag before it (here the comment is part of the first run).
+TEST(MarkupParse, NodesKnowTheirLines) {
+  const char text[] =
+      "<a>\n"                      // 1
+      "<!-- two\nlines -->\n"      // 2-3
+      "<b x='1\n2'/>\n"            // 4-5
+      "  words\n"                  // 6
+      "<c/></a>";                  // 7
+  MarkupElement document;
+  document.parse(text, sizeof text - 1);
+  std::vector<std::pair<std::string, int>> seen;
+  for (MarkupElement* e = document.getNext(); e != nullptr; e = e->getNextInOrder())
+    seen.emplace_back(e->name ? e->name : "#text", e->line);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{
+                      {"a", 1}, {"#text", 1}, {"b", 4}, {"#text", 5}, {"c/", 7}}));
+}
+
+}  // namespace
+}  // namespace prismel

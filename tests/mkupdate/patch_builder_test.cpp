@@ -5,6 +5,9 @@
 #include <random>
 #include <string>
 
+#include "applier/patch_command.h"
+#include "mkupdate/gap_aligner.h"
+#include "mkupdate/line_diff.h"
 #include "mkupdate/patch_builder.h"
 
 namespace mkupdate {
@@ -111,6 +114,185 @@ TEST(PatchBuilder, LongRunsUseTheLongFormAndSplit) {
     // A copy of 200000 bytes takes four commands: 3 x 65535 and the rest.
     Bytes copyOnly = buildPatch(old, old);
     EXPECT_EQ(copyOnly, (Bytes{0x40, 0xFF, 0xFF, 0x40, 0xFF, 0xFF, 0x40, 0xFF, 0xFF, 0x40, 0x43, 0x0D, 0, 0, 0}));
+}
+
+// Bytes the patch carries (Insert and Replace): what the update has to send literally.
+size_t literalBytes(const Bytes &patch) {
+    size_t at = 0, literals = 0;
+    while (at < patch.size()) {
+        applier::PatchCommand c;
+        if (applier::BeginPatchCommand(patch[at++], &c)) {
+            applier::FinishPatchCommand(&patch[at], &c);
+            at += 2;
+            if (c.end) break;
+        }
+        if (applier::PatchCarriesData(c.kind)) {
+            literals += c.length;
+            at += c.length;
+        }
+    }
+    return literals;
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+    std::string s;
+    for (const std::string &l : lines) s += l;
+    return s;
+}
+
+// Text where many lines look alike: a new line among them must cost its own bytes and no more,
+// however many near-copies of it stand around (byte anchors used to be drawn to a look-alike and
+// lose the alignment for hundreds of bytes).
+TEST(PatchBuilder, LiteralBytesStayCloseToWhatChanged) {
+    std::vector<std::string> defines, structs;
+    for (int i = 0; i < 40; ++i)
+        defines.push_back("#define FEATURE_FLAG_" + std::string(1, char('A' + i % 26)) + std::to_string(i) +
+                          "\t\t(1U << " + std::to_string(i % 32) + ")\n");
+    for (int i = 0; i < 400; ++i)
+        structs.push_back(i % 8 == 0 ? "struct record_" + std::to_string(i) + " {\n" : i % 8 == 7 ? "};\n" : "\t__u32 field;\n");
+    struct Case {
+        const char *name;
+        std::vector<std::string> old, neu;
+        size_t maxLiterals;
+    };
+    std::vector<Case> table;
+    auto edited = [](std::vector<std::string> lines, size_t at, std::vector<std::string> insert, size_t remove) {
+        lines.erase(lines.begin() + long(at), lines.begin() + long(at + remove));
+        lines.insert(lines.begin() + long(at), insert.begin(), insert.end());
+        return lines;
+    };
+    const std::string flag = "#define FEATURE_FLAG_NO_WAIT\t\t(1U << 17)\n";
+    table.push_back({"look-alike line inserted", defines, edited(defines, 20, {flag}, 0), flag.size()});
+    table.push_back({"two look-alikes inserted", defines, edited(edited(defines, 30, {flag}, 0), 5, {flag}, 0),
+                     2 * flag.size()});
+    table.push_back({"short line among repeats", structs, edited(structs, 201, {"\t__u32 :32;\n"}, 0), 12});
+    table.push_back({"line removed among repeats", structs, edited(structs, 100, {}, 1), 0});
+    table.push_back({"one number changed", defines, edited(defines, 12, {"#define FEATURE_FLAG_M12\t\t(1U << 21)\n"}, 1), 2});
+    table.push_back({"last line changed", defines, edited(defines, 39, {"#define FEATURE_FLAG_N39\t\t(1U << 7)"}, 1), 2});
+    table.push_back({"first line replaced", defines, edited(defines, 0, {"/* flags */\n"}, 1), 12});
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        const Bytes old = bytesOf(joined(c.old)), neu = bytesOf(joined(c.neu));
+        const Bytes patch = buildPatch(old, neu);
+        EXPECT_EQ(rebuilt(old, patch), neu);
+        EXPECT_LE(literalBytes(patch), c.maxLiterals);
+    }
+}
+
+// The line runs: whole lines, equal, rising in both files; and as much of the new file as the
+// edits leave, wherever the edits stand (at either end, in the middle, between repeated lines).
+TEST(LineDiff, RunsCoverTheUnchangedLines) {
+    auto lines = [](std::initializer_list<const char *> l) {
+        std::string s;
+        for (const char *x : l) s += x;
+        return s;
+    };
+    struct Case {
+        const char *name;
+        std::string old, neu;
+        size_t covered;  // bytes of the new file in runs
+    };
+    const std::string repeated(2000, 'x');
+    const Case table[] = {
+        {"equal", lines({"a\n", "b\n", "c\n"}), lines({"a\n", "b\n", "c\n"}), 6},
+        {"inserted in the middle", lines({"a\n", "b\n", "c\n"}), lines({"a\n", "b\n", "new\n", "c\n"}), 6},
+        {"first line changed", lines({"one\n", "b\n", "c\n"}), lines({"two\n", "b\n", "c\n"}), 4},
+        {"last line without newline", lines({"a\n", "b\n", "c"}), lines({"a\n", "b\n", "d"}), 4},
+        {"block moved down", lines({"m1\n", "m2\n", "k1\n", "k2\n", "k3\n"}),
+         lines({"k1\n", "k2\n", "k3\n", "m1\n", "m2\n"}), 9},
+        {"between repeated lines", lines({"r\n", "r\n", "u\n", "r\n", "r\n"}), lines({"r\n", "r\n", "r\n", "r\n"}), 8},
+        {"one long line", repeated, repeated + "y", 0},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        const Bytes old = bytesOf(c.old), neu = bytesOf(c.neu);
+        uint64_t newAt = 0, oldAt = 0, covered = 0;
+        for (const Match &m : lineRuns(old, neu)) {
+            ASSERT_GE(m.newStart, newAt);
+            ASSERT_GE(m.oldStart, oldAt);
+            ASSERT_LE(m.newStart + m.length, neu.size());
+            ASSERT_LE(m.oldStart + m.length, old.size());
+            EXPECT_TRUE(std::equal(old.begin() + long(m.oldStart), old.begin() + long(m.oldStart + m.length),
+                                   neu.begin() + long(m.newStart)));
+            EXPECT_TRUE(m.newStart == 0 || neu[m.newStart - 1] == '\n') << "a run starts inside a line";
+            newAt = m.newStart + m.length;
+            oldAt = m.oldStart + m.length;
+            covered += m.length;
+        }
+        EXPECT_EQ(covered, c.covered);
+    }
+}
+
+// Random edits of text full of repeated lines: every patch rebuilds its new file.
+TEST(PatchBuilder, RandomTextEditsRoundTrip) {
+    std::mt19937_64 rng(11);
+    const char *const words[] = {"\t__u32 field;\n", "};\n", "#define X 1\n", "\n", "int f(void);\n"};
+    for (int round = 0; round < 200; ++round) {
+        std::string old;
+        for (int i = 0, n = int(rng() % 300); i < n; ++i) old += words[rng() % 5];
+        std::string neu = old;
+        for (int e = 0, edits = int(rng() % 6); e < edits && !neu.empty(); ++e) {
+            size_t at = rng() % neu.size(), n = rng() % 20;
+            if (rng() % 2) neu.erase(at, n);
+            else neu.insert(at, words[rng() % 5]);
+        }
+        SCOPED_TRACE(round);
+        EXPECT_EQ(rebuilt(bytesOf(old), buildPatch(bytesOf(old), bytesOf(neu))), bytesOf(neu));
+    }
+}
+
+// The price of a gap's commands: each command, plus each literal at its price.
+uint64_t priced(const std::vector<GapCommand> &commands, const uint8_t *neu, const LiteralPrices &prices) {
+    uint64_t total = 0;
+    for (const GapCommand &c : commands) {
+        total += kCommandPrice;
+        if (applier::PatchCarriesData(c.kind))
+            for (uint64_t k = 0; k < c.length; ++k) total += prices.of[neu[k]];
+        if (c.kind != applier::PatchSkip) neu += c.length;
+    }
+    return total;
+}
+
+// The aligned gap rebuilds the new bytes, reads no old byte beyond the gap, and never costs more
+// than sending the gap as one Replace with the rest inserted or passed over.
+TEST(GapAligner, RebuildsTheGapAndBeatsTheNaiveCommands) {
+    std::mt19937_64 rng(5);
+    for (int round = 0; round < 300; ++round) {
+        Bytes old(rng() % 40), neu;
+        for (auto &b : old) b = uint8_t('a' + rng() % 4);
+        for (uint8_t b : old) {
+            if (rng() % 5 == 0) continue;
+            neu.push_back(rng() % 6 == 0 ? uint8_t('a' + rng() % 4) : b);
+            if (rng() % 8 == 0) neu.push_back(uint8_t('e' + rng() % 3));
+        }
+        const bool openEnd = round % 2;
+        const LiteralPrices prices(neu);
+        SCOPED_TRACE(round);
+        const std::vector<GapCommand> commands =
+            alignGap(old.data(), old.size(), neu.data(), neu.size(), openEnd, prices);
+        Bytes made;
+        uint64_t oldAt = 0, newAt = 0;
+        for (const GapCommand &c : commands) {
+            ASSERT_GT(c.length, 0u);
+            if (c.kind == applier::PatchCopy)
+                made.insert(made.end(), old.begin() + long(oldAt), old.begin() + long(oldAt + c.length));
+            if (applier::PatchCarriesData(c.kind))
+                made.insert(made.end(), neu.begin() + long(newAt), neu.begin() + long(newAt + c.length));
+            if (applier::PatchReadsOld(c.kind)) oldAt += c.length;
+            if (c.kind != applier::PatchSkip) newAt += c.length;
+            ASSERT_LE(oldAt, old.size());
+        }
+        EXPECT_EQ(made, neu);
+        if (!openEnd) {
+            EXPECT_EQ(oldAt, old.size());
+        }
+        const uint64_t paired = std::min(old.size(), neu.size());
+        std::vector<GapCommand> naive;
+        if (paired) naive.push_back({applier::PatchReplace, paired});
+        if (neu.size() > paired) naive.push_back({applier::PatchInsert, neu.size() - paired});
+        if (old.size() > paired && !openEnd) naive.push_back({applier::PatchSkip, old.size() - paired});
+        EXPECT_LE(priced(commands, neu.data(), prices), priced(naive, neu.data(), prices));
+    }
 }
 
 TEST(PatchBuilder, ApplyRefusesMalformedPatches) {

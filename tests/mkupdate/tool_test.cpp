@@ -349,5 +349,68 @@ TEST_F(MkupdateFiles, RefusesABackupNameTakenByATreeFile) {
     EXPECT_EQ(mkupdate(scratch.path(), {"build", "old", "new", "out.upd", "--backup-ext", ".orig"}).status, 0);
 }
 
+// A changed file that is sent whole is one add in its place, never a delete and an add: APPLIER
+// keeps the old content until the new is whole.
+TEST_F(MkupdateFiles, ChangedFileSentWholeIsOneAdd) {
+    writeFile(scratch / "old/a.txt", "old content");
+    writeFile(scratch / "new/a.txt", "entirely different");
+    ASSERT_EQ(mkupdate(scratch.path(), {"build", "old", "new", "out.upd", "--add-threshold", "0"}).status, 0);
+    RunResult r = mkupdate(scratch.path(), {"list", "out.upd"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("1 records"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("add     a.txt"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("delete"), std::string::npos) << r.output;
+    copyTree(scratch / "old", scratch / "work");
+    EXPECT_EQ(applier(scratch / "work", scratch / "out.upd").status, 0);
+    EXPECT_EQ(readFile(scratch / "work/a.txt"), "entirely different");
+}
+
+// The result is renamed into place only over a regular file that is none of the inputs.
+TEST_F(MkupdateFiles, BuildReplacesNoInputAndNothingButARegularFile) {
+    writeFile(scratch / "old/a.txt", "old");
+    writeFile(scratch / "new/a.txt", "new");
+    ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(link((scratch / "new/a.txt").c_str(), (scratch / "alias").c_str()), 0);
+    struct Case {
+        const char *output, *fault;
+    } cases[] = {
+        {"fifo", "fifo: exists and is not a regular file"},
+        {"old", "old: exists and is not a regular file"},
+        {"new/a.txt", "new/a.txt: is the input file"},
+        {"alias", "alias: is the input file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output);
+        RunResult r = mkupdate(scratch.path(), {"build", "old", "new", c.output});
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(c.fault), std::string::npos) << r.output;
+    }
+    struct stat info;
+    ASSERT_EQ(lstat((scratch / "fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(readFile(scratch / "new/a.txt"), "new");
+    EXPECT_EQ(readFile(scratch / "alias"), "new");
+    // No scratch file stays beside the refused outputs.
+    for (auto &entry : fs::directory_iterator(scratch.path()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+// Errors of `mkupdate list` name the file as the user gave it, and say damaged only when it is.
+TEST_F(MkupdateFiles, ListNamesTheGivenFile) {
+    fs::create_directories(scratch / "dir");
+    struct Case {
+        const char *file, *message;
+    } cases[] = {
+        {"missing.upd", "mkupdate: missing.upd: No such file or directory"},
+        {"dir", "mkupdate: dir: Is a directory"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = mkupdate(scratch.path(), {"list", c.file});
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("damaged"), std::string::npos) << r.output;
+    }
+}
+
 }  // namespace
 }  // namespace mkupdate_test

@@ -95,19 +95,42 @@ TEST(Paint, EveryRefreshPaintsTheWholeWindowAgain) {
   EXPECT_EQ(host.paints(), first);
 }
 
-// Rows below the region table's 100 lines get the clear and the default attribute only.
-TEST(Paint, RowsPastTheRegionTableGetNoRegions) {
+// The region table has a slot per window row: a window taller than 100 rows is painted whole,
+// also when it grows after the entry was made.
+TEST(Paint, TallWindowsArePaintedWhole) {
   TestHost host("paint");
   host.start();
-  std::vector<std::string> text(130, "int 7");
+  std::vector<std::string> text(200, "int 7");
   Document doc("a.paint", text);
-  doc.windowHeight = 120;
   doc.windowWidth = 10;
+  const std::vector<Paint> row = {{0, 0, 9, 0x12}, {0, 0, 4, 0x12}, {0, 0, 2, 0x1E}, {0, 4, 4, 0x45}};
+  auto expected = [&](HostWord line) {
+    std::vector<Paint> r = row;
+    for (Paint& p : r) p.line = line;
+    return r;
+  };
+  for (HostWord height : {10, 120, 180}) {
+    doc.windowHeight = height;
+    host.clear();
+    ASSERT_EQ(host.refresh(doc), 1);
+    for (HostWord line : {HostWord{0}, HostWord{99}, HostWord{100}, height - 1}) {
+      if (line >= height) continue;
+      EXPECT_EQ(host.regionsOf(line), expected(line)) << "height " << height << " line " << line;
+    }
+    EXPECT_TRUE(host.regionsOf(height).empty());
+  }
+}
+
+// The window's height is held at 4096 rows: rows past that are neither cleared nor painted.
+TEST(Paint, WindowHeightIsClamped) {
+  TestHost host("paint");
+  host.start();
+  Document doc("a.paint", std::vector<std::string>(5000, "int 7"));
+  doc.windowWidth = 10;
+  doc.windowHeight = 100000;
   ASSERT_EQ(host.refresh(doc), 1);
-  EXPECT_EQ(host.regionsOf(99), (std::vector<Paint>{{99, 0, 9, 0x12}, {99, 0, 4, 0x12}, {99, 0, 2, 0x1E},
-                                                     {99, 4, 4, 0x45}}));
-  for (HostWord line : {100, 119}) EXPECT_EQ(host.regionsOf(line), (std::vector<Paint>{{line, 0, 9, 0x12}}));
-  EXPECT_TRUE(host.regionsOf(120).empty());
+  EXPECT_EQ(host.regionsOf(4095).size(), 4u);
+  EXPECT_TRUE(host.regionsOf(4096).empty());
 }
 
 }  // namespace

@@ -154,6 +154,7 @@ int TestHost::control(void* editorHandle, int command, void* param) {
       auto* request = static_cast<LineRequest*>(param);
       host->commands.push_back({CmdGetLine, request->lineNumber, 0, 0, 0});
       if (request->text != nullptr) ADD_FAILURE() << "the text of a line request was not cleared";
+      if (host->duringGetLine) host->nestedResults.push_back(host->duringGetLine());
       const HostWord n = request->lineNumber;
       if (n < 0 || n >= static_cast<HostWord>(document->lines.size())) return 0;
       const std::vector<char>& line = document->lines[static_cast<size_t>(n)];

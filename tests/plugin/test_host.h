@@ -2,6 +2,7 @@
 // memory, answers CmdGetLine and CmdGetView and records every command the plug-in sends.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,11 @@ class TestHost {
   int refresh(Document& document, int event = 2);
   int close(HostWord editorId);
   int closeWithNullParam();
+
+  // Called inside every CmdGetLine before it is answered: a host that breaks the contract by
+  // calling the exports from there. Its results are collected in nestedResults.
+  std::function<int()> duringGetLine;
+  std::vector<int> nestedResults;
 
   // Everything the plug-in sent since the last clear.
   std::vector<Command> commands;

@@ -76,42 +76,36 @@ RunResult runChecker(const std::string& exe, const std::vector<std::string>& arg
   return result;
 }
 
-const std::vector<std::string> LinkFaults = {
-    "scheme 'ghost' not found during linking into scheme 'main'",
-    "cannot include scheme 'later' into scheme 'main'",
-};
-
-std::vector<std::string> faultyMessages() {
-  std::vector<std::string> m = {
-      "cannot find color define 'nosuchcolor' in colorset.hrc",
-      "cannot include file 'gone.hrc'",
-      "'Start' block tag not found in 'parts.hrc'",
-      "fault compiling regexp 'noslash' in 'colorset.hrc'",
-      "block without scheme in 'colorset.hrc'",
-      "found scheme without name in 'colorset.hrc'",
-      "fault compiling regexp 'nodelim' in type 'Bad exts'",
+// Every message of the faulty set once, with the file and line of the element it is about.
+std::vector<std::string> faultyMessages(const std::string& main) {
+  return {
+      main + ":3: cannot find color define 'nosuchcolor' in colorset.hrc",
+      main + ":4: cannot include file 'gone.hrc'",
+      "parts.hrc:2: 'Start' block tag not found in 'parts.hrc'",
+      main + ":7: fault compiling regexp 'noslash' in 'colorset.hrc': a pattern must begin "
+             "with '/' at column 1",
+      main + ":8: block without scheme in 'colorset.hrc'",
+      main + ":13: found scheme without name in 'colorset.hrc'",
+      main + ":14: fault compiling regexp 'nodelim' in type 'Bad exts': a pattern must begin "
+             "with '/' at column 1",
+      main + ":9: scheme 'ghost' not found during linking into scheme 'main'",
+      main + ":10: cannot include scheme 'later' into scheme 'main'",
+      main + ":15: cannot include file 'absent.hrc'",
+      main + ":15: error linking type 'Lost' with scheme 'missing'",
+      main + ":16: found type block 'Bare' without scheme tag",
+      main + ":13: warning: unknown attribute 'x' of <scheme>; the loader ignores it",
   };
-  auto add = [&m](std::vector<std::string> more) { m.insert(m.end(), more.begin(), more.end()); };
-  add(LinkFaults);
-  add(LinkFaults);  // the load of "Bad exts" links again
-  add({"cannot include file 'absent.hrc'", "error linking type 'Lost' with scheme 'missing'"});
-  add(LinkFaults);
-  add({"found type block 'Bare' without scheme tag",
-       "error linking type 'Lost' with scheme 'missing'"});
-  add(LinkFaults);
-  return m;
 }
 
 }  // namespace
 
 TEST(PrismelCheck, FaultyColorSetPrintsEveryMessageAndExitsOne) {
   ScratchDir scratch;
-  RunResult r = runChecker(Checker, {fixture("faulty/colorset.hrc")}, scratch.dir);
+  const std::string main = fixture("faulty/colorset.hrc");
+  RunResult r = runChecker(Checker, {main}, scratch.dir);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.out, faultyMessages());
-  EXPECT_NE(r.err.find("colorset.hrc: " + std::to_string(faultyMessages().size()) +
-                       " messages in the load log"),
-            std::string::npos)
+  EXPECT_EQ(r.out, faultyMessages(main));
+  EXPECT_NE(r.err.find("colorset.hrc: 12 messages in the load log, 1 warning"), std::string::npos)
       << r.err;
 }
 
@@ -129,8 +123,12 @@ TEST(PrismelCheck, VerboseKeepsTheBannersAndLogIsKept) {
                          "--- loading type 'Bad exts' ---", "--- end  logging  ---",
                          "--- loading type 'Lost' ---", "--- end  logging  ---",
                          "--- loading type 'Bare' ---", "--- end  logging  ---"}));
-  // Messages, banners and one empty line per run.
-  EXPECT_EQ(r.out.size(), faultyMessages().size() + 4 * 3);
+  // The whole log (messages as often as each run wrote them, banners, an empty line per run),
+  // then each finding once.
+  const std::vector<std::string> findings = faultyMessages(fixture("faulty/colorset.hrc"));
+  ASSERT_GE(r.out.size(), findings.size());
+  EXPECT_EQ(std::vector<std::string>(r.out.end() - findings.size(), r.out.end()), findings);
+  EXPECT_EQ(r.out.size(), findings.size() + 19 + 4 * 3);
   std::ifstream in(log);
   std::string first;
   std::getline(in, first);
@@ -158,7 +156,7 @@ TEST(PrismelCheck, UnusableColorSetExitsTwo) {
       {{(scratch.dir / "absent.hrc").string()}, {}, "absent.hrc: No such file or directory"},
       {{(scratch.dir / "empty.hrc").string()}, {}, "empty.hrc: the file is empty"},
       {{(scratch.dir / "noroot.hrc").string()},
-       {"main 'Prismel' block not found"},
+       {(scratch.dir / "noroot.hrc").string() + ": main 'Prismel' block not found"},
        "no root element \"Prismel\""},
       {{"--log", (scratch.dir / "no/dir/x.log").string(), fixture("clean/colorset.hrc")},
        {},
@@ -187,7 +185,38 @@ TEST(PrismelCheck, DefaultsToTheColorSetBesideThePlugin) {
   fs::copy_file(fixture("faulty/parts.hrc"), scratch.dir / "lib" / "parts.hrc");
   RunResult r = runChecker(exe.string(), {}, scratch.dir);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.out, faultyMessages());
+  EXPECT_EQ(r.out, faultyMessages((scratch.dir / "lib" / "colorset.hrc").string()));
+}
+
+// --text parses a text with the type its name selects: a rule that spends a line's work budget is
+// named in a warning, and the exit status is 1; a text that stays within it leaves the run clean.
+TEST(PrismelCheck, TextsThatSpendALinesBudgetAreWarnedAbout) {
+  ScratchDir scratch;
+  const fs::path slow = scratch.dir / "slow.budget";
+  const fs::path fine = scratch.dir / "fine.budget";
+  std::ofstream(slow) << "7 x\n/* c\n" << std::string(6000, 'a') << "\n*/\n";
+  std::ofstream(fine) << "7 x\n/* aab */\n";
+  RunResult r = runChecker(Checker, {"--text", slow.string(), "--text", fine.string(),
+                                     fixture("budget/colorset.hrc")}, scratch.dir);
+  EXPECT_EQ(r.status, 1) << r.err;
+  ASSERT_EQ(r.out.size(), 1u) << r.err;
+  EXPECT_EQ(r.out[0], "warning: " + slow.string() +
+                          ":3: the line spent its work budget in rule 1 of scheme 'comment' (1 line in all)");
+  EXPECT_NE(r.err.find("1 text with a warning"), std::string::npos) << r.err;
+
+  r = runChecker(Checker, {"--verbose", "--text", fine.string(), fixture("budget/colorset.hrc")},
+                 scratch.dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  bool reported = false;
+  for (const std::string& line : r.out)
+    reported = reported || line.find("fine.budget: type 'budget', 2 lines, the busiest used") == 0 ||
+               line.find(fine.string() + ": type 'budget', 2 lines, the busiest used") == 0;
+  EXPECT_TRUE(reported);
+
+  r = runChecker(Checker, {"--text", (scratch.dir / "missing.budget").string(),
+                           fixture("budget/colorset.hrc")}, scratch.dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot read the text"), std::string::npos) << r.err;
 }
 
 TEST(PrismelCheck, HelpExplainsUsage) {
@@ -195,7 +224,25 @@ TEST(PrismelCheck, HelpExplainsUsage) {
   RunResult r = runChecker(Checker, {"--help"}, scratch.dir);
   EXPECT_EQ(r.status, 0);
   ASSERT_FALSE(r.out.empty());
-  EXPECT_EQ(r.out[0], "usage: prismel-check [--log FILE] [--verbose] [COLORSET]");
+  EXPECT_EQ(r.out[0],
+            "usage: prismel-check [--log FILE] [--text FILE]... [--verbose] [--strict] [COLORSET]");
+}
+
+// No line of the shipped examples comes near its work budget.
+TEST(PrismelCheck, ShippedExamplesStayWithinTheWorkBudget) {
+  const std::string shipped = std::string(PROJECT_BINARY_DIR) + "/lib/colorset.hrc";
+  if (!fs::exists(shipped)) GTEST_SKIP() << "no shipped colour set in this build";
+  ScratchDir scratch;
+  std::vector<std::string> args;
+  for (const auto& entry : fs::directory_iterator(fs::path(TEST_SOURCE_DIR) / ".." / ".." / "examples")) {
+    args.push_back("--text");
+    args.push_back(entry.path().string());
+  }
+  ASSERT_FALSE(args.empty());
+  args.push_back(shipped);
+  RunResult r = runChecker(Checker, args, scratch.dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::vector<std::string>{});
 }
 
 TEST(PrismelCheck, ShippedColorSetLoadsWithoutMessages) {
@@ -205,4 +252,45 @@ TEST(PrismelCheck, ShippedColorSetLoadsWithoutMessages) {
   RunResult r = runChecker(Checker, {shipped}, scratch.dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, std::vector<std::string>{});
+}
+
+// One fault of each kind the checker warns about, each in a colour set of its own, at line 4.
+TEST(PrismelCheck, WarnsWithTheFileAndLineOfEachDoubtfulPlace) {
+  struct Case {
+    const char* rule;
+    std::string expected;  // after "FILE:4: "
+    int status;            // without --strict
+  };
+  const Case cases[] = {
+      {R"(<blok start="/a/" end="/b/" scheme="s"/>)",
+       "warning: unknown element <blok>; the loader ignores it", 0},
+      {R"(<regexp strat="/a/" start="/b/" color0="1"/>)",
+       "warning: unknown attribute 'strat' of <regexp>; the loader ignores it", 0},
+      {R"(<block start="/a/" end="/b/" scheme="s">)",
+       "warning: <block> is never closed; what follows it is not its content", 0},
+      {R"(<block start="/(x*)/" end="/b/" scheme="s"/>)",
+       "warning: block start '/(x*)/' can match the empty text: the block would open again at "
+       "the same column", 0},
+      {R"(<block start="/(a)/" end="/\y9/" scheme="s"/>)",
+       "warning: '\\y9' in '/\\y9/' names a group the start pattern does not have (it has 1)", 0},
+      {R"(<regexp start="/(a)\2/" color0="1"/>)",
+       "warning: '\\2' in '/(a)\\2/' names a group the pattern does not have (it has 1)", 0},
+      {R"(<regexp start="/ab(c/" color0="1"/>)",
+       "fault compiling regexp '/ab(c/' in 'colorset.hrc': unbalanced '(' at column 4", 1},
+      {R"(<regexp start="/a]/" color0="1"/>)",
+       "fault compiling regexp '/a]/' in 'colorset.hrc': ']' without its '[' at column 3", 1},
+  };
+  ScratchDir scratch;
+  const std::string set = (scratch.dir / "colorset.hrc").string();
+  for (const Case& c : cases) {
+    std::ofstream(set) << "<Prismel>\n"
+                          "<type name=\"t\" descr=\"T\" exts=\"/\\.t$/\"><scheme value=\"s\"/></type>\n"
+                          "<scheme name=\"s\">\n"
+                       << c.rule << "\n</scheme>\n</Prismel>\n";
+    RunResult r = runChecker(Checker, {set}, scratch.dir);
+    EXPECT_EQ(r.status, c.status) << c.rule << "\n" << r.err;
+    EXPECT_EQ(r.out, std::vector<std::string>{set + ":4: " + c.expected}) << c.rule;
+    RunResult strict = runChecker(Checker, {"--strict", set}, scratch.dir);
+    EXPECT_EQ(strict.status, 1) << c.rule;
+  }
 }

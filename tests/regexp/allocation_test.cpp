@@ -11,6 +11,7 @@
 
 namespace {
 std::atomic<long> allocations{0};
+std::atomic<long> allocatedBytes{0};
 }
 
 // The replacements pair operator new with free through malloc, which GCC cannot see through.
@@ -20,6 +21,7 @@ std::atomic<long> allocations{0};
 
 void* operator new(std::size_t size) {
   ++allocations;
+  allocatedBytes += static_cast<long>(size);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -61,6 +63,35 @@ TEST(MatchAllocation, MatchingAllocatesNothing) {
   const long before = allocations.load();
   Regexp compiled("/abc/");
   EXPECT_GT(allocations.load(), before);
+}
+
+// A pattern's compiled size grows with its length and stays small; a body longer than
+// MaxPatternLength is refused before anything is built for it.
+TEST(CompileAllocation, CompiledSizeIsProportionalAndLongPatternsAreRefused) {
+  struct Case {
+    const char* name;
+    std::string piece;
+  };
+  const Case cases[] = {{"literal", "a"}, {"class", "[a-z]"}, {"repetition", "a*"}, {"group", "(a)"}};
+  for (const Case& c : cases) {
+    std::string body;
+    while (body.size() + c.piece.size() <= static_cast<size_t>(MaxPatternLength)) body += c.piece;
+    const std::string pattern = "/" + body + "/";
+    const long before = allocatedBytes;
+    Regexp re(pattern.c_str());
+    EXPECT_TRUE(re.isValid()) << c.name;
+    // Allocations of the compile, the tokens array included (freed again at its end).
+    EXPECT_LE(allocatedBytes - before, 80L * static_cast<long>(body.size())) << c.name;
+  }
+  const std::string huge = "/" + std::string(10 * 1024 * 1024, 'a') + "/";
+  const long before = allocatedBytes;
+  Regexp re(huge.c_str());
+  EXPECT_FALSE(re.isValid());
+  EXPECT_LT(allocatedBytes - before, 1024);
+  MatchRecord m;
+  EXPECT_EQ(re.match("aaaa", &m), 0);
+  const std::string justOver = "/" + std::string(MaxPatternLength + 1, 'a') + "/";
+  EXPECT_FALSE(Regexp(justOver.c_str()).isValid());
 }
 
 }  // namespace

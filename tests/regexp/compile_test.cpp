@@ -245,8 +245,9 @@ TEST(CompileNesting, DeepPatternsAreRefused) {
       "/" + repeated("(", half) + "a" + repeated(")", half) + repeated("+", fits - half) + "/";
   EXPECT_FALSE(Regexp(mixed.c_str()).isValid());
 
-  // Very long flat patterns are fine, and absurdly deep ones fail without exhausting anything.
-  EXPECT_TRUE(Regexp(("/" + repeated("a|", 20000) + "b/").c_str()).isValid());
+  // Long flat patterns up to MaxPatternLength are fine, and absurdly deep ones fail without
+  // exhausting anything.
+  EXPECT_TRUE(Regexp(("/" + repeated("a|", 16000) + "b/").c_str()).isValid());
   EXPECT_FALSE(Regexp(("/" + repeated("(", 100000) + repeated(")", 100000) + "/").c_str())
                    .isValid());
   EXPECT_FALSE(Regexp(("/a" + repeated("*", 100000) + "/").c_str()).isValid());

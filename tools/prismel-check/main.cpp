@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "prismel/colorset/color_set.h"
+#include "project_version.h"
 #include "tools/prismel-check/check_options.h"
+#include "tools/prismel-check/description_lint.h"
+#include "tools/prismel-check/finding.h"
 #include "tools/prismel-check/load_log_report.h"
 #include "tools/prismel-check/temp_log_file.h"
+#include "tools/prismel-check/text_check.h"
 
 namespace {
 
@@ -23,12 +27,16 @@ constexpr int ExitUnusable = 2;
 
 void fail(std::string_view what) { std::cerr << "prismel-check: " << what << "\n"; }
 
-// The colour set shipped beside the built plug-in: ../lib/colorset.hrc from this program.
+// The colour set shipped beside the plug-in of this program's tree: lib/prismel/colorset.hrc when
+// installed, lib/colorset.hrc in the build tree.
 std::string defaultColorSet(const char* argv0) {
   std::error_code ec;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) self = std::filesystem::absolute(argv0, ec);
-  return (self.parent_path() / ".." / "lib" / "colorset.hrc").lexically_normal().string();
+  const std::filesystem::path lib = self.parent_path() / ".." / "lib";
+  std::filesystem::path installed = (lib / "prismel" / "colorset.hrc").lexically_normal();
+  if (std::filesystem::exists(installed, ec)) return installed.string();
+  return (lib / "colorset.hrc").lexically_normal().string();
 }
 
 // Says why the main file cannot be used before the set tries it (the set itself stays silent).
@@ -57,13 +65,33 @@ bool checkWritable(const std::string& path) {
   return true;
 }
 
-// Constructs the set, loads every type, and destroys the set, leaving the complete log behind.
-void loadEverything(const std::string& colorSet, const std::string& logPath) {
-  prismel::ColorSet set(colorSet.c_str(), logPath.c_str());
-  if (!set.isLoaded()) return;
+// Each load-log message with its place, once.
+class MessageCollector : public prismel::LoadLogObserver {
+ public:
+  explicit MessageCollector(prismel_check::FindingList& findings) : findings_(findings) {}
+  void onLoadMessage(const char* file, int line, const char* message) override {
+    findings_.add({file, line, message, false});
+  }
+
+ private:
+  prismel_check::FindingList& findings_;
+};
+
+// Constructs the set, loads every type, parses the texts, and destroys the set, leaving the
+// complete log behind.
+std::vector<prismel_check::TextCheck> loadEverything(const std::string& colorSet,
+                                                     const std::string& logPath,
+                                                     const std::vector<std::string>& texts,
+                                                     prismel_check::FindingList& messages) {
+  std::vector<prismel_check::TextCheck> checks;
+  MessageCollector collector(messages);
+  prismel::ColorSet set(colorSet.c_str(), logPath.c_str(), &collector);
+  if (!set.isLoaded()) return checks;
   for (prismel::FileType* type = set.nextType(nullptr); type != nullptr;
        type = set.nextType(type))
     set.loadType(type);
+  for (const std::string& text : texts) checks.push_back(prismel_check::checkText(set, text));
+  return checks;
 }
 
 int run(const prismel_check::CheckOptions& options, const char* argv0) {
@@ -89,25 +117,57 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
     }
   }
 
-  loadEverything(colorSet, logPath);
+  prismel_check::FindingList findings;
+  const std::vector<prismel_check::TextCheck> checks =
+      loadEverything(colorSet, logPath, options.texts, findings);
 
   prismel_check::LoadLogReport report;
   if (!prismel_check::readLoadLog(logPath, report)) {
     fail("cannot read the log " + logPath + ": " + std::strerror(errno));
     return ExitUnusable;
   }
-  for (const std::string& line : report.lines) {
-    if (options.verbose || !prismel_check::isBannerLine(line)) std::cout << line << "\n";
+  if (options.verbose) {
+    for (const std::string& line : report.lines) std::cout << line << "\n";
+  }
+  // Without a root the loader read nothing more; the checker has nothing to add.
+  prismel_check::DescriptionLint lint;
+  if (!report.rootMissing) lint.run(colorSet, findings);
+  for (const prismel_check::Finding& finding : findings.all()) {
+    std::string line = prismel_check::formatFinding(finding);
+    if (!finding.warning) {
+      std::string why = lint.explain(finding.file, finding.line, finding.text);
+      if (!why.empty()) line += ": " + why;
+    }
+    std::cout << line << "\n";
+  }
+  int warnings = 0;
+  for (const prismel_check::TextCheck& check : checks) {
+    if (!check.readable) {
+      fail("cannot read the text " + check.path);
+      ++warnings;
+      continue;
+    }
+    if (check.exhaustedLines > 0) ++warnings;
+    for (const std::string& line : prismel_check::describeTextCheck(check, options.verbose))
+      std::cout << line << "\n";
   }
   std::cout.flush();
   if (report.rootMissing) {
     fail(colorSet + ": no root element \"Prismel\"");
     return ExitUnusable;
   }
-  if (report.messageCount == 0) return ExitClean;
-  fail(colorSet + ": " + std::to_string(report.messageCount) +
-       (report.messageCount == 1 ? " message" : " messages") + " in the load log");
-  return ExitMessages;
+
+  const int messages = findings.count(false);
+  const int colorSetWarnings = findings.count(true);
+  auto counted = [](int n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  if (warnings > 0) fail(counted(warnings, "text") + " with a warning");
+  if (messages > 0 || colorSetWarnings > 0)
+    fail(colorSet + ": " + counted(messages, "message") + " in the load log, " +
+         counted(colorSetWarnings, "warning"));
+  return messages > 0 || warnings > 0 || (options.strict && colorSetWarnings > 0) ? ExitMessages
+                                                                                   : ExitClean;
 }
 
 }  // namespace
@@ -123,6 +183,10 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::cout << prismel_check::CheckUsage;
+    return ExitClean;
+  }
+  if (options->version) {
+    std::cout << "prismel-check " << PROJECT_VERSION_TEXT << "\n";
     return ExitClean;
   }
   return run(*options, argv[0]);

@@ -1,7 +1,8 @@
 // lh5pack: packs a file into a framed -lh5- stream (u32 compressed size, u32 uncompressed size,
 // the compressed data), or with -d unpacks one through APPLIER's own decoding reader, so that
 // what it unpacks is exactly what APPLIER would read. The build uses it to pack APPLIER's
-// message table; mkupdate uses the same encoder.
+// message table; mkupdate uses the same encoder. Output goes through a temporary file beside OUT
+// (output_file.h): a failed run leaves OUT as it was, and OUT may not be IN.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "project_version.h"
 #include "applier/decoding_reader.h"
 #include "applier/platform/os_layer.h"
 #include "lh5/encoder.h"
+#include "tools/lh5pack/output_file.h"
 
 namespace {
 
@@ -31,8 +34,13 @@ const char kUsage[] =
     "  -d        unpack; a damaged or truncated stream is an error\n"
     "  -v        print the sizes when done\n"
     "  -h, --help  show this text\n"
+    "  --version   show the version\n"
     "\n"
-    "Exit status: 0 done, 1 a file failed or the stream is damaged, 2 usage error.\n";
+    "OUT is written through a temporary file beside it and replaced only when done;\n"
+    "an OUT that is IN, or that exists and is not a regular file, is refused.\n"
+    "\n"
+    "Exit status: 0 done, 1 a file failed, OUT was refused or the stream is damaged,\n"
+    "2 usage error.\n";
 
 int Usage(const char *problem) {
     std::fprintf(stderr, "lh5pack: %s\n%s", problem, kUsage);
@@ -46,12 +54,22 @@ void PrintSizes(const std::string &path, uint64_t uncompressed, uint64_t compres
                  static_cast<unsigned long long>(compressed), ratio);
 }
 
+int Failed(const std::string &error) {
+    std::fprintf(stderr, "lh5pack: %s\n", error.c_str());
+    return kExitFailed;
+}
+
 int Pack(const std::string &in, const std::string &out, bool best, bool verbose) {
     std::string error;
-    if (!lh5::PackFile(in, out, lh5::Options{best}, &error)) {
-        std::fprintf(stderr, "lh5pack: %s\n", error.c_str());
-        return kExitFailed;
+    lh5pack::OutputFile output;
+    if (!output.Prepare(in, out, &error)) return Failed(error);
+    if (!lh5::PackFile(in, output.TemporaryPath(), lh5::Options{best}, &error)) {
+        // PackFile names the temporary file when writing fails; the user knows OUT.
+        if (error.rfind(output.TemporaryPath(), 0) == 0)
+            error = out + error.substr(output.TemporaryPath().size());
+        return Failed(error);
     }
+    if (!output.Commit(&error)) return Failed(error);
     if (verbose) {
         std::FILE *f = std::fopen(out.c_str(), "rb");
         uint8_t frame[8] = {};
@@ -70,7 +88,7 @@ int Pack(const std::string &in, const std::string &out, bool best, bool verbose)
 int Unpack(const std::string &in, const std::string &out, bool verbose) {
     using applier::DecodingReader;
     applier::FileHandle file = applier::kNoFile;
-    if (!applier::Os().Open(in.c_str(), applier::OpenRead, &file)) {
+    if (!applier::Os().OpenUpdateFile(in.c_str(), &file)) {
         std::fprintf(stderr, "lh5pack: %s: %s\n", in.c_str(), std::strerror(errno));
         return kExitFailed;
     }
@@ -83,7 +101,10 @@ int Unpack(const std::string &in, const std::string &out, bool verbose) {
                      in.c_str());
         return kExitFailed;
     }
-    std::FILE *o = std::fopen(out.c_str(), "wb");
+    std::string error;
+    lh5pack::OutputFile output;
+    if (!output.Prepare(in, out, &error)) return Failed(error);
+    std::FILE *o = std::fopen(output.TemporaryPath().c_str(), "wb");
     if (!o) {
         std::fprintf(stderr, "lh5pack: %s: %s\n", out.c_str(), std::strerror(errno));
         return kExitFailed;
@@ -113,9 +134,9 @@ int Unpack(const std::string &in, const std::string &out, bool verbose) {
                          in.c_str(), DecodingReader::UncompressedSize() - left,
                          DecodingReader::UncompressedSize());
         }
-        std::remove(out.c_str());
         return kExitFailed;
     }
+    if (!output.Commit(&error)) return Failed(error);
     if (verbose) {
         std::FILE *f = std::fopen(in.c_str(), "rb");
         long size = 0;
@@ -135,6 +156,9 @@ int main(int argc, char **argv) {
         std::string_view a = argv[i];
         if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
+            return kExitOk;
+        } else if (a == "--version") {
+            std::puts("lh5pack " PROJECT_VERSION_TEXT);
             return kExitOk;
         } else if (a == "-d" || a == "--decode") {
             decode = true;

@@ -1,0 +1,28 @@
+// The cheapest commands for a gap between two matched runs: the old bytes and the new bytes the
+// runs leave between them, aligned byte by byte with Copy, Replace, Insert and Skip so that the
+// packed cost (literals by their price, one price per command) is the least. Short common runs
+// between edits, a replace against a copy and an insert, an insert of a line that shifted the rest:
+// all are weighed by the same prices.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "mkupdate/patch_price.h"
+
+namespace mkupdate {
+
+struct GapCommand {
+    uint8_t kind;  // applier::PatchKind
+    uint64_t length;
+};
+
+// Gaps with more cells (old bytes x new bytes) than this are left to the paired writer.
+constexpr uint64_t kAlignCells = uint64_t(1) << 8;
+
+// The commands that turn old[0..oldLength) into new[0..newLength). With `openEnd` (the gap that
+// ends the file) old bytes after the last one used need no Skip and are not covered.
+std::vector<GapCommand> alignGap(const uint8_t *old, uint64_t oldLength, const uint8_t *neu,
+                                 uint64_t newLength, bool openEnd, const LiteralPrices &prices);
+
+}  // namespace mkupdate

@@ -1,0 +1,23 @@
+// Runs of whole lines that the old and the new file share, found the way a line diff finds
+// them: common first and last lines, then lines that occur once in each side as anchors (the
+// longest chain of them that rises in both files), then the same again between each pair of
+// anchors. Edits of text leave long runs of equal lines between them, and anchors on unique
+// lines cannot be drawn to a look-alike line elsewhere, which byte anchors can.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "mkupdate/patch_builder.h"
+
+namespace mkupdate {
+
+// Files larger than this are left to the byte anchors alone (the line tables would cost more
+// memory than the file).
+constexpr uint64_t kLineDiffLimit = uint64_t(32) << 20;
+
+// The runs, rising in both files and not overlapping; each covers whole lines, verified equal.
+std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData);
+
+}  // namespace mkupdate

@@ -1,0 +1,23 @@
+// Work shared by many match calls. Each call is held to its own step limit, but the highlighter
+// tries its patterns at every column of a line, so a pattern that spends the whole limit at every
+// column costs the line's length times that limit. An account given to the matcher is charged by
+// every call (its steps plus one), and a call never spends more than the account has left: once
+// it is empty, every call reports no match at once.
+#pragma once
+
+#include <cstdint>
+
+namespace prismel {
+
+struct MatchWork {
+  int64_t spent = 0;
+  int64_t limit = 0;  // the account is empty once spent reaches it
+
+  bool exhausted() const { return spent >= limit; }
+};
+
+// Makes `account` the one every match call charges (null: none, each call only has its own
+// limit); returns the account that was in effect before.
+MatchWork* chargeMatchWorkTo(MatchWork* account);
+
+}  // namespace prismel

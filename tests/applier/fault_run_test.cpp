@@ -1,0 +1,207 @@
+// The fault run: for a set of realistic updates, every file-system call of a clean run fails in
+// turn (no space left, permission denied, I/O error), and the process is killed at every call.
+// After each run nothing may be lost or reported wrongly:
+//   - every file holds the whole old or the whole new content of its name (a backup name: the
+//     old content of the file it backs up), and a file kept or moved by the update is still there
+//     under its old name with the old content or under its new name with the new content;
+//   - a run that ended with status 0 left exactly the new tree;
+//   - a failed call leaves no temporary file (a kill may: the next run picks a free name);
+//   - a clean rerun gives exactly the new tree (temporary files a kill left aside).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "applier_fixture.h"
+
+namespace applier_test {
+namespace {
+
+using Tree = std::map<std::string, std::string>;
+
+struct Scenario {
+    const char *name;
+    Tree before;                          // "d/" for a directory
+    Update update;
+    Tree after;                           // what a complete run leaves
+    std::map<std::string, std::string> moves;    // old name -> new name of a patched file
+    std::map<std::string, std::string> backups;  // backup name -> the file it backs up
+};
+
+const std::string kOld = "line one\nline two\nline three\n";
+const std::string kNew = "line one\nline 2\nline three\nline four\n";
+
+Patch LinePatch() { return Patch().Copy(9).Insert("line 2\n").Skip(9).Copy(11).Insert("line four\n").End(); }
+
+Record Patching(const std::string &name, const std::string &backup, const std::string &newName) {
+    return UpdateRecord(name, backup, newName, kOld, kNew, LinePatch());
+}
+
+Update Of(uint16_t flags, std::vector<Record> records) {
+    Update u;
+    u.flags = flags;
+    u.records = std::move(records);
+    return u;
+}
+
+std::vector<Scenario> Scenarios() {
+    return {
+        {"patch in place, backup kept", {{"a.txt", kOld}},
+         Of(0, {Patching("a.txt", "a.bak", "a.txt")}), {{"a.txt", kNew}, {"a.bak", kOld}}, {},
+         {{"a.bak", "a.txt"}}},
+        {"patch in place, DeleteBackup", {{"a.txt", kOld}},
+         Of(0x04, {Patching("a.txt", "a.bak", "a.txt")}), {{"a.txt", kNew}}, {}, {{"a.bak", "a.txt"}}},
+        {"patch to a new name", {{"a.txt", kOld}}, Of(0, {Patching("a.txt", "a.bak", "b.txt")}),
+         {{"b.txt", kNew}, {"a.bak", kOld}}, {{"a.txt", "b.txt"}}, {{"a.bak", "a.txt"}}},
+        {"patch to a new name, DeleteBackup", {{"a.txt", kOld}},
+         Of(0x04, {Patching("a.txt", "a.bak", "b.txt")}), {{"b.txt", kNew}}, {{"a.txt", "b.txt"}},
+         {{"a.bak", "a.txt"}}},
+        {"patch found in a subdirectory, verified first", {{"sub/", ""}, {"sub/c.txt", kOld}},
+         Of(0x18, {Patching("c.txt", "c.bak", "c.txt")}),
+         {{"sub/", ""}, {"sub/c.txt", kNew}, {"sub/c.bak", kOld}}, {}, {{"sub/c.bak", "sub/c.txt"}}},
+        {"patch found in a subdirectory, backup at the top", {{"sub/", ""}, {"sub/c.txt", kOld}},
+         Of(0x10, {Patching("c.txt", "\\c.bak", "c.txt")}),
+         {{"sub/", ""}, {"sub/c.txt", kNew}, {"c.bak", kOld}}, {}, {{"c.bak", "sub/c.txt"}}},
+        {"patch over an earlier backup", {{"a.txt", kOld}, {"a.bak", "an earlier backup"}},
+         Of(0, {Patching("a.txt", "a.bak", "a.txt")}), {{"a.txt", kNew}, {"a.bak", kOld}}, {},
+         {{"a.bak", "a.txt"}}},
+        {"add over an existing file", {{"d.txt", "old d"}}, Of(0, {AddRecord("d.txt", "the new d")}),
+         {{"d.txt", "the new d"}}, {}, {}},
+        {"new directory with a new file", {}, Of(0, {AddDirectoryRecord("n"), AddRecord("n\\e.txt", "e")}),
+         {{"n/", ""}, {"n/e.txt", "e"}}, {}, {}},
+        {"delete a file and its directory", {{"g/", ""}, {"g/h.txt", "h"}},
+         Of(0, {DeleteRecord("g\\h.txt"), DeleteDirectoryRecord("g")}), {}, {}, {}},
+        {"a whole release",
+         {{"a.txt", kOld}, {"sub/", ""}, {"sub/c.txt", kOld}, {"d.txt", "old d"}, {"g/", ""},
+          {"g/h.txt", "h"}, {"keep.txt", "kept"}},
+         Of(0x14, {Patching("a.txt", "a.bak", "a.txt"), Patching("c.txt", "c.bak", "c.txt"),
+                   AddRecord("d.txt", "the new d"), DeleteRecord("g\\h.txt"), DeleteDirectoryRecord("g"),
+                   AddDirectoryRecord("n"), AddRecord("n\\e.txt", "e")}),
+         {{"a.txt", kNew}, {"sub/", ""}, {"sub/c.txt", kNew}, {"d.txt", "the new d"}, {"n/", ""},
+          {"n/e.txt", "e"}, {"keep.txt", "kept"}},
+         {},
+         {{"a.bak", "a.txt"}, {"sub/c.bak", "sub/c.txt"}}},
+    };
+}
+
+bool IsTemporary(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return path.compare(slash == std::string::npos ? 0 : slash + 1, 9, "_UPDTEMP.") == 0;
+}
+
+Tree WithoutTemporaries(Tree t) {
+    std::erase_if(t, [](const auto &entry) { return IsTemporary(entry.first); });
+    return t;
+}
+
+// What is wrong with a tree that a run left with this status; empty when nothing is.
+std::string Problems(const Scenario &s, const Tree &now, int status, bool killed) {
+    std::string found;
+    for (const auto &[path, content] : now) {
+        if (path.back() == '/') continue;
+        if (IsTemporary(path)) {
+            if (!killed) found += "temporary file left: " + path + "\n";
+            continue;
+        }
+        bool fits = (s.before.count(path) && s.before.at(path) == content) ||
+                    (s.after.count(path) && s.after.at(path) == content);
+        auto backup = s.backups.find(path);
+        if (backup != s.backups.end() && content == s.before.at(backup->second)) fits = true;
+        if (!fits) found += "neither old nor new content: " + path + "\n";
+    }
+    for (const auto &[path, content] : s.before) {
+        if (path.back() == '/' || !s.after.count(path) || now.count(path)) continue;
+        found += "lost: " + path + "\n";
+    }
+    for (const auto &[from, to] : s.moves) {
+        bool oldThere = now.count(from) && now.at(from) == s.before.at(from);
+        bool newThere = now.count(to) && now.at(to) == s.after.at(to);
+        if (!oldThere && !newThere) found += "lost: " + from + " (to " + to + ")\n";
+    }
+    if (status == 0 && WithoutTemporaries(now) != s.after) found += "status 0 without the new tree\n";
+    return found;
+}
+
+class ApplierFaultRun : public ApplierTest {
+protected:
+    void Plant(const Tree &t) {
+        ClearTree();
+        for (const auto &[path, content] : t) {
+            if (path.back() == '/') MakeDir(path);
+            else WriteFile(path, content);
+        }
+    }
+
+    // Runs the update in a child that the layer kills at call n; returns the child's status.
+    int RunKilledAt(const std::string &updatePath, uint64_t n) {
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            layer.ResetFaults();
+            layer.KillAtCall(n);
+            _exit(RunEngineOnFile(updatePath) & 0xFF);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+    }
+};
+
+TEST_F(ApplierFaultRun, EveryCallFailsOrIsKilledInTurnAndNothingIsLost) {
+    struct Fault {
+        const char *what;
+        int error;  // 0: a kill
+    } faults[] = {{"no space left", ENOSPC}, {"permission denied", EACCES}, {"I/O error", EIO}, {"kill", 0}};
+    layer.SkipDiskWaits(true);
+    int updates = 0, injected = 0, kills = 0, losses = 0, wrongReports = 0, temporaries = 0, badReruns = 0;
+    for (const Scenario &s : Scenarios()) {
+        ++updates;
+        std::string path = WriteUpdate(s.update);
+        Plant(s.before);
+        layer.Reset();
+        layer.ResetFaults();
+        ASSERT_EQ(RunEngineOnFile(path), 0) << s.name << "\n" << Console();
+        ASSERT_EQ(Snapshot(), s.after) << s.name;
+        uint64_t calls = layer.FileSystemCalls();
+        for (const Fault &f : faults) {
+            for (uint64_t n = 1; n <= calls; ++n) {
+                SCOPED_TRACE(std::string(s.name) + ", " + f.what + " at call " + std::to_string(n));
+                Plant(s.before);
+                layer.Reset();
+                layer.ResetFaults();
+                int status;
+                if (f.error) {
+                    layer.FailCall(n, f.error);
+                    status = RunEngineOnFile(path);
+                    layer.ResetFaults();
+                    ++injected;
+                } else {
+                    status = RunKilledAt(path, n);
+                    ++kills;
+                }
+                std::string problems = Problems(s, Snapshot(), status, f.error == 0);
+                losses += problems.find("lost") != std::string::npos ||
+                          problems.find("neither") != std::string::npos;
+                wrongReports += problems.find("status 0") != std::string::npos;
+                temporaries += problems.find("temporary") != std::string::npos;
+                EXPECT_EQ(problems, "") << "status " << status;
+                EXPECT_EQ(layer.OpenFiles(), 0u);
+                layer.Reset();
+                int rerun = RunEngineOnFile(path);
+                Tree now = Snapshot();
+                if (f.error == 0) now = WithoutTemporaries(now);
+                if (now != s.after) ++badReruns;
+                EXPECT_EQ(now, s.after) << "rerun status " << rerun << "\n" << Console();
+            }
+        }
+    }
+    std::printf("fault run: %d updates, %d failed calls injected, %d kills; runs with a loss %d, "
+                "with status 0 but not the new tree %d, with a temporary file left %d; reruns "
+                "without the new tree %d\n",
+                updates, injected, kills, losses, wrongReports, temporaries, badReruns);
+}
+
+}  // namespace
+}  // namespace applier_test
