@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -29,8 +30,9 @@ std::string checkerPath() {
     return exe.substr(0, exe.rfind('/') + 1) + "prismel-check";
 }
 
-// The files of a colour set: the main file and the files in its folder and the folders right
-// below (descriptions are named relative to the main file), with their sizes and change times.
+// The files of a colour set: the description files (*.hrc) in the main file's folder and the
+// folders right below (they are named relative to the main file), with their sizes and change
+// times. Other files there (the plug-in, a build's libraries) change without the colour set.
 std::string colorSetKey(const std::string& colorSetPath) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -39,8 +41,11 @@ std::string colorSetKey(const std::string& colorSetPath) {
     fs::recursive_directory_iterator walk(main.parent_path(), fs::directory_options::skip_permission_denied, error);
     for (size_t count = 0; !error && walk != fs::recursive_directory_iterator() && count < 512; walk.increment(error), ++count) {
         if (walk.depth() >= 1) walk.disable_recursion_pending();
+        std::string extension = walk->path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         struct stat info {};
-        if (::stat(walk->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (extension != ".hrc" || ::stat(walk->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         entries.push_back(walk->path().string() + " " + std::to_string(info.st_size) + " " +
                           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec));
     }
