@@ -42,7 +42,7 @@ const char* const kCatHelp =
     "  --color=WHEN      auto (colour on a terminal, unless NO_COLOR is set), always, never\n"
     "  -p, --plain       no colour: the file's bytes as they are (as --format=plain)\n"
     "  --theme=THEME     dark (default) or light, for the terminal's background (also from\n"
-    "                    KESTREL_THEME)\n"
+    "                    KESTREL_THEME); COLORTERM=truecolor gives the exact hues\n"
     "  --format=FORMAT   ansi (default on a terminal), html, plain (default otherwise), or\n"
     "                    attrs: per line, the attribute byte of every byte column as two\n"
     "                    hex digits (foreground low nibble, background high nibble)\n"
@@ -184,6 +184,9 @@ std::optional<int> settleFormat(const Given& given, CatOptions& options) {
     if (options.nameGiven && !options.language.empty()) return usageError("give either --name or -l/--language");
     options.format = *format;
     options.render.terminal = terminal;
+    const char* colorTerm = std::getenv("COLORTERM");
+    options.render.trueColor = colorTerm != nullptr && (std::string_view(colorTerm) == "truecolor" ||
+                                                        std::string_view(colorTerm) == "24bit");
     return std::nullopt;
 }
 

@@ -25,6 +25,7 @@ struct RenderOptions {
     int tab = 8;
     long width = 80;        // screen columns up to which a painted background is shown past the text
     bool vga = false;       // ANSI: paint every colour exactly, also background 0 and foreground 7
+    bool trueColor = false; // ANSI: the terminal takes 24-bit colours (COLORTERM): exact hues
     bool fragment = false;  // HTML: only the <pre>, no page around it
     bool numbers = false;   // a gutter with the line number before each line
     bool terminal = false;  // plain: the output is a terminal, so control bytes are made visible

@@ -259,6 +259,9 @@ TEST(KestrelCatOptions, CommandLinesAndTheirOutput) {
         // The light theme darkens bright text: yellow becomes brown.
         {{"--color=always", "--theme=light"}, "a1\n", "\x1b[32;49ma\x1b[33;49m1\x1b[0m\n"},
         {{"env", "KESTREL_THEME=light", "--color=always"}, "a1\n", "\x1b[32;49ma\x1b[33;49m1\x1b[0m\n"},
+        // A 24-bit terminal gets the exact hues; the terminal's own colours stay its own.
+        {{"env", "COLORTERM=truecolor", "--color=always"}, "a1\n",
+         "\x1b[38;2;0;170;0;49ma\x1b[38;2;255;255;85;49m1\x1b[0m\n"},
         // C1 controls written as UTF-8 are shown, not obeyed; C0 ones as before.
         {{"--color=always"}, "a\xc2\x9b\x1b\n", "\x1b[32;49ma<U+009B>^[\x1b[0m\n"},
         {{"--css", "--theme=light"}, "", ""},

@@ -69,9 +69,11 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 }
 
 // kestrel keeps the count of the colour set's problems in the user's cache folder; the tests'
-// runs keep theirs in the build tree instead.
-[[maybe_unused]] const bool kCacheInBuildTree =
-    ::setenv("XDG_CACHE_HOME", PROJECT_BINARY_DIR "/tests/kestrel-cache", 1) == 0;
+// runs keep theirs in the build tree instead. The terminal's settings of the user who runs the
+// tests do not reach kestrel; the cases that need one set it themselves.
+[[maybe_unused]] const bool kKestrelEnvironment =
+    ::setenv("XDG_CACHE_HOME", PROJECT_BINARY_DIR "/tests/kestrel-cache", 1) == 0 && ::unsetenv("COLORTERM") == 0 &&
+    ::unsetenv("NO_COLOR") == 0 && ::unsetenv("KESTREL_THEME") == 0;
 
 ProcessResult runKestrel(const std::vector<std::string>& args, const std::string& input) {
     std::vector<std::string> argv{PROJECT_BINARY_DIR "/bin/kestrel"};
