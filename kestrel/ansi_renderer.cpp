@@ -21,8 +21,9 @@ class AnsiRenderer final : public Renderer {
 public:
     explicit AnsiRenderer(const RenderOptions& options) : options_(options) {
         for (int attribute = 0; attribute < 256; ++attribute) {
-            uint8_t shown = options_.vga ? static_cast<uint8_t>(attribute)
-                                         : themedAttribute(static_cast<uint8_t>(attribute), options_.theme);
+            uint8_t shown = options_.vga
+                                ? static_cast<uint8_t>(attribute)
+                                : themedAttribute(static_cast<uint8_t>(attribute), options_.theme);
             sequences_[static_cast<size_t>(attribute)] = sequenceFor(shown);
         }
         // In the default mode light grey on black is the terminal's own look.

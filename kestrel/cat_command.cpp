@@ -151,42 +151,52 @@ struct Given {
 std::optional<int> settleFormat(const Given& given, CatOptions& options) {
     std::optional<OutputFormat> format = given.format;
     if (given.plain) {
-        if (format && *format != OutputFormat::Plain) return usageError("-p/--plain and --format=" + std::string(formatName(*format)));
+        if (format && *format != OutputFormat::Plain)
+            return usageError("-p/--plain and --format=" + std::string(formatName(*format)));
         format = OutputFormat::Plain;
     }
     if (given.colorGiven && format) {
         bool colour = *format == OutputFormat::Ansi;
         if ((given.color == "always" && !colour) || (given.color == "never" && colour) ||
             *format == OutputFormat::Html || *format == OutputFormat::Attrs) {
-            return usageError("--color=" + given.color + " makes no sense with --format=" + formatName(*format) +
-                              (given.plain ? " (-p)" : ""));
+            return usageError("--color=" + given.color + " makes no sense with --format=" +
+                              formatName(*format) + (given.plain ? " (-p)" : ""));
         }
     }
     if (options.render.fragment) {
-        if (format && *format != OutputFormat::Html) return usageError("--html-fragment needs --format=html");
+        if (format && *format != OutputFormat::Html)
+            return usageError("--html-fragment needs --format=html");
         format = OutputFormat::Html;
     }
-    if (given.css && format && *format != OutputFormat::Html) return usageError("--css needs --format=html");
+    if (given.css && format && *format != OutputFormat::Html)
+        return usageError("--css needs --format=html");
     const bool terminal = ::isatty(STDOUT_FILENO);
     if (!format) {
         const char* noColor = std::getenv("NO_COLOR");
-        bool colour = given.color == "always" ||
-                      (given.color == "auto" && terminal && (noColor == nullptr || *noColor == '\0'));
+        bool colour = given.color == "always" || (given.color == "auto" && terminal &&
+                                                  (noColor == nullptr || *noColor == '\0'));
         format = colour ? OutputFormat::Ansi : OutputFormat::Plain;
     } else if (options.render.vga && *format != OutputFormat::Ansi) {
-        return usageError("--vga needs ANSI output, not --format=" + std::string(formatName(*format)));
+        return usageError("--vga needs ANSI output, not --format=" +
+                          std::string(formatName(*format)));
     }
-    if (given.themeGiven && (*format == OutputFormat::Plain || *format == OutputFormat::Attrs) && given.format) {
-        return usageError("--theme makes no sense with --format=" + std::string(formatName(*format)));
+    if (given.themeGiven && (*format == OutputFormat::Plain || *format == OutputFormat::Attrs) &&
+        given.format) {
+        return usageError("--theme makes no sense with --format=" +
+                          std::string(formatName(*format)));
     }
-    if (options.render.vga && given.themeGiven) return usageError("--vga paints exact colours; --theme does not apply");
-    if (options.render.numbers && *format == OutputFormat::Attrs) return usageError("-n/--number makes no sense with --format=attrs");
-    if (options.nameGiven && !options.language.empty()) return usageError("give either --name or -l/--language");
+    if (options.render.vga && given.themeGiven)
+        return usageError("--vga paints exact colours; --theme does not apply");
+    if (options.render.numbers && *format == OutputFormat::Attrs)
+        return usageError("-n/--number makes no sense with --format=attrs");
+    if (options.nameGiven && !options.language.empty())
+        return usageError("give either --name or -l/--language");
     options.format = *format;
     options.render.terminal = terminal;
     const char* colorTerm = std::getenv("COLORTERM");
-    options.render.trueColor = colorTerm != nullptr && (std::string_view(colorTerm) == "truecolor" ||
-                                                        std::string_view(colorTerm) == "24bit");
+    options.render.trueColor =
+        colorTerm != nullptr &&
+        (std::string_view(colorTerm) == "truecolor" || std::string_view(colorTerm) == "24bit");
     return std::nullopt;
 }
 
@@ -194,19 +204,22 @@ std::optional<int> settleFormat(const Given& given, CatOptions& options) {
 std::optional<int> readOptions(const std::vector<std::string>& args, CatOptions& options) {
     std::string error;
     auto parsed = parseCommandLine(
-        args, {"format", "plugin", "tab", "width", "height", "cursor", "name", "l", "language", "theme"}, error);
+        args,
+        {"format", "plugin", "tab", "width", "height", "cursor", "name", "l", "language", "theme"},
+        error);
     if (!parsed) return usageError(error);
     Given given;
     auto bad = [](const Option& option) {
-        return usageError("bad value '" + option.value + "' for " + std::string(option.name.size() == 1 ? "-" : "--") +
-                          option.name);
+        return usageError("bad value '" + option.value + "' for " +
+                          std::string(option.name.size() == 1 ? "-" : "--") + option.name);
     };
     options.pluginPath = defaultPluginPath();
     if (const char* theme = std::getenv("KESTREL_THEME"); theme != nullptr && *theme != '\0') {
         if (auto t = parseTheme(theme)) {
             options.render.theme = *t;
         } else {
-            reportWarning(std::string("KESTREL_THEME='") + theme + "' is not dark or light; using dark");
+            reportWarning(std::string("KESTREL_THEME='") + theme +
+                          "' is not dark or light; using dark");
         }
     }
     for (const Option& option : parsed->options) {
@@ -232,7 +245,8 @@ std::optional<int> readOptions(const std::vector<std::string>& args, CatOptions&
         } else if (name == "list-languages" && flag) {
             given.list = true;
         } else if (name == "color" || name == "colour") {
-            if (option.value != "auto" && option.value != "always" && option.value != "never") return bad(option);
+            if (option.value != "auto" && option.value != "always" && option.value != "never")
+                return bad(option);
             given.color = option.value;
             given.colorGiven = true;
         } else if (name == "theme") {
@@ -259,12 +273,14 @@ std::optional<int> readOptions(const std::vector<std::string>& args, CatOptions&
             if (!height) return bad(option);
             options.height = *height;
         } else if (name == "cursor") {
-            if (!parseCursor(option.value, options.cursorLine, options.cursorColumn)) return bad(option);
+            if (!parseCursor(option.value, options.cursorLine, options.cursorColumn))
+                return bad(option);
         } else if (name == "name") {
             options.name = option.value;
             options.nameGiven = true;
         } else {
-            return usageError("unknown option '" + std::string(name.size() == 1 ? "-" : "--") + name + "'");
+            return usageError("unknown option '" + std::string(name.size() == 1 ? "-" : "--") +
+                              name + "'");
         }
     }
     if (auto done = settleFormat(given, options)) return done;
@@ -273,7 +289,8 @@ std::optional<int> readOptions(const std::vector<std::string>& args, CatOptions&
         return kExitOk;
     }
     if (given.css) {
-        if (!parsed->operands.empty()) return usageError("--css writes the style sheet only; give no file");
+        if (!parsed->operands.empty())
+            return usageError("--css writes the style sheet only; give no file");
         std::fputs(htmlStyleSheet(options.render.theme).c_str(), stdout);
         return kExitOk;
     }
@@ -324,7 +341,8 @@ int openInput(const std::string& path, std::string& error) {
 }
 
 // Writes held line n, and the rest of it when only its head is held.
-bool writeLine(LineStream& stream, long n, Renderer& renderer, OutputSink& out, std::span<const Cell> cells) {
+bool writeLine(LineStream& stream, long n, Renderer& renderer, OutputSink& out,
+               std::span<const Cell> cells) {
     renderer.beginLine(out, n + 1);
     renderer.text(out, *stream.line(n), cells);
     std::string ending(stream.ending(n));
@@ -342,8 +360,8 @@ bool writeLine(LineStream& stream, long n, Renderer& renderer, OutputSink& out, 
 // pages are 100 rows tall for the rest of the run. The check parses 400 lines once.
 constexpr long kShortWindow = 100;
 
-bool paintsTallWindows(LineStream& stream, PluginModule& plugin, int& editorId, const std::string& fileName,
-                       EditorWindow::View view) {
+bool paintsTallWindows(LineStream& stream, PluginModule& plugin, int& editorId,
+                       const std::string& fileName, EditorWindow::View view) {
     EditorWindow tall(editorId++, fileName, stream);
     EditorWindow shortWindow(editorId++, fileName, stream);
     view.topLine = 0;
@@ -373,9 +391,9 @@ struct PageHeight {
 
 // Pages through one input in editors numbered from editorId on; false on a read error.
 // painted: any refresh was answered with a repaint.
-bool showStream(LineStream& stream, const std::string& fileName, int& editorId, PluginModule& plugin,
-                Renderer& renderer, OutputSink& out, const CatOptions& options, PageHeight& pages,
-                bool& painted) {
+bool showStream(LineStream& stream, const std::string& fileName, int& editorId,
+                PluginModule& plugin, Renderer& renderer, OutputSink& out,
+                const CatOptions& options, PageHeight& pages, bool& painted) {
     long& height = pages.rows;
     EditorWindow window(editorId++, fileName, stream);
     long top = 0;
@@ -389,7 +407,8 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId, 
         // The whole page fits the window, so the type's default colour covers every line.
         size_t longest = 0;
         for (long n = top; n < end; ++n) longest = std::max(longest, stream.line(n)->size());
-        view.width = std::max(options.render.width, static_cast<long>(std::min<size_t>(longest, kMaxColumns)));
+        view.width = std::max(options.render.width,
+                              static_cast<long>(std::min<size_t>(longest, kMaxColumns)));
         view.shownWidth = options.render.width;
         view.cursorLine = options.cursorLine;
         view.cursorColumn = options.cursorColumn;
@@ -405,7 +424,8 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId, 
         for (long n = top; n < end; ++n) {
             std::span<const Cell> cells = window.colors().cells(n);
             // Without a background painted, nothing past the text shows.
-            if (!window.colors().mayShowBackground(n)) cells = cells.first(std::min(cells.size(), stream.line(n)->size()));
+            if (!window.colors().mayShowBackground(n))
+                cells = cells.first(std::min(cells.size(), stream.line(n)->size()));
             if (!writeLine(stream, n, renderer, out, cells)) return false;
         }
         if (stream.finished() && end == stream.endLine()) break;
@@ -452,15 +472,18 @@ int runCat(const std::vector<std::string>& args) {
             continue;
         }
         LineStream stream(fd);
-        const std::string_view shown = path == "-" ? std::string_view("standard input") : std::string_view(path);
+        const std::string_view shown =
+            path == "-" ? std::string_view("standard input") : std::string_view(path);
         renderer->beginFile(out, shown, several);
         bool painted = false;
-        bool read = showStream(stream, *fileName, editorId, *plugin, *renderer, out, options, pages, painted);
+        bool read = showStream(stream, *fileName, editorId, *plugin, *renderer, out, options, pages,
+                               painted);
         renderer->endFile(out);
         if (fd != STDIN_FILENO) ::close(fd);
         if (!read) {
             out.flush();
-            reportError("cannot read " + std::string(path == "-" ? "standard input" : "'" + path + "'") + ": " +
+            reportError("cannot read " +
+                        std::string(path == "-" ? "standard input" : "'" + path + "'") + ": " +
                         std::strerror(stream.errorNumber()));
             status = kExitFileError;
         }

@@ -37,7 +37,8 @@ public:
     // the line get attribute; columns at or past limit are dropped, and so are those past the
     // text (textLength) when the background is 0: past the text only a background shows.
     // Requests for lines outside the window, or with endColumn below startColumn, change nothing.
-    void paint(long line, long startColumn, long endColumn, uint8_t attribute, size_t limit, size_t textLength);
+    void paint(long line, long startColumn, long endColumn, uint8_t attribute, size_t limit,
+               size_t textLength);
 
     // The cells of a line; empty when nothing painted it (every column unpainted). Columns past
     // the end were never painted.

@@ -2,8 +2,8 @@
 #include "kestrel/colorset_audit.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,16 +38,21 @@ std::string colorSetKey(const std::string& colorSetPath) {
     std::error_code error;
     fs::path main = fs::absolute(colorSetPath, error);
     std::vector<std::string> entries;
-    fs::recursive_directory_iterator walk(main.parent_path(), fs::directory_options::skip_permission_denied, error);
-    for (size_t count = 0; !error && walk != fs::recursive_directory_iterator() && count < 512; walk.increment(error), ++count) {
+    fs::recursive_directory_iterator walk(main.parent_path(),
+                                          fs::directory_options::skip_permission_denied, error);
+    for (size_t count = 0; !error && walk != fs::recursive_directory_iterator() && count < 512;
+         walk.increment(error), ++count) {
         if (walk.depth() >= 1) walk.disable_recursion_pending();
         std::string extension = walk->path().extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         struct stat info {};
-        if (extension != ".hrc" || ::stat(walk->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (extension != ".hrc" || ::stat(walk->path().c_str(), &info) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
         entries.push_back(walk->path().string() + " " + std::to_string(info.st_size) + " " +
-                          std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec));
+                          std::to_string(info.st_mtim.tv_sec) + "." +
+                          std::to_string(info.st_mtim.tv_nsec));
     }
     std::sort(entries.begin(), entries.end());
     std::string joined = main.string();
@@ -59,7 +64,8 @@ std::string cacheFileName() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
     if (cache != nullptr && *cache == '/') return std::string(cache) + "/kestrel/colorset-checks";
-    if (home != nullptr && *home == '/') return std::string(home) + "/.cache/kestrel/colorset-checks";
+    if (home != nullptr && *home == '/')
+        return std::string(home) + "/.cache/kestrel/colorset-checks";
     return {};
 }
 
@@ -69,7 +75,8 @@ std::optional<long> lookUp(const std::string& file, const std::string& key) {
     std::optional<long> found;
     for (std::string line; std::getline(in, line);) {
         size_t blank = line.find(' ');
-        if (blank != std::string::npos && line.compare(0, blank, key) == 0) found = std::atol(line.c_str() + blank + 1);
+        if (blank != std::string::npos && line.compare(0, blank, key) == 0)
+            found = std::atol(line.c_str() + blank + 1);
     }
     return found;
 }
@@ -113,9 +120,10 @@ ColorSetAudit::ColorSetAudit(const std::string& colorSetPath) : colorSetPath_(co
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> argv{const_cast<char*>(checker.c_str()), const_cast<char*>(colorSetPath_.c_str()),
-                            nullptr};
-    if (posix_spawn(&child_, checker.c_str(), &actions, nullptr, argv.data(), environ) != 0) child_ = -1;
+    std::vector<char*> argv{const_cast<char*>(checker.c_str()),
+                            const_cast<char*>(colorSetPath_.c_str()), nullptr};
+    if (posix_spawn(&child_, checker.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        child_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[1]);
     if (child_ < 0) {
@@ -140,8 +148,8 @@ std::optional<std::string> ColorSetAudit::report(bool wait) {
     if (!problems) return std::nullopt;
     reported_ = true;
     if (*problems == 0) return std::nullopt;
-    return "colour set has " + std::to_string(*problems) + (*problems == 1 ? " problem" : " problems") +
-           "; run prismel-check " + colorSetPath_;
+    return "colour set has " + std::to_string(*problems) +
+           (*problems == 1 ? " problem" : " problems") + "; run prismel-check " + colorSetPath_;
 }
 
 // The count of prismel-check's messages once it has ended; nothing while it runs (unless wait)

@@ -6,10 +6,10 @@
 #ifndef KESTREL_COLORSET_AUDIT_H
 #define KESTREL_COLORSET_AUDIT_H
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
-
-#include <sys/types.h>
 
 namespace kestrel {
 

@@ -27,16 +27,10 @@ int EditorWindow::control(void* editorHandle, int command, void* param) {
     if (editorHandle == nullptr || param == nullptr) return 0;
     auto& window = *static_cast<EditorWindow*>(editorHandle);
     switch (command) {
-        case CmdGetLine:
-            return window.getLine(*static_cast<LineRequest*>(param));
-        case CmdGetView:
-            window.getView(*static_cast<EditorView*>(param));
-            return 1;
-        case CmdAddColor:
-            window.addColor(*static_cast<const ColorRequest*>(param));
-            return 1;
-        default:
-            return 0;
+        case CmdGetLine: return window.getLine(*static_cast<LineRequest*>(param));
+        case CmdGetView: window.getView(*static_cast<EditorView*>(param)); return 1;
+        case CmdAddColor: window.addColor(*static_cast<const ColorRequest*>(param)); return 1;
+        default: return 0;
     }
 }
 
@@ -69,10 +63,13 @@ void EditorWindow::addColor(const ColorRequest& request) {
         auto text = lines_.line(line);
         if (!text) return;
         row.textLength = text->size();
-        row.limit = std::max(static_cast<long>(text->size()), std::max(0L, view_.leftColumn + view_.shownWidth));
+        row.limit = std::max(static_cast<long>(text->size()),
+                             std::max(0L, view_.leftColumn + view_.shownWidth));
     }
-    colors_.paint(line, static_cast<long>(request.startColumn), static_cast<long>(request.endColumn),
-                  static_cast<uint8_t>(request.attribute & 0xFF), static_cast<size_t>(row.limit), row.textLength);
+    colors_.paint(line, static_cast<long>(request.startColumn),
+                  static_cast<long>(request.endColumn),
+                  static_cast<uint8_t>(request.attribute & 0xFF), static_cast<size_t>(row.limit),
+                  row.textLength);
 }
 
 }  // namespace kestrel

@@ -27,8 +27,8 @@ public:
     struct View {
         long topLine = 0;
         long leftColumn = 0;
-        long width = 80;   // columns the plug-in is told the window has
-        long height = 25;  // lines of the window
+        long width = 80;       // columns the plug-in is told the window has
+        long height = 25;      // lines of the window
         long cursorLine = -1;  // -1: the cursor stands on no line of the text
         long cursorColumn = 0;
         // Columns the host keeps past a line's end (a painted window edge): the shown width.

@@ -38,9 +38,11 @@ std::optional<std::string_view> LineNumbering::line(long n) {
 long LineNumbering::numberOf(size_t offset) {
     if (!anchored_) return text_.lineOf(offset);
     const size_t lineStart = text_.lineStartOf(offset);
-    if (lineStart < starts_.front()) return first_ - text_.lineEndsBetween(lineStart, starts_.front());
+    if (lineStart < starts_.front())
+        return first_ - text_.lineEndsBetween(lineStart, starts_.front());
     if (lineStart > starts_.back()) {
-        return first_ + static_cast<long>(starts_.size()) - 1 + text_.lineEndsBetween(starts_.back(), lineStart);
+        return first_ + static_cast<long>(starts_.size()) - 1 +
+               text_.lineEndsBetween(starts_.back(), lineStart);
     }
     auto found = std::lower_bound(starts_.begin(), starts_.end(), lineStart);
     return first_ + static_cast<long>(found - starts_.begin());

@@ -49,7 +49,9 @@ long LineStream::readBlock() {
 }
 
 bool LineStream::inputReady() const {
-    struct pollfd poller {fd_, POLLIN, 0};
+    struct pollfd poller {
+        fd_, POLLIN, 0
+    };
     return ::poll(&poller, 1, 0) != 0;
 }
 
@@ -88,7 +90,8 @@ bool LineStream::takeLines(long top, size_t maxLines, size_t maxBytes, size_t& p
 
 bool LineStream::readPage(long top, size_t maxLines, size_t maxBytes) {
     size_t pageBytes = 0;
-    for (long n = std::max(top, first_); n < endLine(); ++n) pageBytes += lines_[static_cast<size_t>(n - first_)].length;
+    for (long n = std::max(top, first_); n < endLine(); ++n)
+        pageBytes += lines_[static_cast<size_t>(n - first_)].length;
     for (;;) {
         if (cutOpen_ || takeLines(top, maxLines, maxBytes, pageBytes)) return true;
         if (ended_) {

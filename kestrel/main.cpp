@@ -28,7 +28,9 @@ const char* const kUsage =
 
 namespace kestrel {
 
-void reportError(const std::string& message) { std::fprintf(stderr, "kestrel: %s\n", message.c_str()); }
+void reportError(const std::string& message) {
+    std::fprintf(stderr, "kestrel: %s\n", message.c_str());
+}
 
 void reportWarning(const std::string& message) {
     std::fprintf(stderr, "kestrel: warning: %s\n", message.c_str());

@@ -74,7 +74,8 @@ bool MappedText::load(std::string& error) {
         return false;
     }
     if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        void* map = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        void* map =
+            ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (map == MAP_FAILED) {
             error = "cannot read " + shown + ": " + std::strerror(errno);
             if (fd > STDIN_FILENO) ::close(fd);
@@ -157,7 +158,8 @@ void MappedText::scanBlock(long lineLimit) {
         }
         if (linesBefore_ == nextCheckpoint) checkpoints_.push_back(scanned_);
     }
-    if (scanned_ == size_) lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
+    if (scanned_ == size_)
+        lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
 }
 
 void MappedText::release(size_t from, size_t to) {
@@ -178,7 +180,8 @@ void MappedText::extendTo(long line) {
             released = scanned_ - kScanBlock;
         }
     }
-    if (scanned_ == size_ && lineCount_ < 0) lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
+    if (scanned_ == size_ && lineCount_ < 0)
+        lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
 }
 
 void MappedText::extendPast(size_t offset) {
@@ -190,7 +193,8 @@ void MappedText::extendPast(size_t offset) {
             released = scanned_ - kScanBlock;
         }
     }
-    if (scanned_ == size_ && lineCount_ < 0) lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
+    if (scanned_ == size_ && lineCount_ < 0)
+        lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
 }
 
 std::optional<size_t> MappedText::lineStart(long n) {

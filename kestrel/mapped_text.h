@@ -87,7 +87,7 @@ private:
     // The line asked for last: the next one is found from it, not from a checkpoint.
     long lastLine_ = -1;
     size_t lastStart_ = 0;
-    long long modified_ = 0;              // the file's change time when mapped, in nanoseconds
+    long long modified_ = 0;  // the file's change time when mapped, in nanoseconds
 };
 
 }  // namespace kestrel
