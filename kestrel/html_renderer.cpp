@@ -47,7 +47,8 @@ public:
             int background = shown >> 4;
             std::string classes;
             if (foreground != 7) classes = "f" + std::to_string(foreground);
-            if (background != 0) classes += (classes.empty() ? "b" : " b") + std::to_string(background);
+            if (background != 0)
+                classes += (classes.empty() ? "b" : " b") + std::to_string(background);
             spans_[static_cast<size_t>(attribute)] =
                 classes.empty() ? std::string() : "<span class=\"" + classes + "\">";
         }
@@ -148,7 +149,8 @@ std::string htmlStyleSheet(Theme theme) {
         css += ".kestrel .f" + std::to_string(color) + " { color: " + hexColor(color) + "; }\n";
     }
     for (int color = 0; color < 16; ++color) {
-        css += ".kestrel .b" + std::to_string(color) + " { background: " + hexColor(color) + "; }\n";
+        css +=
+            ".kestrel .b" + std::to_string(color) + " { background: " + hexColor(color) + "; }\n";
     }
     return css;
 }

@@ -1,13 +1,13 @@
 // Reading a file whole and indexing its lines (see text_document.h).
 #include "kestrel/text_document.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace kestrel {
 namespace {
