@@ -68,9 +68,8 @@ public:
     }
 
     void endLine(OutputSink& out, std::string_view) override {
-        size_t tail = paddedTail(line_.cells, line_.bytes, line_.column, options_.width);
-        for (size_t k = 0; k < tail; ++k) {
-            select(out, shownAttribute(line_.cells[line_.bytes + k]));
+        for (Cell cell : line_.tail(options_.width)) {
+            select(out, shownAttribute(cell));
             out.append(' ');
         }
         if (current_ != lineStart_) out.append("\x1b[0m");

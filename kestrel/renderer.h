@@ -5,6 +5,7 @@
 #ifndef KESTREL_RENDERER_H
 #define KESTREL_RENDERER_H
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -86,6 +87,12 @@ struct LineProgress {
     size_t bytes = 0;
     std::span<const Cell> cells;
     void begin() { *this = LineProgress(); }
+
+    // The cells of the padded tail past the text (see paddedTail), in order, for a renderer to
+    // show as coloured blanks.
+    std::span<const Cell> tail(long width) const {
+        return cells.subspan(std::min(bytes, cells.size()), paddedTail(cells, bytes, column, width));
+    }
 };
 
 }  // namespace kestrel
