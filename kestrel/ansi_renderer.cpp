@@ -2,7 +2,8 @@
 // the text-mode colours meant "nothing special": background 0 is the terminal's background and
 // foreground 7 its foreground, so the output suits dark and light terminals alike (the light
 // theme also darkens bright text). With --vga every colour is sent exactly, as 24-bit RGB of the
-// VGA palette.
+// VGA palette. A terminal that says it takes 24-bit colours (COLORTERM=truecolor or 24bit) gets
+// the VGA palette's exact hues for the other colours, not the terminal's sixteen.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -20,8 +21,9 @@ class AnsiRenderer final : public Renderer {
 public:
     explicit AnsiRenderer(const RenderOptions& options) : options_(options) {
         for (int attribute = 0; attribute < 256; ++attribute) {
-            uint8_t shown = options_.vga ? static_cast<uint8_t>(attribute)
-                                         : themedAttribute(static_cast<uint8_t>(attribute), options_.theme);
+            uint8_t shown = options_.vga
+                                ? static_cast<uint8_t>(attribute)
+                                : themedAttribute(static_cast<uint8_t>(attribute), options_.theme);
             sequences_[static_cast<size_t>(attribute)] = sequenceFor(shown);
         }
         // In the default mode light grey on black is the terminal's own look.
@@ -66,9 +68,8 @@ public:
     }
 
     void endLine(OutputSink& out, std::string_view) override {
-        size_t tail = paddedTail(line_.cells, line_.bytes, line_.column, options_.width);
-        for (size_t k = 0; k < tail; ++k) {
-            select(out, shownAttribute(line_.cells[line_.bytes + k]));
+        for (Cell cell : line_.tail(options_.width)) {
+            select(out, shownAttribute(cell));
             out.append(' ');
         }
         if (current_ != lineStart_) out.append("\x1b[0m");
@@ -93,12 +94,17 @@ private:
                    std::to_string(f.b) + ";48;2;" + std::to_string(b.r) + ";" +
                    std::to_string(b.g) + ";" + std::to_string(b.b) + "m";
         }
-        auto code = [](int color, int base, int brightBase) {
+        auto code = [&](int color, int base, int brightBase) {
+            if (options_.trueColor) {
+                const Rgb& c = kVgaPalette[static_cast<size_t>(color)];
+                return std::to_string(base == 30 ? 38 : 48) + ";2;" + std::to_string(c.r) + ";" +
+                       std::to_string(c.g) + ";" + std::to_string(c.b);
+            }
             int ansi = ansiColor(color);
-            return ansi < 8 ? base + ansi : brightBase + ansi - 8;
+            return std::to_string(ansi < 8 ? base + ansi : brightBase + ansi - 8);
         };
-        std::string fg = foreground == 7 ? "39" : std::to_string(code(foreground, 30, 90));
-        std::string bg = background == 0 ? "49" : std::to_string(code(background, 40, 100));
+        std::string fg = foreground == 7 ? "39" : code(foreground, 30, 90);
+        std::string bg = background == 0 ? "49" : code(background, 40, 100);
         return "\x1b[" + fg + ";" + bg + "m";
     }
 

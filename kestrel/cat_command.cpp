@@ -42,7 +42,7 @@ const char* const kCatHelp =
     "  --color=WHEN      auto (colour on a terminal, unless NO_COLOR is set), always, never\n"
     "  -p, --plain       no colour: the file's bytes as they are (as --format=plain)\n"
     "  --theme=THEME     dark (default) or light, for the terminal's background (also from\n"
-    "                    KESTREL_THEME)\n"
+    "                    KESTREL_THEME); COLORTERM=truecolor gives the exact hues\n"
     "  --format=FORMAT   ansi (default on a terminal), html, plain (default otherwise), or\n"
     "                    attrs: per line, the attribute byte of every byte column as two\n"
     "                    hex digits (foreground low nibble, background high nibble)\n"
@@ -151,39 +151,52 @@ struct Given {
 std::optional<int> settleFormat(const Given& given, CatOptions& options) {
     std::optional<OutputFormat> format = given.format;
     if (given.plain) {
-        if (format && *format != OutputFormat::Plain) return usageError("-p/--plain and --format=" + std::string(formatName(*format)));
+        if (format && *format != OutputFormat::Plain)
+            return usageError("-p/--plain and --format=" + std::string(formatName(*format)));
         format = OutputFormat::Plain;
     }
     if (given.colorGiven && format) {
         bool colour = *format == OutputFormat::Ansi;
         if ((given.color == "always" && !colour) || (given.color == "never" && colour) ||
             *format == OutputFormat::Html || *format == OutputFormat::Attrs) {
-            return usageError("--color=" + given.color + " makes no sense with --format=" + formatName(*format) +
-                              (given.plain ? " (-p)" : ""));
+            return usageError("--color=" + given.color + " makes no sense with --format=" +
+                              formatName(*format) + (given.plain ? " (-p)" : ""));
         }
     }
     if (options.render.fragment) {
-        if (format && *format != OutputFormat::Html) return usageError("--html-fragment needs --format=html");
+        if (format && *format != OutputFormat::Html)
+            return usageError("--html-fragment needs --format=html");
         format = OutputFormat::Html;
     }
-    if (given.css && format && *format != OutputFormat::Html) return usageError("--css needs --format=html");
+    if (given.css && format && *format != OutputFormat::Html)
+        return usageError("--css needs --format=html");
     const bool terminal = ::isatty(STDOUT_FILENO);
     if (!format) {
         const char* noColor = std::getenv("NO_COLOR");
-        bool colour = given.color == "always" ||
-                      (given.color == "auto" && terminal && (noColor == nullptr || *noColor == '\0'));
+        bool colour = given.color == "always" || (given.color == "auto" && terminal &&
+                                                  (noColor == nullptr || *noColor == '\0'));
         format = colour ? OutputFormat::Ansi : OutputFormat::Plain;
     } else if (options.render.vga && *format != OutputFormat::Ansi) {
-        return usageError("--vga needs ANSI output, not --format=" + std::string(formatName(*format)));
+        return usageError("--vga needs ANSI output, not --format=" +
+                          std::string(formatName(*format)));
     }
-    if (given.themeGiven && (*format == OutputFormat::Plain || *format == OutputFormat::Attrs) && given.format) {
-        return usageError("--theme makes no sense with --format=" + std::string(formatName(*format)));
+    if (given.themeGiven && (*format == OutputFormat::Plain || *format == OutputFormat::Attrs) &&
+        given.format) {
+        return usageError("--theme makes no sense with --format=" +
+                          std::string(formatName(*format)));
     }
-    if (options.render.vga && given.themeGiven) return usageError("--vga paints exact colours; --theme does not apply");
-    if (options.render.numbers && *format == OutputFormat::Attrs) return usageError("-n/--number makes no sense with --format=attrs");
-    if (options.nameGiven && !options.language.empty()) return usageError("give either --name or -l/--language");
+    if (options.render.vga && given.themeGiven)
+        return usageError("--vga paints exact colours; --theme does not apply");
+    if (options.render.numbers && *format == OutputFormat::Attrs)
+        return usageError("-n/--number makes no sense with --format=attrs");
+    if (options.nameGiven && !options.language.empty())
+        return usageError("give either --name or -l/--language");
     options.format = *format;
     options.render.terminal = terminal;
+    const char* colorTerm = std::getenv("COLORTERM");
+    options.render.trueColor =
+        colorTerm != nullptr &&
+        (std::string_view(colorTerm) == "truecolor" || std::string_view(colorTerm) == "24bit");
     return std::nullopt;
 }
 
@@ -191,19 +204,22 @@ std::optional<int> settleFormat(const Given& given, CatOptions& options) {
 std::optional<int> readOptions(const std::vector<std::string>& args, CatOptions& options) {
     std::string error;
     auto parsed = parseCommandLine(
-        args, {"format", "plugin", "tab", "width", "height", "cursor", "name", "l", "language", "theme"}, error);
+        args,
+        {"format", "plugin", "tab", "width", "height", "cursor", "name", "l", "language", "theme"},
+        error);
     if (!parsed) return usageError(error);
     Given given;
     auto bad = [](const Option& option) {
-        return usageError("bad value '" + option.value + "' for " + std::string(option.name.size() == 1 ? "-" : "--") +
-                          option.name);
+        return usageError("bad value '" + option.value + "' for " +
+                          std::string(option.name.size() == 1 ? "-" : "--") + option.name);
     };
     options.pluginPath = defaultPluginPath();
     if (const char* theme = std::getenv("KESTREL_THEME"); theme != nullptr && *theme != '\0') {
         if (auto t = parseTheme(theme)) {
             options.render.theme = *t;
         } else {
-            reportWarning(std::string("KESTREL_THEME='") + theme + "' is not dark or light; using dark");
+            reportWarning(std::string("KESTREL_THEME='") + theme +
+                          "' is not dark or light; using dark");
         }
     }
     for (const Option& option : parsed->options) {
@@ -229,7 +245,8 @@ std::optional<int> readOptions(const std::vector<std::string>& args, CatOptions&
         } else if (name == "list-languages" && flag) {
             given.list = true;
         } else if (name == "color" || name == "colour") {
-            if (option.value != "auto" && option.value != "always" && option.value != "never") return bad(option);
+            if (option.value != "auto" && option.value != "always" && option.value != "never")
+                return bad(option);
             given.color = option.value;
             given.colorGiven = true;
         } else if (name == "theme") {
@@ -256,12 +273,14 @@ std::optional<int> readOptions(const std::vector<std::string>& args, CatOptions&
             if (!height) return bad(option);
             options.height = *height;
         } else if (name == "cursor") {
-            if (!parseCursor(option.value, options.cursorLine, options.cursorColumn)) return bad(option);
+            if (!parseCursor(option.value, options.cursorLine, options.cursorColumn))
+                return bad(option);
         } else if (name == "name") {
             options.name = option.value;
             options.nameGiven = true;
         } else {
-            return usageError("unknown option '" + std::string(name.size() == 1 ? "-" : "--") + name + "'");
+            return usageError("unknown option '" + std::string(name.size() == 1 ? "-" : "--") +
+                              name + "'");
         }
     }
     if (auto done = settleFormat(given, options)) return done;
@@ -270,7 +289,8 @@ std::optional<int> readOptions(const std::vector<std::string>& args, CatOptions&
         return kExitOk;
     }
     if (given.css) {
-        if (!parsed->operands.empty()) return usageError("--css writes the style sheet only; give no file");
+        if (!parsed->operands.empty())
+            return usageError("--css writes the style sheet only; give no file");
         std::fputs(htmlStyleSheet(options.render.theme).c_str(), stdout);
         return kExitOk;
     }
@@ -321,7 +341,8 @@ int openInput(const std::string& path, std::string& error) {
 }
 
 // Writes held line n, and the rest of it when only its head is held.
-bool writeLine(LineStream& stream, long n, Renderer& renderer, OutputSink& out, std::span<const Cell> cells) {
+bool writeLine(LineStream& stream, long n, Renderer& renderer, OutputSink& out,
+               std::span<const Cell> cells) {
     renderer.beginLine(out, n + 1);
     renderer.text(out, *stream.line(n), cells);
     std::string ending(stream.ending(n));
@@ -334,26 +355,31 @@ bool writeLine(LineStream& stream, long n, Renderer& renderer, OutputSink& out, 
 }
 
 // The plug-in's region table had 100 rows whatever the window's height (rows below get the
-// default colour only) before it grew with the window. A second editor shows rows 100 to 199 in
-// a window of 100 rows; when its colours differ from those of the tall window, pages are 100
-// rows tall for the rest of the run.
+// default colour only) before it grew with the window. Two editors show the first lines: one in
+// a window of 200 rows, one rows 100 to 199 in a window of 100; when their colours differ,
+// pages are 100 rows tall for the rest of the run. The check parses 400 lines once.
 constexpr long kShortWindow = 100;
 
-bool paintsTallWindows(const EditorWindow& tall, LineStream& stream, PluginModule& plugin, int editorId,
-                       const std::string& fileName) {
-    EditorWindow probe(editorId, fileName, stream);
-    EditorWindow::View view = tall.view();
+bool paintsTallWindows(LineStream& stream, PluginModule& plugin, int& editorId,
+                       const std::string& fileName, EditorWindow::View view) {
+    EditorWindow tall(editorId++, fileName, stream);
+    EditorWindow shortWindow(editorId++, fileName, stream);
+    view.topLine = 0;
+    view.height = 2 * kShortWindow;
+    tall.setView(view);
+    tall.refresh(plugin);
     view.topLine = kShortWindow;
     view.height = kShortWindow;
-    probe.setView(view);
-    probe.refresh(plugin);
+    shortWindow.setView(view);
+    shortWindow.refresh(plugin);
     bool same = true;
     for (long n = kShortWindow; n < 2 * kShortWindow && stream.line(n); ++n) {
         auto a = tall.colors().cells(n);
-        auto b = probe.colors().cells(n);
+        auto b = shortWindow.colors().cells(n);
         same = same && std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
-    probe.close(plugin);
+    tall.close(plugin);
+    shortWindow.close(plugin);
     return same;
 }
 
@@ -365,11 +391,11 @@ struct PageHeight {
 
 // Pages through one input in editors numbered from editorId on; false on a read error.
 // painted: any refresh was answered with a repaint.
-bool showStream(LineStream& stream, const std::string& fileName, int& editorId, PluginModule& plugin,
-                Renderer& renderer, OutputSink& out, const CatOptions& options, PageHeight& pages,
-                bool& painted) {
+bool showStream(LineStream& stream, const std::string& fileName, int& editorId,
+                PluginModule& plugin, Renderer& renderer, OutputSink& out,
+                const CatOptions& options, PageHeight& pages, bool& painted) {
     long& height = pages.rows;
-    auto window = std::make_unique<EditorWindow>(editorId++, fileName, stream);
+    EditorWindow window(editorId++, fileName, stream);
     long top = 0;
     for (;;) {
         if (!stream.readPage(top, static_cast<size_t>(height), kPageBytes)) return false;
@@ -381,23 +407,26 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId, 
         // The whole page fits the window, so the type's default colour covers every line.
         size_t longest = 0;
         for (long n = top; n < end; ++n) longest = std::max(longest, stream.line(n)->size());
-        view.width = std::max(options.render.width, static_cast<long>(std::min<size_t>(longest, kMaxColumns)));
+        view.width = std::max(options.render.width,
+                              static_cast<long>(std::min<size_t>(longest, kMaxColumns)));
         view.shownWidth = options.render.width;
         view.cursorLine = options.cursorLine;
         view.cursorColumn = options.cursorColumn;
-        window->setView(view);
-        if (window->refresh(plugin) != 0) painted = true;
         if (!pages.checked && top == 0 && height > kShortWindow && end > kShortWindow) {
             pages.checked = true;
-            if (!paintsTallWindows(*window, stream, plugin, editorId++, fileName)) {
+            if (!paintsTallWindows(stream, plugin, editorId, fileName, view)) {
                 height = kShortWindow;
-                window->close(plugin);
-                window = std::make_unique<EditorWindow>(editorId++, fileName, stream);
                 continue;
             }
         }
+        window.setView(view);
+        if (window.refresh(plugin) != 0) painted = true;
         for (long n = top; n < end; ++n) {
-            if (!writeLine(stream, n, renderer, out, window->colors().cells(n))) return false;
+            std::span<const Cell> cells = window.colors().cells(n);
+            // Without a background painted, nothing past the text shows.
+            if (!window.colors().mayShowBackground(n))
+                cells = cells.first(std::min(cells.size(), stream.line(n)->size()));
+            if (!writeLine(stream, n, renderer, out, cells)) return false;
         }
         if (stream.finished() && end == stream.endLine()) break;
         // The next refresh restarts at most at this page's top: keep it, forget the one before.
@@ -406,7 +435,7 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId, 
         // A pipe that has nothing more ready yet: what was read is shown now.
         out.flush();
     }
-    window->close(plugin);
+    window.close(plugin);
     return true;
 }
 
@@ -443,15 +472,18 @@ int runCat(const std::vector<std::string>& args) {
             continue;
         }
         LineStream stream(fd);
-        const std::string_view shown = path == "-" ? std::string_view("standard input") : std::string_view(path);
+        const std::string_view shown =
+            path == "-" ? std::string_view("standard input") : std::string_view(path);
         renderer->beginFile(out, shown, several);
         bool painted = false;
-        bool read = showStream(stream, *fileName, editorId, *plugin, *renderer, out, options, pages, painted);
+        bool read = showStream(stream, *fileName, editorId, *plugin, *renderer, out, options, pages,
+                               painted);
         renderer->endFile(out);
         if (fd != STDIN_FILENO) ::close(fd);
         if (!read) {
             out.flush();
-            reportError("cannot read " + std::string(path == "-" ? "standard input" : "'" + path + "'") + ": " +
+            reportError("cannot read " +
+                        std::string(path == "-" ? "standard input" : "'" + path + "'") + ": " +
                         std::strerror(stream.errorNumber()));
             status = kExitFileError;
         }

@@ -9,26 +9,38 @@ void ColorGrid::reset(long firstLine, size_t count) {
     first_ = firstLine;
     count_ = count;
     if (rows_.size() < count) rows_.resize(count);
-    for (size_t i = 0; i < count; ++i) rows_[i].clear();
+    for (size_t i = 0; i < count; ++i) {
+        rows_[i].size = 0;
+        rows_[i].background = false;
+    }
     // Rows a taller window used once and this one does not need give their memory back.
-    for (size_t i = count; i < rows_.size(); ++i) std::vector<Cell>().swap(rows_[i]);
+    for (size_t i = count; i < rows_.size(); ++i) std::vector<Cell>().swap(rows_[i].cells);
 }
 
-void ColorGrid::paint(long line, long startColumn, long endColumn, uint8_t attribute, size_t limit) {
+void ColorGrid::paint(long line, long startColumn, long endColumn, uint8_t attribute, size_t limit,
+                      size_t textLength) {
     if (line < first_ || line - first_ >= static_cast<long>(count_)) return;
-    std::vector<Cell>& cells = rows_[static_cast<size_t>(line - first_)];
+    Row& row = rows_[static_cast<size_t>(line - first_)];
+    std::vector<Cell>& cells = row.cells;
     if (startColumn == -1) {
         // Keep the storage: the plug-in clears a line right before it paints it again.
-        std::fill(cells.begin(), cells.end(), Cell{0});
+        row.size = 0;
+        row.background = false;
         return;
     }
     startColumn = std::max(startColumn, 0L);
+    if ((attribute >> 4) == 0) limit = std::min(limit, textLength);
     limit = std::min(limit, static_cast<size_t>(kPaintableColumns));
     if (endColumn < startColumn || static_cast<size_t>(startColumn) >= limit) return;
-    size_t last = std::min(static_cast<size_t>(endColumn), limit - 1);
-    if (cells.size() <= last) cells.resize(last + 1, Cell{0});
-    std::fill(cells.begin() + startColumn, cells.begin() + static_cast<long>(last) + 1,
-              static_cast<Cell>(kPainted | attribute));
+    const size_t start = static_cast<size_t>(startColumn);
+    const size_t end = std::min(static_cast<size_t>(endColumn), limit - 1) + 1;
+    const Cell value = static_cast<Cell>(kPainted | attribute);
+    if ((attribute >> 4) != 0) row.background = true;
+    if (cells.size() < end) cells.resize(std::max(end, 2 * cells.size()));
+    Cell* data = cells.data();
+    if (row.size < start) std::fill(data + row.size, data + start, Cell{0});
+    std::fill(data + start, data + end, value);
+    row.size = std::max(row.size, end);
 }
 
 }  // namespace kestrel

@@ -34,21 +34,36 @@ public:
     void reset(long firstLine, size_t count);
 
     // startColumn -1 clears the line. Otherwise columns startColumn to endColumn (inclusive) of
-    // the line get attribute; columns at or past limit are dropped. Requests for lines outside
-    // the window, or with endColumn below startColumn, change nothing.
-    void paint(long line, long startColumn, long endColumn, uint8_t attribute, size_t limit);
+    // the line get attribute; columns at or past limit are dropped, and so are those past the
+    // text (textLength) when the background is 0: past the text only a background shows.
+    // Requests for lines outside the window, or with endColumn below startColumn, change nothing.
+    void paint(long line, long startColumn, long endColumn, uint8_t attribute, size_t limit,
+               size_t textLength);
 
     // The cells of a line; empty when nothing painted it (every column unpainted). Columns past
     // the end were never painted.
     std::span<const Cell> cells(long line) const {
         if (line < first_ || line - first_ >= static_cast<long>(count_)) return {};
-        return std::span<const Cell>(rows_[static_cast<size_t>(line - first_)]);
+        const Row& row = rows_[static_cast<size_t>(line - first_)];
+        return std::span<const Cell>(row.cells.data(), row.size);
+    }
+    // False when no request since the line's last clear had a background other than 0, so that
+    // nothing past the text needs showing (most lines: the renderers skip looking for it).
+    bool mayShowBackground(long line) const {
+        return line >= first_ && line - first_ < static_cast<long>(count_) &&
+               rows_[static_cast<size_t>(line - first_)].background;
     }
 
 private:
+    // cells only grows, so that paging writes into storage it has already; size cells are held.
+    struct Row {
+        std::vector<Cell> cells;
+        size_t size = 0;
+        bool background = false;
+    };
     long first_ = 0;
     size_t count_ = 0;
-    std::vector<std::vector<Cell>> rows_;
+    std::vector<Row> rows_;
 };
 
 }  // namespace kestrel

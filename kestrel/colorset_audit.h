@@ -1,14 +1,15 @@
 // Whether the colour set has faults the plug-in silently went past. The plug-in keeps no load
 // log, so kestrel has prismel-check (installed beside it) load the same colour set in a child
 // process while the files are shown, and reports the count of its messages in one line. The
-// child runs on another processor, so a short file is not slowed by waiting for it at start.
+// count is kept in the user's cache folder under a key made of the colour set's files (names,
+// sizes, change times), so that later runs need not wait for a check of an unchanged set.
 #ifndef KESTREL_COLORSET_AUDIT_H
 #define KESTREL_COLORSET_AUDIT_H
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
-
-#include <sys/types.h>
 
 namespace kestrel {
 
@@ -27,7 +28,12 @@ public:
     std::optional<std::string> report(bool wait);
 
 private:
+    std::optional<long> finish(bool wait);
     std::string colorSetPath_;
+    std::string cacheFile_;
+    std::string key_;
+    std::optional<long> cached_;
+    bool reported_ = false;
     pid_t child_ = -1;
     int output_ = -1;
     std::string text_;

@@ -29,10 +29,12 @@ std::optional<std::string> colorSetProblem(const std::string& path) {
     // The plug-in needs a top-level "Prismel" element with its end tag; names ignore case.
     std::string lower;
     for (size_t n = 0; n < text->lineCount(); ++n) {
-        for (char c : text->line(n)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char c : text->line(n))
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         lower += '\n';
     }
-    if (lower.find("<prismel") == std::string::npos || lower.find("</prismel") == std::string::npos) {
+    if (lower.find("<prismel") == std::string::npos ||
+        lower.find("</prismel") == std::string::npos) {
         return std::string("it has no Prismel element");
     }
     return std::nullopt;

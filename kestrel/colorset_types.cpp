@@ -40,11 +40,13 @@ std::string decodeEntities(std::string_view text) {
 // The value of attribute `name` in the start tag `tag` (names without case), or empty.
 std::string attribute(std::string_view tag, std::string_view name) {
     for (size_t at = 0; at < tag.size(); ++at) {
-        if ((at == 0 || std::isspace(static_cast<unsigned char>(tag[at - 1]))) && startsWithName(tag, at, name)) {
+        if ((at == 0 || std::isspace(static_cast<unsigned char>(tag[at - 1]))) &&
+            startsWithName(tag, at, name)) {
             size_t equals = tag.find_first_not_of(" \t\r\n", at + name.size());
             if (equals == std::string_view::npos || tag[equals] != '=') continue;
             size_t quote = tag.find_first_not_of(" \t\r\n", equals + 1);
-            if (quote == std::string_view::npos || (tag[quote] != '"' && tag[quote] != '\'')) continue;
+            if (quote == std::string_view::npos || (tag[quote] != '"' && tag[quote] != '\''))
+                continue;
             size_t close = tag.find(tag[quote], quote + 1);
             if (close == std::string_view::npos) return {};
             return decodeEntities(tag.substr(quote + 1, close - quote - 1));
@@ -77,7 +79,8 @@ void readTypesOf(const std::string& path, const std::string& directory, std::set
         if (end == std::string::npos) return;
         std::string_view tag(text.data() + at + 1, end - at - 1);
         if (startsWithName(tag, 0, "type")) {
-            types.push_back({attribute(tag, "name"), attribute(tag, "descr"), attribute(tag, "exts")});
+            types.push_back(
+                {attribute(tag, "name"), attribute(tag, "descr"), attribute(tag, "exts")});
         } else if (startsWithName(tag, 0, "include")) {
             std::string name = attribute(tag, "name");
             if (!name.empty()) readTypesOf(directory + name, directory, seen, types);

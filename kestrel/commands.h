@@ -7,7 +7,6 @@
 
 namespace kestrel {
 
-
 enum ExitCode {
     kExitOk = 0,
     kExitFileError = 1,    // a file could not be read or shown, or output failed

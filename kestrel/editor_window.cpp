@@ -11,6 +11,7 @@ EditorWindow::EditorWindow(int editorId, std::string fileName, LineSource& lines
 void EditorWindow::setView(const View& view) {
     view_ = view;
     colors_.reset(view.topLine, static_cast<size_t>(std::max(0L, view.height)));
+    rowLimits_.assign(static_cast<size_t>(std::max(0L, view.height)), RowLimits());
 }
 
 int EditorWindow::refresh(PluginModule& plugin) {
@@ -26,16 +27,10 @@ int EditorWindow::control(void* editorHandle, int command, void* param) {
     if (editorHandle == nullptr || param == nullptr) return 0;
     auto& window = *static_cast<EditorWindow*>(editorHandle);
     switch (command) {
-        case CmdGetLine:
-            return window.getLine(*static_cast<LineRequest*>(param));
-        case CmdGetView:
-            window.getView(*static_cast<EditorView*>(param));
-            return 1;
-        case CmdAddColor:
-            window.addColor(*static_cast<const ColorRequest*>(param));
-            return 1;
-        default:
-            return 0;
+        case CmdGetLine: return window.getLine(*static_cast<LineRequest*>(param));
+        case CmdGetView: window.getView(*static_cast<EditorView*>(param)); return 1;
+        case CmdAddColor: window.addColor(*static_cast<const ColorRequest*>(param)); return 1;
+        default: return 0;
     }
 }
 
@@ -62,11 +57,19 @@ void EditorWindow::addColor(const ColorRequest& request) {
     long line = static_cast<long>(request.lineNumber);
     // Only the window's lines are held; the plug-in may name others.
     if (line < view_.topLine || line >= view_.topLine + view_.height) return;
-    auto text = lines_.line(line);
-    if (!text) return;
-    size_t limit = std::max(text->size(), static_cast<size_t>(std::max(0L, view_.leftColumn + view_.shownWidth)));
-    colors_.paint(line, static_cast<long>(request.startColumn), static_cast<long>(request.endColumn),
-                  static_cast<uint8_t>(request.attribute & 0xFF), limit);
+    // The plug-in sends many requests per line; its length is looked up once.
+    RowLimits& row = rowLimits_[static_cast<size_t>(line - view_.topLine)];
+    if (row.limit < 0) {
+        auto text = lines_.line(line);
+        if (!text) return;
+        row.textLength = text->size();
+        row.limit = std::max(static_cast<long>(text->size()),
+                             std::max(0L, view_.leftColumn + view_.shownWidth));
+    }
+    colors_.paint(line, static_cast<long>(request.startColumn),
+                  static_cast<long>(request.endColumn),
+                  static_cast<uint8_t>(request.attribute & 0xFF), static_cast<size_t>(row.limit),
+                  row.textLength);
 }
 
 }  // namespace kestrel

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "kestrel/color_grid.h"
 #include "kestrel/line_source.h"
@@ -26,8 +27,8 @@ public:
     struct View {
         long topLine = 0;
         long leftColumn = 0;
-        long width = 80;   // columns the plug-in is told the window has
-        long height = 25;  // lines of the window
+        long width = 80;       // columns the plug-in is told the window has
+        long height = 25;      // lines of the window
         long cursorLine = -1;  // -1: the cursor stands on no line of the text
         long cursorColumn = 0;
         // Columns the host keeps past a line's end (a painted window edge): the shown width.
@@ -58,6 +59,13 @@ private:
     LineSource& lines_;
     View view_;
     ColorGrid colors_;
+    // Per window row: the column past which nothing is held and the line's length (limit -1
+    // until the row is first painted).
+    struct RowLimits {
+        long limit = -1;
+        size_t textLength = 0;
+    };
+    std::vector<RowLimits> rowLimits_;
 };
 
 }  // namespace kestrel

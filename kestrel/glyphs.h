@@ -26,9 +26,10 @@ inline int codePointWidth(char32_t c) {
         {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF},
     };
     static constexpr Range kWide[] = {
-        {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
-        {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
-        {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
+        {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF}, {0x3400, 0x4DBF},
+        {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},
+        {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F},
+        {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
     };
     if (c < 0x300) return 1;
     for (const Range& r : kZero) {
@@ -44,7 +45,8 @@ inline int codePointWidth(char32_t c) {
 inline char32_t decodeUtf8(std::string_view text, size_t i, int n) {
     static constexpr unsigned char kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
     char32_t c = static_cast<unsigned char>(text[i]) & kLeadMask[n];
-    for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3F);
+    for (int k = 1; k < n; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3F);
     return c;
 }
 
@@ -75,7 +77,8 @@ inline int utf8Length(std::string_view text, size_t i) {
 // The glyph of the character at text[i], shown at screen column `column` with tab width `tab`.
 // scratch holds the caret, hex and code-point forms and must outlive the use of the result.
 inline constexpr size_t kGlyphScratch = 9;
-inline Glyph glyphAt(std::string_view text, size_t i, long column, int tab, char (&scratch)[kGlyphScratch]) {
+inline Glyph glyphAt(std::string_view text, size_t i, long column, int tab,
+                     char (&scratch)[kGlyphScratch]) {
     static constexpr char kBlanks[kMaxTab + 1] =
         "                                                                ";
     static constexpr char kHex[] = "0123456789abcdef";

@@ -47,7 +47,8 @@ public:
             int background = shown >> 4;
             std::string classes;
             if (foreground != 7) classes = "f" + std::to_string(foreground);
-            if (background != 0) classes += (classes.empty() ? "b" : " b") + std::to_string(background);
+            if (background != 0)
+                classes += (classes.empty() ? "b" : " b") + std::to_string(background);
             spans_[static_cast<size_t>(attribute)] =
                 classes.empty() ? std::string() : "<span class=\"" + classes + "\">";
         }
@@ -95,9 +96,8 @@ public:
     }
 
     void endLine(OutputSink& out, std::string_view) override {
-        size_t tail = paddedTail(line_.cells, line_.bytes, line_.column, options_.width);
-        for (size_t k = 0; k < tail; ++k) {
-            select(out, shownAttribute(line_.cells[line_.bytes + k]));
+        for (Cell cell : line_.tail(options_.width)) {
+            select(out, shownAttribute(cell));
             out.append(' ');
         }
         select(out, kUnpaintedAttribute);
@@ -148,7 +148,8 @@ std::string htmlStyleSheet(Theme theme) {
         css += ".kestrel .f" + std::to_string(color) + " { color: " + hexColor(color) + "; }\n";
     }
     for (int color = 0; color < 16; ++color) {
-        css += ".kestrel .b" + std::to_string(color) + " { background: " + hexColor(color) + "; }\n";
+        css +=
+            ".kestrel .b" + std::to_string(color) + " { background: " + hexColor(color) + "; }\n";
     }
     return css;
 }

@@ -49,7 +49,9 @@ long LineStream::readBlock() {
 }
 
 bool LineStream::inputReady() const {
-    struct pollfd poller {fd_, POLLIN, 0};
+    struct pollfd poller {
+        fd_, POLLIN, 0
+    };
     return ::poll(&poller, 1, 0) != 0;
 }
 
@@ -88,7 +90,8 @@ bool LineStream::takeLines(long top, size_t maxLines, size_t maxBytes, size_t& p
 
 bool LineStream::readPage(long top, size_t maxLines, size_t maxBytes) {
     size_t pageBytes = 0;
-    for (long n = std::max(top, first_); n < endLine(); ++n) pageBytes += lines_[static_cast<size_t>(n - first_)].length;
+    for (long n = std::max(top, first_); n < endLine(); ++n)
+        pageBytes += lines_[static_cast<size_t>(n - first_)].length;
     for (;;) {
         if (cutOpen_ || takeLines(top, maxLines, maxBytes, pageBytes)) return true;
         if (ended_) {
@@ -141,12 +144,14 @@ bool LineStream::readRest(const std::function<void(std::string_view)>& piece, st
 void LineStream::dropBefore(long line) {
     if (line <= first_) return;
     size_t count = static_cast<size_t>(std::min(line, endLine()) - first_);
-    size_t offset = count < lines_.size() ? lines_[count].offset : scanned_;
-    buffer_.erase(0, offset);
-    scanned_ -= offset;
+    const size_t dropped = count < lines_.size() ? lines_[count].offset : scanned_;
     lines_.erase(lines_.begin(), lines_.begin() + static_cast<long>(count));
-    for (Line& l : lines_) l.offset -= offset;
     first_ += static_cast<long>(count);
+    // The bytes of dropped lines go once they outweigh the rest, so each byte moves about once.
+    if (dropped < buffer_.size() - dropped) return;
+    buffer_.erase(0, dropped);
+    scanned_ -= dropped;
+    for (Line& l : lines_) l.offset -= dropped;
 }
 
 std::optional<std::string_view> LineStream::line(long n) {

@@ -70,7 +70,7 @@ private:
     int errno_ = 0;
     bool ended_ = false;
     bool cutOpen_ = false;  // a cut line's rest is still to be passed on
-    std::string buffer_;    // held lines, then the bytes not yet made lines
+    std::string buffer_;    // lines no longer held, held lines, then the bytes not yet made lines
     size_t scanned_ = 0;    // bytes of buffer_ that belong to Line records (or a cut's head)
     long first_ = 0;        // number of lines_[0]
     std::vector<Line> lines_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kestrel/commands.h"
+#include "project_version.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ const char* const kUsage =
 
 namespace kestrel {
 
-void reportError(const std::string& message) { std::fprintf(stderr, "kestrel: %s\n", message.c_str()); }
+void reportError(const std::string& message) {
+    std::fprintf(stderr, "kestrel: %s\n", message.c_str());
+}
 
 void reportWarning(const std::string& message) {
     std::fprintf(stderr, "kestrel: warning: %s\n", message.c_str());
@@ -48,7 +51,7 @@ int main(int argc, char** argv) {
         return kestrel::kExitOk;
     }
     if (command == "--version") {
-        std::printf("kestrel %s\n", PROJECT_VERSION);
+        std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
         return kestrel::kExitOk;
     }
     if (command == "cat") return kestrel::runCat(rest);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace kestrel {
@@ -18,9 +19,20 @@ namespace {
 // the lines asked for are then found within the block.
 constexpr size_t kScanBlock = 1 << 16;
 
+// Eight bytes at a time: a byte of x is 0 where the text has '\n'; adding 0x7F to its low seven
+// bits carries into bit 7 for every other byte, so bit 7 of ~(sum | x) is set exactly at them.
 size_t countNewlines(const char* data, size_t size) {
+    constexpr uint64_t kNewlines = 0x0A0A0A0A0A0A0A0AULL;
+    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
     size_t count = 0;
-    for (size_t i = 0; i < size; ++i) count += data[i] == '\n';
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        const uint64_t x = word ^ kNewlines;
+        count += static_cast<size_t>(__builtin_popcountll(~(((x & kLow) + kLow) | x) & ~kLow));
+    }
+    for (; i < size; ++i) count += data[i] == '\n';
     return count;
 }
 
@@ -62,7 +74,8 @@ bool MappedText::load(std::string& error) {
         return false;
     }
     if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        void* map = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        void* map =
+            ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (map == MAP_FAILED) {
             error = "cannot read " + shown + ": " + std::strerror(errno);
             if (fd > STDIN_FILENO) ::close(fd);
@@ -145,17 +158,43 @@ void MappedText::scanBlock(long lineLimit) {
         }
         if (linesBefore_ == nextCheckpoint) checkpoints_.push_back(scanned_);
     }
-    if (scanned_ == size_) lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
+    if (scanned_ == size_)
+        lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
+}
+
+void MappedText::release(size_t from, size_t to) {
+    if (!mapped_) return;
+    // Whole pages only; the bytes stay in the page cache and come back when touched.
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    from = (from + page - 1) / page * page;
+    to = to / page * page;
+    if (to > from) ::madvise(const_cast<char*>(data_) + from, to - from, MADV_DONTNEED);
 }
 
 void MappedText::extendTo(long line) {
-    while (linesBefore_ < line && scanned_ < size_) scanBlock(line);
-    if (scanned_ == size_ && lineCount_ < 0) lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
+    size_t released = scanned_;
+    while (linesBefore_ < line && scanned_ < size_) {
+        scanBlock(line);
+        if (scanned_ - released >= kReleaseBytes + kScanBlock) {
+            release(released, scanned_ - kScanBlock);
+            released = scanned_ - kScanBlock;
+        }
+    }
+    if (scanned_ == size_ && lineCount_ < 0)
+        lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
 }
 
 void MappedText::extendPast(size_t offset) {
-    while (scanned_ <= offset && scanned_ < size_) scanBlock(LONG_MAX);
-    if (scanned_ == size_ && lineCount_ < 0) lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
+    size_t released = scanned_;
+    while (scanned_ <= offset && scanned_ < size_) {
+        scanBlock(LONG_MAX);
+        if (scanned_ - released >= kReleaseBytes + kScanBlock) {
+            release(released, scanned_ - kScanBlock);
+            released = scanned_ - kScanBlock;
+        }
+    }
+    if (scanned_ == size_ && lineCount_ < 0)
+        lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
 }
 
 std::optional<size_t> MappedText::lineStart(long n) {
@@ -180,10 +219,7 @@ std::optional<size_t> MappedText::lineStart(long n) {
 std::optional<std::string_view> MappedText::line(long n) {
     auto start = lineStart(n);
     if (!start) return std::nullopt;
-    const void* found = std::memchr(data_ + *start, '\n', size_ - *start);
-    size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - data_) : size_;
-    if (found && end > *start && data_[end - 1] == '\r') --end;
-    return std::string_view(data_ + *start, end - *start);
+    return lineFrom(*start);
 }
 
 long MappedText::lineCount() {
@@ -198,6 +234,60 @@ long MappedText::lineOf(size_t offset) {
     const size_t k = static_cast<size_t>(after - checkpoints_.begin()) - 1;
     return static_cast<long>(k) * kCheckpointLines +
            static_cast<long>(countNewlines(data_ + checkpoints_[k], offset - checkpoints_[k]));
+}
+
+}  // namespace kestrel
+
+namespace kestrel {
+
+size_t MappedText::find(std::string_view pattern, size_t from) {
+    const std::string_view bytes(data_, size_);
+    // Slice by slice, so that the pages passed over can be given back as the search goes.
+    for (size_t at = from; at < size_; at += kReleaseBytes) {
+        const size_t end = std::min(size_, at + kReleaseBytes + pattern.size());
+        size_t found = bytes.substr(0, end).find(pattern, at);
+        if (found != std::string_view::npos) return found;
+        release(at, std::min(size_, at + kReleaseBytes));
+    }
+    return std::string_view::npos;
+}
+
+std::optional<size_t> MappedText::nextLineStart(size_t start) const {
+    if (start >= size_) return std::nullopt;
+    const void* found = std::memchr(data_ + start, '\n', size_ - start);
+    if (found == nullptr) return std::nullopt;
+    size_t next = static_cast<size_t>(static_cast<const char*>(found) - data_) + 1;
+    if (next >= size_) return std::nullopt;
+    return next;
+}
+
+std::optional<size_t> MappedText::previousLineStart(size_t start) const {
+    if (start == 0 || start > size_) return std::nullopt;
+    return lineStartOf(start - 1);
+}
+
+size_t MappedText::lineStartOf(size_t offset) const {
+    if (offset >= size_) offset = size_ == 0 ? 0 : size_ - 1;
+    if (offset == 0) return 0;
+    const void* found = ::memrchr(data_, '\n', offset);
+    return found == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(found) - data_) + 1;
+}
+
+std::string_view MappedText::lineFrom(size_t start) const {
+    const void* found = std::memchr(data_ + start, '\n', size_ - start);
+    size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - data_) : size_;
+    if (found && end > start && data_[end - 1] == '\r') --end;
+    return std::string_view(data_ + start, end - start);
+}
+
+long MappedText::lineEndsBetween(size_t from, size_t to) const {
+    to = std::min(to, size_);
+    return from < to ? static_cast<long>(countNewlines(data_ + from, to - from)) : 0;
+}
+
+std::optional<long> MappedText::knownLineOf(size_t offset) {
+    if (offset >= scanned_ && scanned_ < size_) return std::nullopt;
+    return lineOf(offset);
 }
 
 }  // namespace kestrel

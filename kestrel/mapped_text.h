@@ -38,6 +38,23 @@ public:
     bool reload();
     const std::string& path() const { return path_; }
 
+    // Where pattern first occurs at or after from; npos when nowhere.
+    size_t find(std::string_view pattern, size_t from);
+    // Line starts found from a known one by looking at the bytes around it, without the index.
+    std::optional<size_t> nextLineStart(size_t start) const;
+    std::optional<size_t> previousLineStart(size_t start) const;
+    size_t lineStartOf(size_t offset) const;
+    // The line that starts at start, without its line end.
+    std::string_view lineFrom(size_t start) const;
+    // The number of the line holding offset when the index has reached it already (cheap).
+    std::optional<long> knownLineOf(size_t offset);
+    // The number of lines, when the index has reached the end already.
+    std::optional<long> knownLineCount() const {
+        return lineCount_ >= 0 ? std::optional<long>(lineCount_) : std::nullopt;
+    }
+    // Line ends between two offsets.
+    long lineEndsBetween(size_t from, size_t to) const;
+
     // Bytes the index has scanned (for the benchmarks: how much a jump read).
     size_t indexedBytes() const { return scanned_; }
 
@@ -55,6 +72,10 @@ private:
     bool mapped_ = false;
     std::string heap_;  // standard input's bytes
     void resetIndex();
+    // Gives back the mapped pages of a range that a scan has passed: a search or a count through
+    // a large file would otherwise leave all of it resident.
+    void release(size_t from, size_t to);
+    static constexpr size_t kReleaseBytes = 16u << 20;
     // Scans on until the index has passed offset or the text ends.
     void extendPast(size_t offset);
     void scanBlock(long lineLimit);
@@ -66,7 +87,7 @@ private:
     // The line asked for last: the next one is found from it, not from a checkpoint.
     long lastLine_ = -1;
     size_t lastStart_ = 0;
-    long long modified_ = 0;              // the file's change time when mapped, in nanoseconds
+    long long modified_ = 0;  // the file's change time when mapped, in nanoseconds
 };
 
 }  // namespace kestrel

@@ -7,10 +7,10 @@
 
 namespace kestrel {
 
-bool OutputSink::flush() {
+void OutputSink::write(const char* data, size_t size) {
     size_t done = 0;
-    while (errno_ == 0 && done < buffer_.size()) {
-        ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    while (errno_ == 0 && done < size) {
+        ssize_t n = ::write(fd_, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             errno_ = errno;
@@ -18,7 +18,11 @@ bool OutputSink::flush() {
         }
         done += static_cast<size_t>(n);
     }
-    buffer_.clear();
+}
+
+bool OutputSink::flush() {
+    write(buffer_.get(), size_);
+    size_ = 0;
     return errno_ == 0;
 }
 

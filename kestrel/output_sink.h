@@ -1,28 +1,38 @@
-// Buffered output to a file descriptor. Renderers append small pieces per character; this
+// Buffered output to a file descriptor. Renderers append small pieces per character run; this
 // collects them and writes in large blocks, so output costs little next to the highlighting.
 // A failed write is remembered and reported once by the command.
 #ifndef KESTREL_OUTPUT_SINK_H
 #define KESTREL_OUTPUT_SINK_H
 
-#include <string>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace kestrel {
 
 class OutputSink {
 public:
-    explicit OutputSink(int fd) : fd_(fd) { buffer_.reserve(kBlock * 2); }
+    explicit OutputSink(int fd) : fd_(fd), buffer_(new char[kBlock]) {}
     ~OutputSink() { flush(); }
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
 
+    // The pieces are small (a token, an escape sequence): a copy into the block, no checks of a
+    // growing string.
     void append(std::string_view text) {
-        buffer_.append(text);
-        if (buffer_.size() >= kBlock) flush();
+        if (size_ + text.size() > kBlock) {
+            flush();
+            if (text.size() > kBlock) {
+                write(text.data(), text.size());
+                return;
+            }
+        }
+        std::memcpy(buffer_.get() + size_, text.data(), text.size());
+        size_ += text.size();
     }
     void append(char c) {
-        buffer_.push_back(c);
-        if (buffer_.size() >= kBlock) flush();
+        if (size_ == kBlock) flush();
+        buffer_[size_++] = c;
     }
     // Writes what is buffered; false once any write has failed (errorNumber() says why).
     bool flush();
@@ -30,9 +40,12 @@ public:
 
 private:
     static constexpr size_t kBlock = 1 << 16;
+    void write(const char* data, size_t size);
+
     int fd_;
     int errno_ = 0;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    size_t size_ = 0;
 };
 
 }  // namespace kestrel

@@ -36,7 +36,6 @@ public:
     explicit PluginModule(Key) {}
 
 private:
-
     void* handle_ = nullptr;
     SetStartupInfoFn setStartupInfo_ = nullptr;
     OpenPluginFn openPlugin_ = nullptr;

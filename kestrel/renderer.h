@@ -5,6 +5,7 @@
 #ifndef KESTREL_RENDERER_H
 #define KESTREL_RENDERER_H
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -23,11 +24,12 @@ std::optional<OutputFormat> parseOutputFormat(std::string_view name);
 
 struct RenderOptions {
     int tab = 8;
-    long width = 80;        // screen columns up to which a painted background is shown past the text
-    bool vga = false;       // ANSI: paint every colour exactly, also background 0 and foreground 7
-    bool fragment = false;  // HTML: only the <pre>, no page around it
-    bool numbers = false;   // a gutter with the line number before each line
-    bool terminal = false;  // plain: the output is a terminal, so control bytes are made visible
+    long width = 80;   // screen columns up to which a painted background is shown past the text
+    bool vga = false;  // ANSI: paint every colour exactly, also background 0 and foreground 7
+    bool trueColor = false;  // ANSI: the terminal takes 24-bit colours (COLORTERM): exact hues
+    bool fragment = false;   // HTML: only the <pre>, no page around it
+    bool numbers = false;    // a gutter with the line number before each line
+    bool terminal = false;   // plain: the output is a terminal, so control bytes are made visible
     Theme theme = Theme::Dark;
 };
 
@@ -67,7 +69,9 @@ std::unique_ptr<Renderer> makeRenderer(OutputFormat format, const RenderOptions&
 std::string htmlStyleSheet(Theme theme);
 
 // Cell of byte column i, unpainted where the host holds nothing.
-inline Cell cellAt(std::span<const Cell> cells, size_t i) { return i < cells.size() ? cells[i] : Cell{0}; }
+inline Cell cellAt(std::span<const Cell> cells, size_t i) {
+    return i < cells.size() ? cells[i] : Cell{0};
+}
 
 // The line-number gutter: the number right-aligned in six columns and two blanks.
 std::string gutter(long number);
@@ -83,6 +87,12 @@ struct LineProgress {
     size_t bytes = 0;
     std::span<const Cell> cells;
     void begin() { *this = LineProgress(); }
+
+    // The cells of the padded tail past the text (see paddedTail), in order, for a renderer to
+    // show as coloured blanks.
+    std::span<const Cell> tail(long width) const {
+        return cells.subspan(std::min(bytes, cells.size()), paddedTail(cells, bytes, column, width));
+    }
 };
 
 }  // namespace kestrel

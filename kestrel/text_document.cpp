@@ -1,13 +1,13 @@
 // Reading a file whole and indexing its lines (see text_document.h).
 #include "kestrel/text_document.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace kestrel {
 namespace {
@@ -69,7 +69,6 @@ std::optional<TextDocument> TextDocument::load(const std::string& path, std::str
     return TextDocument(std::move(bytes));
 }
 
-TextDocument TextDocument::fromText(std::string text) { return TextDocument(std::move(text)); }
 
 TextDocument::TextDocument(std::string bytes) : bytes_(std::move(bytes)) {
     const char* data = bytes_.data();

@@ -18,7 +18,6 @@ public:
     // Reads path whole ("-" reads standard input). On failure error says what and why, in the
     // form "cannot read 'x.c': No such file or directory".
     static std::optional<TextDocument> load(const std::string& path, std::string& error);
-    static TextDocument fromText(std::string text);
 
     size_t lineCount() const { return lineStarts_.size(); }
     // Line n without its line end; n must be below lineCount().

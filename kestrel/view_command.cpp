@@ -21,6 +21,7 @@
 #include "kestrel/commands.h"
 #include "kestrel/editor_window.h"
 #include "kestrel/glyphs.h"
+#include "kestrel/line_numbering.h"
 #include "kestrel/mapped_text.h"
 #include "kestrel/plugin_module.h"
 #include "kestrel/renderer.h"
@@ -156,10 +157,19 @@ size_t findBackward(std::string_view text, std::string_view pattern, size_t befo
     return std::string_view::npos;
 }
 
+// Lines in this many bytes are counted in a few milliseconds.
+constexpr size_t kCountAhead = 32u << 20;
+
 class Viewer {
 public:
     Viewer(const ViewOptions& options, MappedText& text, PluginModule& plugin)
-        : options_(options), text_(text), plugin_(plugin), numbers_(options.numbers) {
+        : options_(options),
+          text_(text),
+          numbering_(text),
+          plugin_(plugin),
+          numbers_(options.numbers) {
+        // A file that is counted in a few milliseconds shows its line count from the start.
+        if (text_.bytes().size() <= kCountAhead) text_.lineCount();
         openEditor();
     }
 
@@ -169,7 +179,11 @@ public:
             int key = screen_.readKey();
             if (following_) {
                 if (key == ERR) {
-                    if (text_.reload()) reopen(), goToEnd();
+                    if (text_.reload()) {
+                        numbering_.useFileNumbers();
+                        reopen();
+                    }
+                    goToEnd();
                     continue;
                 }
                 following_ = false;
@@ -187,18 +201,52 @@ public:
 
 private:
     std::string fileName() const {
-        return options_.nameGiven ? options_.name : options_.file == "-" ? std::string("-") : options_.file;
+        return options_.nameGiven     ? options_.name
+               : options_.file == "-" ? std::string("-")
+                                      : options_.file;
     }
     // A new editor for the plug-in: after a reload its cached blocks describe the old text.
-    void openEditor() { window_ = std::make_unique<EditorWindow>(++editorId_, fileName(), text_); }
+    void openEditor() {
+        window_ = std::make_unique<EditorWindow>(++editorId_, fileName(), numbering_);
+    }
     void reopen() {
         window_->close(plugin_);
         openEditor();
     }
 
-    bool hasLine(long line) { return text_.lineStart(line).has_value(); }
-    long lastLine() { return std::max(0L, text_.lineCount() - 1); }
-    std::string_view lineText(long line) { return text_.line(line).value_or(std::string_view()); }
+    bool hasLine(long line) { return numbering_.start(line).has_value(); }
+    long lastLine() { return numbering_.lastLine(); }
+    std::string_view lineText(long line) {
+        return numbering_.line(line).value_or(std::string_view());
+    }
+
+    // Puts the cursor at a byte offset of the file. Where the index has not counted the lines up
+    // to it (and counting them would take long), the plug-in gets a new editor numbered around it.
+    void goToOffset(size_t offset) {
+        const size_t lineStart = text_.lineStartOf(offset);
+        const bool counted = text_.knownLineOf(lineStart).has_value() ||
+                             lineStart < text_.indexedBytes() + kCountAhead;
+        if (counted && numbering_.anchored()) {
+            numbering_.useFileNumbers();
+            reopen();
+        } else if (!counted) {
+            const long near = numbering_.anchored() ? numbering_.numberOf(lineStart) : -1;
+            // An anchor stays while the target is within a window's reach of the lines it knows.
+            if (!numbering_.anchored() || std::labs(near - cursorLine_) > 100000) {
+                numbering_.anchorAt(lineStart);
+                reopen();
+            }
+        }
+        const long line = numbering_.numberOf(lineStart);
+        cursorLine_ = line;
+        cursorColumn_ = static_cast<long>(offset - lineStart);
+    }
+    // The file's own numbers, for a line asked for by its number.
+    void useFileNumbers() {
+        if (!numbering_.anchored()) return;
+        numbering_.useFileNumbers();
+        reopen();
+    }
     long lineLength(long line) { return static_cast<long>(lineText(line).size()); }
 
     void moveTo(long line, long column) {
@@ -215,12 +263,15 @@ private:
     }
     // A line reached by a count or the prompt is shown at the top of the window.
     void showAtTop(long line) {
+        useFileNumbers();
         moveTo(line, 0);
         top_ = cursorLine_;
         pinTop_ = true;
     }
     void goToEnd() {
-        moveTo(lastLine(), 0);
+        const std::string_view bytes = text_.bytes();
+        goToOffset(bytes.empty() ? 0 : bytes.size() - 1);
+        cursorColumn_ = 0;
         top_ = std::max(0L, cursorLine_ - screen_.rows() + 1);
     }
 
@@ -247,17 +298,31 @@ private:
             case KEY_UP: moveTo(cursorLine_ - times, cursorColumn_); break;
             case KEY_DOWN: moveTo(cursorLine_ + times, cursorColumn_); break;
             case KEY_LEFT:
-                for (long i = 0; i < times; ++i) cursorColumn_ = stepColumn(lineText(cursorLine_), cursorColumn_, -1);
+                for (long i = 0; i < times; ++i)
+                    cursorColumn_ = stepColumn(lineText(cursorLine_), cursorColumn_, -1);
                 break;
             case KEY_RIGHT:
-                for (long i = 0; i < times; ++i) cursorColumn_ = stepColumn(lineText(cursorLine_), cursorColumn_, 1);
+                for (long i = 0; i < times; ++i)
+                    cursorColumn_ = stepColumn(lineText(cursorLine_), cursorColumn_, 1);
                 break;
-            case ' ': case 'f': case 6: case KEY_NPAGE: scrollBy(page * times); break;
-            case 'b': case 2: case KEY_PPAGE: scrollBy(-page * times); break;
-            case 'd': case 4: scrollBy(std::max(1L, page / 2) * times); break;
-            case 'u': case 21: scrollBy(-std::max(1L, page / 2) * times); break;
-            case 'j': case 5: case '\n': case '\r': case KEY_ENTER: scrollBy(times); break;
-            case 'k': case 25: scrollBy(-times); break;
+            case ' ':
+            case 'f':
+            case 6:
+            case KEY_NPAGE: scrollBy(page * times); break;
+            case 'b':
+            case 2:
+            case KEY_PPAGE: scrollBy(-page * times); break;
+            case 'd':
+            case 4: scrollBy(std::max(1L, page / 2) * times); break;
+            case 'u':
+            case 21: scrollBy(-std::max(1L, page / 2) * times); break;
+            case 'j':
+            case 5:
+            case '\n':
+            case '\r':
+            case KEY_ENTER: scrollBy(times); break;
+            case 'k':
+            case 25: scrollBy(-times); break;
             case KEY_HOME: cursorColumn_ = 0; break;
             case KEY_END: cursorColumn_ = lineLength(cursorLine_); break;
             case kKeyCtrlHome: showAtTop(0); break;
@@ -265,8 +330,10 @@ private:
                 goToEnd();
                 cursorColumn_ = lineLength(cursorLine_);
                 break;
-            case 'g': case '<': showAtTop(count > 0 ? count - 1 : 0); break;
-            case 'G': case '>':
+            case 'g':
+            case '<': showAtTop(count > 0 ? count - 1 : 0); break;
+            case 'G':
+            case '>':
                 if (count > 0) {
                     showAtTop(count - 1);
                 } else {
@@ -279,9 +346,11 @@ private:
             case 'n': search(forward_, times); break;
             case 'N': search(!forward_, times); break;
             case '-': dashPending_ = true; break;
-            case 'h': case 'H': screen_.showText(kKeysHelp); break;
+            case 'h':
+            case 'H': screen_.showText(kKeysHelp); break;
             case 'R':
                 if (text_.reload()) {
+                    numbering_.useFileNumbers();
                     reopen();
                     message_ = "reloaded";
                 } else {
@@ -291,8 +360,11 @@ private:
                 break;
             case 'F':
                 following_ = true;
-                message_ = "following (any key stops)";
-                if (text_.reload()) reopen();
+                message_ = "following";
+                if (text_.reload()) {
+                    numbering_.useFileNumbers();
+                    reopen();
+                }
                 goToEnd();
                 screen_.keyTimeout(200);
                 break;
@@ -327,19 +399,20 @@ private:
         }
         const std::string_view bytes = text_.bytes();
         for (long i = 0; i < times; ++i) {
-            const size_t here = *text_.lineStart(cursorLine_) + static_cast<size_t>(cursorColumn_);
-            size_t found = forward ? bytes.find(pattern_, std::min(here + 1, bytes.size()))
+            const size_t here =
+                numbering_.start(cursorLine_).value_or(0) + static_cast<size_t>(cursorColumn_);
+            size_t found = forward ? text_.find(pattern_, std::min(here + 1, bytes.size()))
                                    : findBackward(bytes, pattern_, here);
             if (found == std::string_view::npos) {
-                found = forward ? bytes.find(pattern_) : findBackward(bytes, pattern_, bytes.size());
+                found =
+                    forward ? text_.find(pattern_, 0) : findBackward(bytes, pattern_, bytes.size());
                 if (found == std::string_view::npos) {
                     message_ = "not found: " + pattern_;
                     return;
                 }
                 message_ = forward ? "search wrapped to the top" : "search wrapped to the bottom";
             }
-            const long line = text_.lineOf(found);
-            moveTo(line, static_cast<long>(found - *text_.lineStart(line)));
+            goToOffset(found);
         }
     }
 
@@ -353,7 +426,8 @@ private:
         if (cursorLine_ < top_) top_ = cursorLine_;
         if (cursorLine_ >= top_ + rows) top_ = cursorLine_ - rows + 1;
         // Past the end the window shows the last page (unless a line was asked for at the top).
-        if (!pinTop_ && top_ > 0 && !hasLine(top_ + rows - 1)) top_ = std::max(0L, lastLine() - rows + 1);
+        if (!pinTop_ && top_ > 0 && !hasLine(top_ + rows - 1))
+            top_ = std::max(0L, lastLine() - rows + 1);
         pinTop_ = false;
         const std::string_view cursorText = lineText(cursorLine_);
         const long cursorShown = shownColumn(cursorText, cursorColumn_, options_.tab);
@@ -374,7 +448,8 @@ private:
             colorSetChecked_ = true;
             std::string path = colorSetPathFor(plugin_.modulePath());
             if (auto problem = colorSetProblem(path)) {
-                message_ = "colour set '" + path + "' did not load (" + *problem + "); shown uncoloured";
+                message_ =
+                    "colour set '" + path + "' did not load (" + *problem + "); shown uncoloured";
             }
         }
         if (audit_ != nullptr && message_.empty()) {
@@ -383,26 +458,38 @@ private:
 
         for (long row = 0; row < rows; ++row) {
             const long line = top_ + row;
-            if (auto text = text_.line(line)) {
-                screen_.drawLine(static_cast<int>(row), gutterFor(line), *text, window_->colors().cells(line), left_,
-                                 options_.tab, pattern_);
+            if (auto text = numbering_.line(line)) {
+                screen_.drawLine(static_cast<int>(row), gutterFor(line), *text,
+                                 window_->colors().cells(line), left_, options_.tab, pattern_);
             } else {
                 screen_.drawEmptyRow(static_cast<int>(row));
             }
         }
-        const long lines = text_.lineCount() >= 0 && text_.indexedBytes() == text_.bytes().size() ? text_.lineCount() : -1;
-        std::string where = "line " + std::to_string(cursorLine_ + 1) +
-                            (lines >= 0 ? "/" + std::to_string(lines) : std::string()) + ", col " +
-                            std::to_string(cursorShown + 1) + " ";
-        std::string name = " " + (options_.file == "-" ? std::string("standard input") : options_.file);
+        // Line numbers the index has not counted yet are not shown; the place in bytes is.
+        const auto fileLine = numbering_.fileNumber(cursorLine_);
+        const auto lines = text_.knownLineCount();
+        std::string where =
+            fileLine ? "line " + std::to_string(*fileLine + 1) : std::string("line ?");
+        if (lines) where += "/" + std::to_string(*lines);
+        if (!fileLine) {
+            const size_t size = std::max<size_t>(1, text_.bytes().size());
+            where += " (" + std::to_string(numbering_.start(cursorLine_).value_or(0) * 100 / size) +
+                     "%)";
+        }
+        where += ", col " + std::to_string(cursorShown + 1) + " ";
+        if (lines && *lines == 0) where = "empty ";
+        std::string name =
+            " " + (options_.file == "-" ? std::string("standard input") : options_.file);
         if (!message_.empty()) name += "  " + message_;
         screen_.drawStatus(name, where);
-        screen_.placeCursor(static_cast<int>(cursorLine_ - top_), gutterWidth + cursorShown - left_);
+        screen_.placeCursor(static_cast<int>(cursorLine_ - top_),
+                            gutterWidth + cursorShown - left_);
         screen_.show();
     }
 
     const ViewOptions& options_;
     MappedText& text_;
+    LineNumbering numbering_;
     PluginModule& plugin_;
     std::unique_ptr<EditorWindow> window_;
     int editorId_ = 0;
@@ -438,7 +525,8 @@ int runView(const std::vector<std::string>& args) {
     }
     // The keys come from the terminal even when the text came from standard input.
     if (options.file == "-" && std::freopen("/dev/tty", "r", stdin) == nullptr) {
-        reportError("view: cannot open the terminal for keys: " + std::string(std::strerror(errno)));
+        reportError("view: cannot open the terminal for keys: " +
+                    std::string(std::strerror(errno)));
         return kExitUsage;
     }
     if (!::isatty(STDOUT_FILENO) || !::isatty(STDIN_FILENO)) {

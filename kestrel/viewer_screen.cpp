@@ -77,7 +77,8 @@ int ViewerScreen::attributeFor(uint8_t attribute) {
 }
 
 void ViewerScreen::drawLine(int row, std::string_view gutter, std::string_view text,
-                            std::span<const Cell> cells, long left, int tab, std::string_view match) {
+                            std::span<const Cell> cells, long left, int tab,
+                            std::string_view match) {
     move(row, 0);
     attrset(A_NORMAL);
     addnstr(gutter.data(), static_cast<int>(gutter.size()));
@@ -87,7 +88,8 @@ void ViewerScreen::drawLine(int row, std::string_view gutter, std::string_view t
     size_t i = 0;
     size_t matchEnd = 0;  // bytes before this lie in a match
     for (; i < text.size() && column < right;) {
-        if (!match.empty() && i >= matchEnd && text.compare(i, match.size(), match) == 0) matchEnd = i + match.size();
+        if (!match.empty() && i >= matchEnd && text.compare(i, match.size(), match) == 0)
+            matchEnd = i + match.size();
         Glyph glyph = glyphAt(text, i, column, tab, scratch);
         int attribute = attributeFor(shownAttribute(i < cells.size() ? cells[i] : Cell{0}));
         attrset(i < matchEnd ? (attribute | A_REVERSE) : attribute);
@@ -96,15 +98,19 @@ void ViewerScreen::drawLine(int row, std::string_view gutter, std::string_view t
             if (column >= left && column + glyph.width <= right) {
                 addnstr(glyph.shown.data(), static_cast<int>(glyph.shown.size()));
             } else if (column + glyph.width > left && column < right) {
-                for (long at = std::max(column, left); at < std::min(column + glyph.width, right); ++at) addch('>');
+                for (long at = std::max(column, left); at < std::min(column + glyph.width, right);
+                     ++at)
+                    addch('>');
             }
         } else if (glyph.bytes > 1 && glyph.width == 0) {
-            if (column > left && column <= right) addnstr(glyph.shown.data(), static_cast<int>(glyph.shown.size()));
+            if (column > left && column <= right)
+                addnstr(glyph.shown.data(), static_cast<int>(glyph.shown.size()));
         } else {
             // Caret, hex and tab forms are one screen column a character: clip them exactly.
             for (int k = 0; k < glyph.width; ++k) {
                 long at = column + k;
-                if (at >= left && at < right) addch(static_cast<unsigned char>(glyph.shown[static_cast<size_t>(k)]));
+                if (at >= left && at < right)
+                    addch(static_cast<unsigned char>(glyph.shown[static_cast<size_t>(k)]));
             }
         }
         column += glyph.width;

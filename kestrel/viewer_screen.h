@@ -25,7 +25,7 @@ public:
     ViewerScreen(const ViewerScreen&) = delete;
     ViewerScreen& operator=(const ViewerScreen&) = delete;
 
-    int rows() const;     // lines for text (the screen less the status line)
+    int rows() const;  // lines for text (the screen less the status line)
     int columns() const;
     // Waits at most milliseconds for a key (-1: for ever); ERR when none came.
     void keyTimeout(int milliseconds);
@@ -34,8 +34,8 @@ public:
 
     // Draws one text row: the gutter (may be empty), then the line's glyphs from screen column
     // left on, in the colours of cells; bytes where match occurs are shown in reverse video.
-    void drawLine(int row, std::string_view gutter, std::string_view text, std::span<const Cell> cells,
-                  long left, int tab, std::string_view match);
+    void drawLine(int row, std::string_view gutter, std::string_view text,
+                  std::span<const Cell> cells, long left, int tab, std::string_view match);
     void drawEmptyRow(int row);
     void drawStatus(std::string_view left, std::string_view right);
     void placeCursor(int row, long column);

@@ -157,11 +157,6 @@ void BlockStats::Add(const BlockStats &o) {
     symbols += o.symbols;
 }
 
-void BlockCodeLengths(const BlockStats &stats, CodeLengths *lengths) {
-    BuildLengths(stats.c, NC, kMaxCodeLength, lengths->c);
-    BuildLengths(stats.p, NP, kMaxCodeLength, lengths->p);
-}
-
 uint64_t BlockBits(const BlockStats &stats) {
     BlockPlan plan;
     Plan(stats, plan);

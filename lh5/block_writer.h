@@ -90,11 +90,4 @@ uint64_t BlockBits(const BlockStats &stats);
 // Writes one block (1..kMaxBlockSymbols symbols).
 void WriteBlock(BitWriter &out, const Symbol *symbols, size_t count);
 
-// Code lengths of a block's literal/length and position codes, for pricing symbols.
-struct CodeLengths {
-    uint8_t c[NC];
-    uint8_t p[NP];
-};
-void BlockCodeLengths(const BlockStats &stats, CodeLengths *lengths);
-
 }  // namespace lh5

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "lh5/common_run.h"
+
 namespace lh5 {
 
 MatchFinder::MatchFinder()
@@ -27,27 +29,16 @@ void MatchFinder::Slide(uint32_t keepFrom) {
 }
 
 int MatchFinder::MatchLength(const uint8_t *a, const uint8_t *b, int max) {
-    int n = 0;
-    while (n + 8 <= max) {
-        uint64_t x, y;
-        std::memcpy(&x, a + n, 8);
-        std::memcpy(&y, b + n, 8);
-        if (x != y) {
-            uint64_t diff = x ^ y;
-            // Little-endian loads: the first differing byte is the lowest set byte.
-            if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
-                return n + __builtin_ctzll(diff) / 8;
-            }
-            break;
-        }
-        n += 8;
-    }
-    while (n < max && a[n] == b[n]) ++n;
-    return n;
+    return int(CommonForward(a, b, uint64_t(max)));
 }
 
-int MatchFinder::Longest(uint32_t pos, uint32_t limit, int chain, int nice,
-                         uint32_t *distance) const {
+// The candidates of pos in the order they are met: the latest three-byte match, then the
+// four-byte chain for at most `chain` steps. take(length, distance) is told of each one longer
+// than all before it; a match of `nice` bytes ends the walk. Returns the longest length, or 0
+// when the chain alone offered nothing past three bytes.
+template <typename Take>
+int MatchFinder::WalkCandidates(uint32_t pos, uint32_t limit, int chain, int nice,
+                                Take take) const {
     const int max = int(limit - pos < uint32_t(kMaxMatch) ? limit - pos : kMaxMatch);
     if (max < kMinMatch) return 0;
     if (nice > max) nice = max;
@@ -56,7 +47,7 @@ int MatchFinder::Longest(uint32_t pos, uint32_t limit, int chain, int nice,
     const uint32_t near = Latest3(pos, here);
     if (near != kNone) {
         best = MatchLength(here, At(near), max);
-        *distance = pos - near;
+        take(best, pos - near);
         if (best >= nice) return best;
     }
     if (max < 4) return best;
@@ -68,40 +59,24 @@ int MatchFinder::Longest(uint32_t pos, uint32_t limit, int chain, int nice,
         const int len = MatchLength(here, there, max);
         if (len > best) {
             best = len;
-            *distance = pos - cur;
+            take(len, pos - cur);
             if (len >= nice) break;
         }
     }
     return best >= 4 || near != kNone ? best : 0;
 }
 
+int MatchFinder::Longest(uint32_t pos, uint32_t limit, int chain, int nice,
+                         uint32_t *distance) const {
+    return WalkCandidates(pos, limit, chain, nice, [distance](int, uint32_t d) { *distance = d; });
+}
+
 int MatchFinder::All(uint32_t pos, uint32_t limit, int chain, int nice,
                      MatchCandidate *out) const {
-    const int max = int(limit - pos < uint32_t(kMaxMatch) ? limit - pos : kMaxMatch);
-    if (max < kMinMatch) return 0;
-    if (nice > max) nice = max;
-    const uint8_t *here = At(pos);
-    int best = 0;
     int count = 0;
-    const uint32_t near = Latest3(pos, here);
-    if (near != kNone) {
-        best = MatchLength(here, At(near), max);
-        out[count++] = MatchCandidate{uint16_t(best), pos - near};
-        if (best >= nice) return count;
-    }
-    if (max < 4) return count;
-    const uint32_t head = Load32(here);
-    if (best < 3) best = 3;
-    for (uint32_t cur = First4(pos, here); cur != kNone && chain-- > 0; cur = Older(pos, cur)) {
-        const uint8_t *there = At(cur);
-        if (there[best] != here[best] || Load32(there) != head) continue;
-        const int len = MatchLength(here, there, max);
-        if (len > best) {
-            best = len;
-            out[count++] = MatchCandidate{uint16_t(len), pos - cur};
-            if (len >= nice) break;
-        }
-    }
+    WalkCandidates(pos, limit, chain, nice, [out, &count](int length, uint32_t d) {
+        out[count++] = MatchCandidate{uint16_t(length), d};
+    });
     return count;
 }
 

@@ -88,6 +88,8 @@ private:
         return p;
     }
     static int MatchLength(const uint8_t *a, const uint8_t *b, int max);
+    template <typename Take>
+    int WalkCandidates(uint32_t pos, uint32_t limit, int chain, int nice, Take take) const;
 
     std::vector<uint8_t> buffer_;
     size_t fill_ = 0;

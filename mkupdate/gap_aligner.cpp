@@ -18,11 +18,15 @@ constexpr uint32_t kUnreached = UINT32_MAX / 2;
 }  // namespace
 
 std::vector<GapCommand> alignGap(const uint8_t *old, uint64_t oldLength, const uint8_t *neu,
-                                 uint64_t newLength, bool openEnd, const LiteralPrices &prices) {
+                                 uint64_t newLength, bool openEnd, const PatchPrices &prices) {
     if (newLength == 0) {
         if (openEnd || oldLength == 0) return {};
         return {{applier::PatchSkip, oldLength}};
     }
+    // With no more than three bytes on each side, a copy inside would pay a command or two for
+    // at most two bytes: one Replace is the cheapest, or within a few bits of it, and binary
+    // patches are mostly such gaps (a changed byte or two of an address).
+    if (oldLength == newLength && newLength <= 3) return {{applier::PatchReplace, newLength}};
     const size_t m = oldLength, n = newLength, width = n + 1;
     const size_t cells = (m + 1) * width;
     // Per cell: the cost of ending in each kind, and the cheapest of them with its kind. A step of
@@ -48,7 +52,7 @@ std::vector<GapCommand> alignGap(const uint8_t *old, uint64_t oldLength, const u
     // cell of the gap, and which kind wins is close to random.
     auto step = [&](size_t cell, size_t source, int s, uint32_t price, bool allowed) {
         const uint32_t same = cost[source * StepCount + size_t(s)];
-        const uint32_t fresh = cheapest[source] + kCommandPrice;
+        const uint32_t fresh = cheapest[source] + prices.command[kKindOf[s] >> 6];
         const bool keep = same <= fresh;
         cost[cell * StepCount + size_t(s)] = allowed ? (keep ? same : fresh) + price : kUnreached;
         from[cell * StepCount + size_t(s)] = keep ? uint8_t(s) : cheapestKind[source];

@@ -23,6 +23,6 @@ constexpr uint64_t kAlignCells = uint64_t(1) << 8;
 // The commands that turn old[0..oldLength) into new[0..newLength). With `openEnd` (the gap that
 // ends the file) old bytes after the last one used need no Skip and are not covered.
 std::vector<GapCommand> alignGap(const uint8_t *old, uint64_t oldLength, const uint8_t *neu,
-                                 uint64_t newLength, bool openEnd, const LiteralPrices &prices);
+                                 uint64_t newLength, bool openEnd, const PatchPrices &prices);
 
 }  // namespace mkupdate

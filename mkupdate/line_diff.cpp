@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lh5/common_run.h"
+
 namespace mkupdate {
 namespace {
+
+// A NUL byte near the start: not text, and its "lines" are no units of editing.
+bool looksBinary(std::span<const uint8_t> data) {
+    return !data.empty() && std::memchr(data.data(), 0, std::min<size_t>(data.size(), 8192)) != nullptr;
+}
 
 // Appends a run, joining it to the last one when it goes on where that one ends.
 void appendRun(std::vector<Match> &runs, Match m) {
@@ -22,6 +29,7 @@ struct Line {
     uint64_t hash;
 };
 
+// A line's hash, taken eight bytes a step.
 uint64_t hashBytes(const uint8_t *p, uint64_t n) {
     uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
     for (; n >= 8; p += 8, n -= 8) {
@@ -96,12 +104,13 @@ private:
         // open-addressed table keyed by line hash (a node-based map costs more than the diff).
         struct Seen {
             uint64_t hash;
-            uint32_t inOld, inNew;
-            size_t oldAt;
+            uint32_t oldAt;          // files of at most kLineDiffLimit bytes: fewer lines than 2^32
+            uint16_t inOld, inNew;   // 0, 1 or 2 for "more than once"
         };
         size_t slots = 16;
         while (slots < 2 * ((a1 - a0) + (b1 - b0))) slots *= 2;
         std::vector<Seen> table(slots, Seen{0, 0, 0, 0});
+        auto countUp = [](uint16_t &n) { n = n < 2 ? uint16_t(n + 1) : n; };
         auto slotOf = [&](uint64_t h) -> Seen & {
             for (size_t k = (h * 0x9E3779B97F4A7C15ULL) >> 20 & (slots - 1);; k = (k + 1) & (slots - 1)) {
                 Seen &s = table[k];
@@ -113,10 +122,10 @@ private:
         };
         for (size_t i = a0; i < a1; ++i) {
             Seen &s = slotOf(a_[i].hash);
-            ++s.inOld;
-            s.oldAt = i;
+            countUp(s.inOld);
+            s.oldAt = uint32_t(i);
         }
-        for (size_t j = b0; j < b1; ++j) ++slotOf(b_[j].hash).inNew;
+        for (size_t j = b0; j < b1; ++j) countUp(slotOf(b_[j].hash).inNew);
         std::vector<std::pair<size_t, size_t>> unique;  // old line, new line
         for (size_t j = b0; j < b1; ++j) {
             const Seen &s = slotOf(b_[j].hash);
@@ -161,16 +170,14 @@ private:
 
 std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData) {
     if (oldData.size() > kLineDiffLimit || newData.size() > kLineDiffLimit) return {};
+    if (looksBinary(oldData) || looksBinary(newData)) return {};
     // The equal lines at both ends are found by comparing bytes, so that only the middle, where
     // the edits are, is split into lines and counted.
     const uint64_t limit = std::min(oldData.size(), newData.size());
-    uint64_t prefix = 0;
-    while (prefix < limit && oldData[prefix] == newData[prefix]) ++prefix;
+    uint64_t prefix = lh5::CommonForward(oldData.data(), newData.data(), limit);
     if (prefix == oldData.size() && prefix == newData.size()) return {{0, 0, prefix}};
     while (prefix > 0 && newData[prefix - 1] != '\n') --prefix;
-    uint64_t suffix = 0;
-    while (suffix < limit - prefix && oldData[oldData.size() - 1 - suffix] == newData[newData.size() - 1 - suffix])
-        ++suffix;
+    uint64_t suffix = lh5::CommonBackward(oldData.data() + oldData.size(), newData.data() + newData.size(), limit - prefix);
     while (suffix > 0 && newData[newData.size() - suffix - 1] != '\n') --suffix;
     const std::span<const uint8_t> oldMiddle = oldData.subspan(prefix, oldData.size() - prefix - suffix);
     const std::span<const uint8_t> newMiddle = newData.subspan(prefix, newData.size() - prefix - suffix);

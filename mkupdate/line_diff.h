@@ -18,6 +18,7 @@ namespace mkupdate {
 constexpr uint64_t kLineDiffLimit = uint64_t(32) << 20;
 
 // The runs, rising in both files and not overlapping; each covers whole lines, verified equal.
+// None for binary files (a NUL byte in the first 8 KiB of either).
 std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData);
 
 }  // namespace mkupdate

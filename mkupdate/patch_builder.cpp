@@ -13,6 +13,7 @@
 #include <queue>
 
 #include "applier/patch_command.h"
+#include "lh5/common_run.h"
 #include "mkupdate/gap_aligner.h"
 #include "mkupdate/line_diff.h"
 
@@ -25,6 +26,10 @@ constexpr unsigned kCoarseWidth = 16;  // anchor width over whole files
 constexpr unsigned kFineWidth = 8;     // anchor width inside gaps
 constexpr uint64_t kFineGapLimit = uint64_t(1) << 22;
 constexpr uint64_t kMaxSamples = uint64_t(1) << 23;  // bounds the index's memory
+// Percent of the new file's middle in equal lines above which the byte anchors are not looked
+// up over the whole file (they add 0.3% on the gcc tree there, at a quarter of the build time);
+// the gaps between the lines still get the finer look.
+constexpr uint64_t kLinesEnough = 95;
 
 using applier::kPatchMaxLength;
 constexpr uint8_t KindSkip = applier::PatchSkip, KindCopy = applier::PatchCopy,
@@ -35,19 +40,6 @@ struct Range {
     uint64_t end;
     uint64_t size() const { return end - begin; }
 };
-
-uint64_t commonForward(const uint8_t *a, const uint8_t *b, uint64_t limit) {
-    uint64_t n = 0;
-    while (n + 8 <= limit) {
-        uint64_t x, y;
-        std::memcpy(&x, a + n, 8);
-        std::memcpy(&y, b + n, 8);
-        if (x != y) return n + static_cast<uint64_t>(__builtin_ctzll(x ^ y) / 8);
-        n += 8;
-    }
-    while (n < limit && a[n] == b[n]) ++n;
-    return n;
-}
 
 uint64_t powerOf(uint64_t base, unsigned exponent) {
     uint64_t r = 1;
@@ -69,7 +61,7 @@ public:
         if (range.size() < width) return;
         uint64_t samples = (range.size() - width) / step + 1;
         unsigned bits = 4;
-        while ((uint64_t(1) << bits) < samples * 2 && bits < 30) ++bits;
+        while ((uint64_t(1) << bits) < samples && bits < 30) ++bits;
         shift_ = 64 - bits;
         head_.assign(size_t(1) << bits, 0);
         next_.assign(samples, 0);
@@ -123,7 +115,7 @@ public:
             auto consider = [&](uint64_t p, bool verified) {
                 if (p + width_ > oldRange_.end) return;
                 if (!verified && std::memcmp(old_ + p, new_ + i, width_) != 0) return;
-                uint64_t forward = commonForward(old_ + p, new_ + i,
+                uint64_t forward = lh5::CommonForward(old_ + p, new_ + i,
                                                  std::min(oldRange_.end - p, newRange_.end - i));
                 if (forward < width_) return;
                 uint64_t back = 0;
@@ -271,7 +263,7 @@ void writePairedGap(PatchWriter &w, const uint8_t *old, const uint8_t *neu, uint
             ++k;
             continue;
         }
-        uint64_t same = commonForward(old + k, neu + k, length - k);
+        uint64_t same = lh5::CommonForward(old + k, neu + k, length - k);
         if (same >= kWorthCopying) {
             w.command(KindReplace, k - replaceStart, neu + replaceStart);
             w.command(KindCopy, same, nullptr);
@@ -299,20 +291,25 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
     // The bytes both files begin and end with are runs of their own; the anchors look only at
     // what lies between, where the edits are.
     const uint64_t shorter = std::min(oldData.size(), newData.size());
-    const uint64_t prefix = commonForward(oldData.data(), newData.data(), shorter);
-    uint64_t suffix = 0;
-    while (suffix < shorter - prefix &&
-           oldData[oldData.size() - 1 - suffix] == newData[newData.size() - 1 - suffix])
-        ++suffix;
+    const uint64_t prefix = lh5::CommonForward(oldData.data(), newData.data(), shorter);
+    const uint64_t suffix =
+        lh5::CommonBackward(oldData.data() + oldData.size(), newData.data() + newData.size(), shorter - prefix);
     Range oldMiddle{prefix, oldData.size() - suffix}, newMiddle{prefix, newData.size() - suffix};
     std::vector<Match> candidates;
     if (prefix) candidates.push_back({0, 0, prefix});
     if (suffix) candidates.push_back({newMiddle.end, oldMiddle.end, suffix});
-    for (const Match &m : lineRuns(oldData, newData))
-        if (std::optional<Match> inside = clipped(m, oldMiddle, newMiddle)) candidates.push_back(*inside);
+    uint64_t inLines = 0;
+    for (const Match &m : lineRuns(oldData, newData)) {
+        if (std::optional<Match> inside = clipped(m, oldMiddle, newMiddle)) {
+            candidates.push_back(*inside);
+            inLines += inside->length;
+        }
+    }
     uint64_t step = std::max<uint64_t>(1, (oldMiddle.size() + kMaxSamples - 1) / kMaxSamples);
     std::vector<Match> coarse =
-        chainIn(oldData, newData, oldMiddle, newMiddle, kCoarseWidth, step, std::move(candidates));
+        inLines * 100 >= newMiddle.size() * kLinesEnough
+            ? heaviestChain(std::move(candidates))
+            : chainIn(oldData, newData, oldMiddle, newMiddle, kCoarseWidth, step, std::move(candidates));
 
     // A finer look between the chained runs finds short shared pieces (an edited line keeps
     // most of its words). Gaps small enough for the byte alignment are left to it: it sees the
@@ -341,7 +338,7 @@ std::vector<uint8_t> encodePatch(std::span<const uint8_t> oldData,
                                  const std::vector<Match> &chain) {
     std::vector<uint8_t> out;
     PatchWriter w(out);
-    const LiteralPrices prices(newData);
+    const PatchPrices prices(newData);
     uint64_t newAt = 0, oldAt = 0;
     // Old bytes after the last run are never read, so the gap that ends the file needs no Skip.
     auto gap = [&](uint64_t newEnd, uint64_t oldEnd, bool openEnd) {

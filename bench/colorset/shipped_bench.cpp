@@ -4,7 +4,6 @@
 //
 //   shipped_colorset_bench [LIBDIR]   (LIBDIR: prismel.so with colorset.hrc and hrc/ beside it;
 //                                      default the build's lib/)
-#include <dlfcn.h>
 #include <time.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/colorset/plugin_exports.h"
 #include "prismel/colorset/color_set.h"
 #include "prismel/host.h"
 
@@ -47,14 +47,8 @@ struct Host {
 int control(void* handle, int command, void* param) {
   auto* host = static_cast<Host*>(handle);
   switch (command) {
-    case CmdGetLine: {
-      auto* request = static_cast<LineRequest*>(param);
-      if (request->lineNumber < 0 || static_cast<size_t>(request->lineNumber) >= host->lines.size()) return 0;
-      const std::string& line = host->lines[static_cast<size_t>(request->lineNumber)];
-      request->text = line.data();
-      request->length = static_cast<HostWord>(line.size());
-      return 1;
-    }
+    case CmdGetLine:
+      return benchcolorset::answerLine(host->lines, param);
     case CmdGetView:
       *static_cast<EditorView*>(param) = host->view;
       return 1;
@@ -92,18 +86,8 @@ int main(int argc, char** argv) {
   }
 
   const std::string module = dir + "/prismel.so";
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    std::fprintf(stderr, "shipped_colorset_bench: cannot load %s: %s\n", module.c_str(), dlerror());
-    return 1;
-  }
-  auto setStartupInfo = reinterpret_cast<SetStartupInfoFn>(dlsym(handle, "SetStartupInfo"));
-  auto processEditorEvent = reinterpret_cast<ProcessEditorEventFn>(dlsym(handle, "ProcessEditorEvent"));
-  auto exitKestrel = reinterpret_cast<ExitKESTRELFn>(dlsym(handle, "ExitKESTREL"));
-  if (!setStartupInfo || !processEditorEvent || !exitKestrel) {
-    std::fprintf(stderr, "shipped_colorset_bench: %s lacks the plug-in exports\n", module.c_str());
-    return 1;
-  }
+  benchcolorset::PluginExports plugin;
+  if (!benchcolorset::loadPluginExports(module, "shipped_colorset_bench", &plugin)) return 1;
   Host host;
   host.lines = cFile();
   host.view.fileName = "ring.c";
@@ -118,15 +102,15 @@ int main(int argc, char** argv) {
   for (int round = 0; round < Rounds; ++round) {
     host.colorRequests = 0;
     const double t0 = nowMs();
-    setStartupInfo(&info);
+    plugin.setStartupInfo(&info);
     host.view.editorId = round + 1;
-    const int painted = processEditorEvent(&host, 2, nullptr);
+    const int painted = plugin.processEditorEvent(&host, 2, nullptr);
     firstPaintMs = std::min(firstPaintMs, nowMs() - t0);
     if (!painted || host.colorRequests == 0) {
       std::fprintf(stderr, "shipped_colorset_bench: the C file was not painted\n");
       return 1;
     }
-    exitKestrel();
+    plugin.exitKestrel();
   }
   std::printf("shipped colour set %s: %d types\n", main.c_str(), types);
   std::printf("best of %d rounds, wall-clock time\n", Rounds);

@@ -114,7 +114,7 @@ std::vector<Case> cases() {
        [](CaseWriter& w, double s) { w.lines("\"\\", 4000, scaled(10 * MB, s)); }},
       {"C: #include < without >", "include.c",
        [](CaseWriter& w, double s) { w.lines("#include <", 4000, scaled(2 * MB, s)); }},
-      {"Makefile: 255 nested $( per line", "deep.mk",
+      {"Makefile: 2,000 $( per line", "deep.mk",
        [](CaseWriter& w, double s) { w.lines("$(", 4000, scaled(4 * MB, s)); }},
       {"shell: words of 4,000 letters", "words.sh",
        [](CaseWriter& w, double s) { w.lines("a", 4000, scaled(2 * MB, s)); }},
@@ -333,8 +333,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%-38s %8s %8s %8s %8s %9s %9s %9s  %s\n", "case", "size MB", "cat s", "MB/s", "peak MB",
-              "grown/MB", "jump ms", "worst ms", "goals");
+  std::printf("%-38s %8s %8s %8s %8s %9s %9s %9s %9s  %s\n", "case", "size MB", "cat s", "MB/s",
+              "peak MB", "grown/MB", "jump ms", "worst ms", "jump MB", "goals");
   int missed = 0;
   for (const Case& c : cases()) {
     if (!only.empty() && std::string(c.name).find(only) == std::string::npos) continue;
@@ -366,9 +366,9 @@ int main(int argc, char** argv) {
     else if (jump.worstMs >= 5) goals += " jump";
     if (goals.empty()) goals = " met";
     else ++missed;
-    std::printf("%-38s %8.1f %8.3f %8.1f %8.1f %9.1f %9.2f %9.2f %s\n", c.name, sizeMB, cat.seconds,
-                cat.ok ? sizeMB / cat.seconds : 0.0, cat.peakMB, sizeMB > 0 ? grownMB / sizeMB : 0.0,
-                jump.ms, jump.worstMs, goals.c_str());
+    std::printf("%-38s %8.1f %8.3f %8.1f %8.1f %9.1f %9.2f %9.2f %9.1f %s\n", c.name, sizeMB,
+                cat.seconds, cat.ok ? sizeMB / cat.seconds : 0.0, cat.peakMB,
+                sizeMB > 0 ? grownMB / sizeMB : 0.0, jump.ms, jump.worstMs, jump.pluginMB, goals.c_str());
     std::fflush(stdout);
     std::remove(file.c_str());
   }

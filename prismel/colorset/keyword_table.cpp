@@ -151,8 +151,20 @@ void sortAndIndex(KeywordTable* table, int32_t matchCase) {
                        ++table->sortComparisons;
                        return compareEntries(y, x, matchCase) > 0;
                      });
-  } else if (n > 1) {
+  } else if (n > 1 && n <= MaxBubbleSortEntries) {
     bubblePasses(table, matchCase);
+  } else if (n > 1) {
+    // Too large for the passes: the order of the plain comparison with a text placed after every
+    // text it begins, on the bytes as written. It differs from the passes only for words that are
+    // prefixes of each other when case is ignored, and still puts the longest of a family first.
+    std::stable_sort(table->entries, table->entries + n,
+                     [table](const KeywordEntry& x, const KeywordEntry& y) {
+                       ++table->sortComparisons;
+                       const int common = x.length < y.length ? x.length : y.length;
+                       const int d = std::memcmp(x.text, y.text, static_cast<size_t>(common));
+                       if (d != 0) return d < 0;
+                       return x.length > y.length;
+                     });
   }
   for (int b = 0; b < 256; ++b) {
     table->firstIndex[b] = -1;

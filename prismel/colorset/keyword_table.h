@@ -54,7 +54,11 @@ class KeywordTable {
 // left alone. Where the sort's relation is a strict weak order (always without case; with case,
 // unless two words are prefixes of each other only when case is ignored, like "If" and "iff") a
 // stable sort with the same relation gives the bubble sort's order in n log n comparisons;
-// otherwise the bubble sort's passes run as they are.
+// otherwise the bubble sort's passes run as they are, up to MaxBubbleSortEntries entries. A larger
+// table of that kind is sorted by the plain order on the bytes as written with a text after every
+// text it begins, which differs from the passes only among words that begin each other when case
+// is ignored.
+constexpr int MaxBubbleSortEntries = 2048;
 void sortAndIndex(KeywordTable* table, int32_t matchCase);
 
 }  // namespace prismel

@@ -254,21 +254,55 @@ int searchRepeats(Regexp& re) {
   return flags;
 }
 
-int literalText(Regexp& re, std::string* text, int* groupOne) {
+int literalText(Regexp& re, std::string* text, int* groupOne, int* orLineEnd) {
   if (!re.isValid() || !re.root || re.root->kind != NodeGroup || re.ignoreCase) return 0;
   const RegexpNode* n = re.root->value.node;
   *groupOne = 0;
+  *orLineEnd = 0;
+  text->clear();
+  // c|$: the alternative's item, then "$" as the last alternative and nothing after it.
+  if (n && n->kind == NodeAlternative && n->value.node && n->value.node->kind == NodeElement &&
+      n->value.node->value.code >= 0 && n->value.node->value.code <= 255 && n->next &&
+      n->next->kind == NodeElement && n->next->value.code == ElementTextEnd && !n->next->next) {
+    if (re.groupCount != 1) return 0;
+    *text += static_cast<char>(n->value.node->value.code);
+    *orLineEnd = 1;
+    return 1;
+  }
   if (n && n->kind == NodeGroup && !n->next && n->number == 1) {
     *groupOne = 1;
     n = n->value.node;
   }
   if (re.groupCount != 1 + *groupOne) return 0;
-  text->clear();
   for (; n; n = n->next) {
     if (n->kind != NodeElement || n->value.code < 0 || n->value.code > 255) return 0;
     *text += static_cast<char>(n->value.code);
   }
   return text->empty() ? 0 : 1;
+}
+
+static bool singleItemBytes(const RegexpNode* n, bool ignoreCase, ByteSet* out);
+
+// n is "*" or "+" (greedy or lazy) of one single byte item, whose bytes go to *run, and what
+// follows it (n's list, then rests[levels - 1] .. rests[0], the rests of the lists it stands in)
+// must begin with a byte of *need: 1 then. 0 when n is no such repetition or what follows may
+// match without a byte.
+static int repetitionThenRest(const RegexpNode* n, const RegexpNode* const* rests, int levels,
+                              bool ignoreCase, ByteSet* run, ByteSet* need) {
+  if (!n) return 0;
+  if (n->kind != NodeStar && n->kind != NodePlus && n->kind != NodeLazyStar &&
+      n->kind != NodeLazyPlus)
+    return 0;
+  const RegexpNode* operand = n->value.node;
+  if (!operand || operand->next || !singleItemBytes(operand, ignoreCase, run)) return 0;
+  need->clear();
+  First rest = sequenceFirst(n->next, ignoreCase, 1);
+  need->unite(rest.set);
+  for (int i = levels - 1; i >= 0 && rest.nullable; --i) {
+    rest = sequenceFirst(rests[i], ignoreCase, 1);
+    need->unite(rest.set);
+  }
+  return rest.nullable ? 0 : 1;
 }
 
 int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
@@ -286,27 +320,7 @@ int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
     rests[levels++] = n->next;
     n = n->value.node;
   }
-  if (!n) return 0;
-  if (n->kind != NodeStar && n->kind != NodePlus && n->kind != NodeLazyStar &&
-      n->kind != NodeLazyPlus)
-    return 0;
-  const RegexpNode* operand = n->value.node;
-  if (!operand || operand->next) return 0;
-  if (operand->kind == NodeElement) {
-    if (!elementBytes(operand->value.code, ignoreCase, skip)) return 0;
-  } else if (operand->kind == NodeClass || operand->kind == NodeNotClass) {
-    if (!classBytes(operand, skip)) return 0;
-  } else {
-    return 0;
-  }
-  need->clear();
-  First rest = sequenceFirst(n->next, ignoreCase, 1);
-  need->unite(rest.set);
-  for (int i = levels - 1; i >= 0 && rest.nullable; --i) {
-    rest = sequenceFirst(rests[i], ignoreCase, 1);
-    need->unite(rest.set);
-  }
-  if (rest.nullable) return 0;
+  if (!repetitionThenRest(n, rests, levels, ignoreCase, skip, need)) return 0;
   for (int i = 0; i < 4; ++i)
     if (need->bits[i] & skip->bits[i]) return 0;
   return 1;
@@ -387,6 +401,20 @@ static bool plainStart(const RegexpNode* n, bool ignoreCase, ByteSet* bytes, boo
   return true;
 }
 
+// Whether matching the list from n can write nothing to the record: no group, no mark.
+static bool writesNothing(const RegexpNode* n, int depth) {
+  if (depth > MaxAnalysisDepth) return false;
+  for (; n; n = n->next) {
+    if (n->kind == NodeGroup) return false;
+    if (n->kind == NodeElement &&
+        (n->value.code == ElementMarkStart || n->value.code == ElementMarkEnd))
+      return false;
+    const bool hasOperand = (n->kind >= 0x1001 && n->kind <= 0x1FFF);
+    if (hasOperand && !writesNothing(n->value.node, depth + 1)) return false;
+  }
+  return true;
+}
+
 int searchStartBytes(Regexp& re, ByteSet* out, int* atEnd) {
   if (!re.isValid() || !re.root) return 0;
   // Groups write their slots only when they succeed, and a repetition that must match once fails
@@ -401,6 +429,9 @@ int searchStartBytes(Regexp& re, ByteSet* out, int* atEnd) {
       break;
     }
   }
+  // A look-around whose operand records nothing (no group, no mark) leaves no trace when the
+  // attempt then fails: what follows it decides, at the same position.
+  while (n && passesOver(n) && n->kind != NodeElement && writesNothing(n->value.node, 0)) n = n->next;
   if (!n) return 0;
   const bool ignoreCase = re.ignoreCase != 0;
   out->clear();
@@ -414,6 +445,46 @@ int searchStartBytes(Regexp& re, ByteSet* out, int* atEnd) {
     return 0;
   }
   *atEnd = end ? 1 : 0;
+  return 1;
+}
+
+int prefixThenRun(Regexp& re, int* offset, ByteSet* run, ByteSet* need) {
+  if (!re.isValid() || !re.root || re.root->kind != NodeGroup) return 0;
+  const bool ignoreCase = re.ignoreCase != 0;
+  const RegexpNode* rests[MaxAnalysisDepth];
+  int levels = 0;
+  int fixed = 0;
+  ByteSet item;
+  const RegexpNode* n = re.root->value.node;
+  for (int guard = 0; guard < 4 * MaxAnalysisDepth; ++guard) {
+    if (!n) {
+      if (levels == 0) return 0;
+      n = rests[--levels];
+      continue;
+    }
+    if (n->kind == NodeElement && zeroWidthElement(n->value.code)) {
+      n = n->next;
+      continue;
+    }
+    if (passesOver(n)) {
+      n = n->next;
+      continue;
+    }
+    if (singleItemBytes(n, ignoreCase, &item)) {
+      ++fixed;
+      n = n->next;
+      continue;
+    }
+    if (n->kind == NodeGroup) {
+      if (levels >= MaxAnalysisDepth) return 0;
+      rests[levels++] = n->next;
+      n = n->value.node;
+      continue;
+    }
+    break;
+  }
+  if (!repetitionThenRest(n, rests, levels, ignoreCase, run, need)) return 0;
+  *offset = fixed;
   return 1;
 }
 

@@ -43,6 +43,14 @@ void anchoredStartBytes(Regexp& re, ByteSet* out);
 // cannot start with a byte of X, so the repetition can only end where X ends.
 int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need);
 
+// For a pattern tried at a position only that begins with items of one byte each (characters,
+// classes, groups of them; zero-width elements and look-arounds pass), *offset of them, and then
+// a repetition of a single byte class *run, as in /\b(match)\M\s[^=]*:/: when the result is 1, a
+// match at a column needs, from column + *offset on, a byte of *need at or before the end of the
+// run of *run bytes there (the repetition stops somewhere in that run, and what follows it must
+// begin with a byte of *need).
+int prefixThenRun(Regexp& re, int* offset, ByteSet* run, ByteSet* need);
+
 // For a pattern tried at a position only whose match must begin with one byte of a plain item
 // (a character or class, not repeated, reached through groups and zero-width elements): when the
 // result is 1, a match at a column needs, from column + 1 on and past any bytes of *skip, a byte
@@ -62,8 +70,9 @@ int searchRepeats(Regexp& re);
 
 // For a forward search: 1 when the pattern is a plain text (no option "i"), on its own or as
 // group 1 (*groupOne = 1), so that a search finds its first occurrence and the record holds
-// nothing else. *text receives it.
-int literalText(Regexp& re, std::string* text, int* groupOne);
+// nothing else; or one character or the end of the text, as /"|$/ (*orLineEnd = 1): its first
+// occurrence, else the empty match at the end. *text receives the text.
+int literalText(Regexp& re, std::string* text, int* groupOne, int* orLineEnd);
 
 // For a forward search: when the result is 1, an attempt at a position whose byte is not in *out
 // fails without writing anything to the match record, so a search may begin at the first position

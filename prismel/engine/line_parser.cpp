@@ -23,7 +23,7 @@ LineParser::LineParser()
       index(nullptr), indexes(nullptr), finger(nullptr), linkCounter(nullptr), indexedLinkCount(0) {
   workRule = nullptr;
   lineWorkNoted = 0;
-  lineWork.limit = lineWorkBudget(0);
+  lineWork.limit = lineWorkBudget(0, workScale);
   initBlockState(&root);
   root.firstLine = 0;
   root.lastLine = RootLastLine;
@@ -196,7 +196,7 @@ void LineParser::startLineWork(int nextLength) {
     r.busiestLimit = lineWork.limit;
   }
   lineWork.spent = 0;
-  lineWork.limit = lineWorkBudget(nextLength);
+  lineWork.limit = lineWorkBudget(nextLength, workScale);
   lineWorkNoted = 0;
 }
 

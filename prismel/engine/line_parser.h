@@ -37,8 +37,12 @@ constexpr int MaxBlockDepth = 256;
 // Real code spends a small share of it (see bench/colorset/README.md).
 constexpr int64_t LineWorkBase = 1 << 18;
 constexpr int64_t LineWorkPerByte = 64;
-inline int64_t lineWorkBudget(int lineLength) {
-  return LineWorkBase + LineWorkPerByte * (lineLength > 0 ? lineLength : 0);
+struct LineWorkScale {
+  int64_t base = LineWorkBase;
+  int64_t perByte = LineWorkPerByte;
+};
+inline int64_t lineWorkBudget(int lineLength, const LineWorkScale& scale = LineWorkScale{}) {
+  return scale.base + scale.perByte * (lineLength > 0 ? lineLength : 0);
 }
 
 // What the parses of one parser spent, for the tools that check a colour set against texts.
@@ -116,9 +120,11 @@ class LineParser {
   // Adds the region of a keyword found at column `at` and moves column to its last byte.
   void colourKeyword(int at, int length, int32_t keywordColor);
 
-  // The work of the line being parsed, and the record over all lines parsed so far.
+  // The work of the line being parsed, and the record over all lines parsed so far. The scale
+  // stays at its defaults in the plug-in; the fuzz target makes it small to try many lines.
   MatchWork lineWork;
   LineWorkRecord workRecord;
+  LineWorkScale workScale;
 
   // 1 (default): rules are looked up through a per-scheme index by the byte at the column; 0: the
   // rule list is walked in full at every column. Both give the same regions and blocks.

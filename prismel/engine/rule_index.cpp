@@ -124,6 +124,15 @@ StartNeeds startNeeds(const Regexp& re) {
   return needs;
 }
 
+// Whether the test after the first byte already scans the run that prefixThenRun found (one byte
+// before it): then the second test adds nothing but its cost.
+bool sameRunAfterFirstByte(const RuleIndex::Candidate& candidate, int offset, const ByteSet& run) {
+  if (!candidate.skipAfter || offset != 1) return false;
+  for (int i = 0; i < 4; ++i)
+    if (candidate.skipAfter->bits[i] != run.bits[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 static constexpr std::array<uint8_t, 256> makeLeftClasses() {
@@ -192,7 +201,8 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0), hiddenInert(0) {
     matchable.push_back(rule);
     sets.push_back(s);
     needs.push_back(startNeeds(*rule->start));
-    Candidate candidate{rule, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    Candidate candidate{rule,    nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, 0,       nullptr, nullptr};
     ByteSet skip, need;
     if (afterFirstByte(*rule->start, &skip, &need)) {
       filterSets.push_back(skip);
@@ -209,6 +219,19 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0), hiddenInert(0) {
       candidate.need = &filterSets.back();
       runMemos.emplace_back();
       candidate.skipRun = &runMemos.back();
+    } else if (int offset = 0; prefixThenRun(*rule->start, &offset, &skip, &need) &&
+                               !sameRunAfterFirstByte(candidate, offset, skip)) {
+      filterSets.push_back(skip);
+      candidate.run = &filterSets.back();
+      ByteSet notNeed = need;
+      for (uint64_t& word : notNeed.bits) word = ~word;
+      filterSets.push_back(notNeed);
+      candidate.notNeed = &filterSets.back();
+      candidate.runOffset = offset;
+      runMemos.emplace_back();
+      candidate.runEnd = &runMemos.back();
+      runMemos.emplace_back();
+      candidate.needAt = &runMemos.back();
     }
     rules.push_back(candidate);
     return 0;
@@ -245,9 +268,6 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0), hiddenInert(0) {
         if (noKeyword) q |= QuietVisible;
       }
       quiet[prev][b] = q;
-      for (int k = 0; k < 2; ++k)
-        quietStep[k][prev * 256 + b] =
-            (q & (k + 1)) ? static_cast<uint8_t>(0x80 | leftClass(c)) : static_cast<uint8_t>(0);
     }
   }
 

@@ -71,10 +71,6 @@ class RuleIndex {
   // lines above the window (keywords are not looked up there).
   enum { QuietVisible = 1, QuietHidden = 2 };
   uint8_t quiet[4][256];
-  // The same as a step table for the walk over quiet columns: quietStep[QuietHidden - 1]
-  // [prev * 256 + b] is 0 where the column is not quiet, else 0x80 | leftClass(b), the next
-  // column's prev. One look-up per byte.
-  uint8_t quietStep[2][4 * 256];
   // 1 when no column of a line above the window can do anything (no rule can start anywhere):
   // such lines of the scheme need no walk at all.
   int hiddenInert;
@@ -102,8 +98,8 @@ class RuleIndex {
   };
 
   // A rule to try, and the tests that the column must pass first: when its start pattern begins
-  // with a repeated class (see skipThenNeed), and what must stand after the column's byte (see
-  // afterFirstByte).
+  // with a repeated class (see skipThenNeed), or with a few single bytes and then one (see
+  // prefixThenRun), and what must stand after the column's byte (see afterFirstByte).
   struct Candidate {
     const SchemeRule* rule;
     const ByteSet* skip;  // null: no test
@@ -112,12 +108,26 @@ class RuleIndex {
     const ByteSet* needAfter;
     RunMemo* skipRun;       // memos of the two scans (owned by the index)
     RunMemo* skipAfterRun;
+    // See prefixThenRun (used where skipThenNeed gives no test): null, or the run's bytes, the
+    // bytes that are not in need, the offset of the run, and memos of the two scans.
+    const ByteSet* run;
+    const ByteSet* notNeed;
+    int runOffset;
+    RunMemo* runEnd;
+    RunMemo* needAt;
     // 0 when the tests rule the rule out at column of text; line is the parser's serial number
     // of the line held in text (never 0).
     bool mayMatch(const char* text, int column, int length, uint64_t line) const {
       if (needAfter) {
         const int c = skipAfterRun->endOf(*skipAfter, text, column + 1, length, line);
         if (c >= length || !needAfter->has(static_cast<unsigned char>(text[c]))) return false;
+      }
+      if (run) {
+        const int p = column + runOffset;
+        if (p > length) return false;
+        const int e = runEnd->endOf(*run, text, p, length, line);
+        const int q = needAt->endOf(*notNeed, text, p, length, line);
+        if (q > e || q >= length) return false;
       }
       if (!skip) return true;
       const int c = skipRun->endOf(*skip, text, column, length, line);
@@ -158,6 +168,7 @@ struct EndBytes {
   int repeats;     // searchRepeats
   std::string literal;  // literalText, empty when the pattern is not plain text
   int literalGroup;     // 1: group 1 spans the literal too
+  int literalOrEnd;     // 1: or the empty match at the line's end
 };
 
 // What a parser has worked out about the schemes and end patterns it met.

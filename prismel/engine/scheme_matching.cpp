@@ -107,7 +107,7 @@ int LineParser::searchEnd(Regexp* end, int from) {
     e.atEnd = 0;
     e.usable = searchStartBytes(*end, &e.bytes, &e.atEnd);
     e.repeats = searchRepeats(*end);
-    if (!literalText(*end, &e.literal, &e.literalGroup)) e.literal.clear();
+    if (!literalText(*end, &e.literal, &e.literalGroup, &e.literalOrEnd)) e.literal.clear();
     e.only = -1;
     for (unsigned b = 0; b < 256 && e.usable; ++b)
       if (e.bytes.has(b)) e.only = e.only == -1 ? static_cast<int>(b) : -2;
@@ -128,10 +128,14 @@ int LineParser::searchEnd(Regexp* end, int from) {
   if (!info.literal.empty()) {
     // Plain text: its first occurrence, and the record the matcher's search leaves.
     found = findLiteral(info.literal, text, pos, lineLength, &pos);
+    int stop = pos + static_cast<int>(info.literal.size());
+    if (!found && info.literalOrEnd) {
+      found = 1;
+      pos = stop = lineLength;
+    }
     for (int i = 0; i < 16; ++i) match.starts[i] = match.ends[i] = -1;
     match.count = end->groupCount;
     if (found) {
-      const int stop = pos + static_cast<int>(info.literal.size());
       for (int i = 0; i <= info.literalGroup; ++i) {
         match.starts[i] = static_cast<int16_t>(pos);
         match.ends[i] = static_cast<int16_t>(stop);
@@ -225,25 +229,21 @@ int LineParser::matchLine(int limit) {
     column = limit;
     return 0;
   }
-  const uint8_t* quietStep =
-      quietIndex ? quietIndex->quietStep[visible ? RuleIndex::QuietVisible - 1
-                                                 : RuleIndex::QuietHidden - 1]
-                 : nullptr;
+  const uint8_t quietBit = visible ? RuleIndex::QuietVisible : RuleIndex::QuietHidden;
   while (column < limit) {
     // A line whose budget is spent keeps the colours it has from here on.
     if (lineWorkSpent()) {
       column = limit;
       return 0;
     }
-    if (quietStep) {
-      // Step over columns where the walk below would try nothing that can match.
+    if (quietIndex) {
+      // Step over columns where the walk below would try nothing that can match. The class of
+      // each byte comes from its own table, so no look-up waits for the one before.
       const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
       int c = column;
       unsigned prev = c > 0 ? RuleIndex::leftClass(t[c - 1]) : 0;
-      while (c < limit) {
-        const unsigned step = quietStep[(prev << 8) | t[c]];
-        if (!step) break;
-        prev = step & 3;
+      while (c < limit && (quietIndex->quiet[prev][t[c]] & quietBit)) {
+        prev = RuleIndex::leftClass(t[c]);
         ++c;
       }
       column = c;

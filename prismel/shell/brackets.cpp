@@ -26,15 +26,6 @@ Bracket bracketAt(const char* text, int length, int column) {
   return {-1, 0};
 }
 
-void paintColumn(int line, int column, int attribute) {
-  ColorRequest request = {};
-  request.lineNumber = line;
-  request.startColumn = column;
-  request.endColumn = column;
-  request.attribute = attribute;
-  hostControl(CmdAddColor, &request);
-}
-
 // The partner of an opening bracket: the lines from the cursor line to the window's height below.
 void searchForward(const PluginState& state, const EditorEntry& entry, char open, char close, int attribute) {
   int depth = 1;
@@ -47,7 +38,7 @@ void searchForward(const PluginState& state, const EditorEntry& entry, char open
       if (text[c] == close) --depth;
       else if (text[c] == open) ++depth;
       if (depth == 0) {
-        paintColumn(static_cast<int>(l), c, attribute);
+        addHostColor(static_cast<int>(l), c, c, attribute);
         return;
       }
     }
@@ -66,7 +57,7 @@ void searchBackward(const PluginState& state, const EditorEntry& entry, char ope
       if (text[c] == close) ++depth;
       else if (text[c] == open) --depth;
       if (depth == 0) {
-        paintColumn(l, c, attribute);
+        addHostColor(l, c, c, attribute);
         return;
       }
     }
@@ -90,7 +81,7 @@ void paintBrackets(PluginState& state, const EditorEntry& entry) {
   }
   if (settings.brcolor == 0 || !(settings.brtype & (1 << found.pair))) return;
   const int attribute = attributeOver(settings.brcolor, defaultAttribute(settings.color));
-  paintColumn(state.cursorLine, state.cursorColumn, attribute);
+  addHostColor(state.cursorLine, state.cursorColumn, state.cursorColumn, attribute);
   const char open = BracketPairs[2 * found.pair], close = BracketPairs[2 * found.pair + 1];
   if (found.opening)
     searchForward(state, entry, open, close, attribute);

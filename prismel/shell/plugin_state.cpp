@@ -34,6 +34,15 @@ int hostControl(int command, void* param) {
   return startup->editorControl(pluginState.editorHandle, command, param);
 }
 
+int addHostColor(int line, int firstColumn, int lastColumn, int attribute) {
+  ColorRequest request = {};
+  request.lineNumber = line;
+  request.startColumn = firstColumn;
+  request.endColumn = lastColumn;
+  request.attribute = attribute;
+  return hostControl(CmdAddColor, &request);
+}
+
 void releaseState(PluginState& state) {
   if (state.colorSet) freeAllTypeSettings(state.colorSet);
   if (state.editors) destroyRing(state.editors);

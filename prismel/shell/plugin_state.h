@@ -41,6 +41,9 @@ extern PluginState pluginState;
 // Sends one command to the host for the event in progress; 0 when there is no host.
 int hostControl(int command, void* param);
 
+// Asks the host to colour columns first to last (inclusive) of a line; first -1 clears the line.
+int addHostColor(int line, int firstColumn, int lastColumn, int attribute);
+
 // Frees every type's settings, every editor entry with the sentinel, then the colour set; leaves
 // no entry current and makes the next refresh look its entry up afresh.
 void releaseState(PluginState& state);

@@ -10,19 +10,6 @@
 
 namespace prismel {
 
-namespace {
-
-void addColor(int line, int start, int end, int attribute) {
-  ColorRequest request = {};
-  request.lineNumber = line;
-  request.startColumn = start;
-  request.endColumn = end;
-  request.attribute = attribute;
-  hostControl(CmdAddColor, &request);
-}
-
-}  // namespace
-
 void paintWindow(const PluginState& state, const EditorEntry& entry) {
   const TypeSettings& settings = *entry.settings;
   const WindowGeometry& window = state.window;
@@ -32,8 +19,8 @@ void paintWindow(const PluginState& state, const EditorEntry& entry) {
   const RegionTable* table = entry.regions;
   for (int i = 0; i < window.windowHeight; ++i) {
     const int line = window.topLine + i;
-    addColor(line, -1, 0, 0);
-    if (d != 0) addColor(line, 0, rightEdge, d);
+    addHostColor(line, -1, 0, 0);
+    if (d != 0) addHostColor(line, 0, rightEdge, d);
     if (regionsOffCursorLine && line == state.cursorLine) continue;
     if (line >= entry.parsedEnd) continue;
     const long long slot = static_cast<long long>(line) - (table ? table->firstLine : 0);
@@ -41,7 +28,7 @@ void paintWindow(const PluginState& state, const EditorEntry& entry) {
     for (const Region* r = table->regions(static_cast<int>(slot)); r; r = r->next) {
       const bool continues = (r->end & RegionContinues) != 0;
       const int end = continues && settings.fullback ? rightEdge : (r->end & RegionEndMask) - 1;
-      addColor(line, r->start, end, attributeOver(r->color, d));
+      addHostColor(line, r->start, end, attributeOver(r->color, d));
     }
   }
 }

@@ -136,4 +136,32 @@ TEST(KeywordSort, LargeTablesSortInNLogNComparisons) {
   }
 }
 
+// A table with case whose words begin each other only without case ("Kw" and "kw...") cannot take
+// the stable sort with the passes' relation; past MaxBubbleSortEntries it still takes n log n
+// comparisons, longest of a family first and the plain byte order otherwise.
+TEST(KeywordSort, LargeMixedCaseTablesAreBoundedToo) {
+  std::vector<Word> words;
+  for (int i = 0; i < MaxKeywordEntries; ++i) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%cw%05d", i % 2 ? 'K' : 'k', (MaxKeywordEntries - i) / 2);
+    words.push_back({t, 0, i});
+  }
+  words.push_back({"kw", 0, -1});
+  words.resize(MaxKeywordEntries);
+  KeywordTable table(1);
+  fill(table, words);
+  sortAndIndex(&table, 1);
+  EXPECT_LT(table.sortComparisons, 20LL * MaxKeywordEntries * 15);
+  for (int i = 0; i + 1 < table.count; ++i) {
+    const std::string a = table.entries[i].text, b = table.entries[i + 1].text;
+    EXPECT_TRUE(a < b || b.size() < a.size()) << a << " before " << b;
+  }
+  // Up to MaxBubbleSortEntries the passes run as specified, conflicts and all.
+  std::vector<Word> small(words.begin(), words.begin() + MaxBubbleSortEntries);
+  KeywordTable passes(1);
+  fill(passes, small);
+  sortAndIndex(&passes, 1);
+  EXPECT_EQ(entriesOf(passes), specifiedSort(small, true));
+}
+
 }  // namespace

@@ -53,7 +53,8 @@ TEST(LoadBounds, ManyElementsStopAtTheElementBound) {
   ScratchDir scratch;
   std::string defines;
   for (int i = 0; i < 5000; ++i) defines += "<define name=\"d" + std::to_string(i) + "\" value=\"1\"/>";
-  scratch.write("defines.hrc", defines);
+  const std::string definesPath = scratch.write("defines.hrc", defines);
+  ASSERT_EQ(std::filesystem::file_size(definesPath), defines.size());
   std::string main = "<Prismel>";
   for (int i = 0; i < 250; ++i) main += "<include name=\"defines.hrc\"/>";
   scratch.write("colorset.hrc", main + "</Prismel>");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,13 +12,15 @@
 
 namespace colorset_test {
 
-// A fresh directory per test, removed afterwards.
+// A fresh directory per test and process (builds of other presets may run the same test at the
+// same time), removed afterwards.
 class ScratchDir {
  public:
   ScratchDir() {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::path(testing::TempDir()) /
-           ("colorset-" + std::string(info->test_suite_name()) + "-" + info->name());
+           ("colorset-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+            std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -93,6 +94,31 @@ TEST(FirstBytes, SetsAreTightForPlainStarts) {
   EXPECT_TRUE(set.empty());
 }
 
+// Calls check(text, column) for every column of every text of 1 to maxLength bytes of the
+// alphabet where the anchored pattern matches; returns how many there were. check returns false
+// to stop.
+template <typename Check>
+int forEveryMatch(prismel::Regexp& re, const char* alphabet, int maxLength, Check check) {
+  const int letters = static_cast<int>(std::strlen(alphabet));
+  prismel::MatchRecord record;
+  int matches = 0;
+  for (int length = 1; length <= maxLength; ++length) {
+    int total = 1;
+    for (int i = 0; i < length; ++i) total *= letters;
+    for (int code = 0; code < total; ++code) {
+      std::string text;
+      for (int i = 0, k = code; i < length; ++i, k /= letters) text += alphabet[k % letters];
+      for (int column = 0; column < length; ++column) {
+        if (!re.matchFrom(text.data() + column, text.data(), text.data() + length, &record, -1))
+          continue;
+        ++matches;
+        if (!check(text, column)) return matches;
+      }
+    }
+  }
+  return matches;
+}
+
 // The skip-then-need test never rules out a column where the pattern matches: every text of up to
 // four bytes from a small alphabet, at every column.
 TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
@@ -100,8 +126,6 @@ TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
                             "/\\d*\\./", "/a*b|c/", "/\\s+\\w/", "/\\b\\s*(#)/", "/A*b/i",
                             "/\\b([ab.]+)\\s*=/", "/(x+)y/", "/((\\s*))#/", "/(x*)(y)?b/",
                             "/\\b((a+))/"};
-  const char alphabet[] = " \t#=xyabc1.zA";
-  const int letters = sizeof alphabet - 1;
   int filtered = 0, matches = 0;
   for (const char* pattern : patterns) {
     prismel::Regexp re(pattern);
@@ -110,27 +134,91 @@ TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
     prismel::ByteSet skip, need;
     if (!prismel::skipThenNeed(re, &skip, &need)) continue;
     ++filtered;
-    prismel::MatchRecord record;
-    for (int length = 1; length <= 4; ++length) {
-      int total = 1;
-      for (int i = 0; i < length; ++i) total *= letters;
-      for (int code = 0; code < total; ++code) {
-        std::string text;
-        for (int i = 0, c = code; i < length; ++i, c /= letters) text += alphabet[c % letters];
-        for (int column = 0; column < length; ++column) {
-          if (!re.matchFrom(text.data() + column, text.data(), text.data() + length, &record, -1))
-            continue;
-          ++matches;
-          int q = column;
-          while (q < length && skip.has(static_cast<unsigned char>(text[q]))) ++q;
-          ASSERT_TRUE(q < length && need.has(static_cast<unsigned char>(text[q])))
-              << pattern << " matches '" << text << "' at " << column;
-        }
-      }
-    }
+    bool kept = true;
+    matches += forEveryMatch(re, " \t#=xyabc1.zA", 4, [&](const std::string& text, int column) {
+      const int length = static_cast<int>(text.size());
+      int q = column;
+      while (q < length && skip.has(static_cast<unsigned char>(text[q]))) ++q;
+      kept = q < length && need.has(static_cast<unsigned char>(text[q]));
+      EXPECT_TRUE(kept) << pattern << " matches '" << text << "' at " << column;
+      return kept;
+    });
+    ASSERT_TRUE(kept);
   }
   EXPECT_GE(filtered, 11);
   EXPECT_GT(matches, 1000);
+}
+
+// The prefix-then-run test never rules out a column where the pattern matches: every text of up
+// to five bytes from a small alphabet, at every column.
+TEST(FirstBytes, PrefixThenRunKeepsEveryMatch) {
+  struct Case {
+    const char* pattern;
+    int applies;
+    int offset;
+  } cases[] = {
+      {"/\\b(ab)\\M\\s[^=]*:/", 1, 3}, {"/a\\s[^=]*:/", 1, 2}, {"/(ab)x*y/", 1, 2},
+      {"/ab*b/", 1, 1},                  {"/a[xy]+?y/", 1, 1},   {"/(a(b))c*[cd]/", 1, 2},
+      {"/\\ba.*=/", 1, 1},             {"/(x)?#1a[^a]*a/", 1, 1}, {"/[ab]*:/", 1, 0},
+      {"/a(b)?c*d/", 0, 0},              {"/ab/", 0, 0},          {"/ax*/", 0, 0},
+      {"/a\\1x*y/", 0, 0},
+  };
+  int matches = 0;
+  for (const Case& c : cases) {
+    prismel::Regexp re(c.pattern);
+    ASSERT_TRUE(re.isValid()) << c.pattern;
+    re.setAnchored(1);
+    int offset = -1;
+    prismel::ByteSet run, need;
+    const int applies = prismel::prefixThenRun(re, &offset, &run, &need);
+    ASSERT_EQ(applies, c.applies) << c.pattern;
+    if (!applies) continue;
+    EXPECT_EQ(offset, c.offset) << c.pattern;
+    bool kept = true;
+    matches += forEveryMatch(re, " ab=:xycd", 5, [&](const std::string& text, int column) {
+      const int length = static_cast<int>(text.size());
+      const int p = column + offset;
+      int e = p;
+      while (e < length && run.has(static_cast<unsigned char>(text[e]))) ++e;
+      int q = p;
+      while (q < length && !need.has(static_cast<unsigned char>(text[q]))) ++q;
+      kept = p <= length && q <= e && q < length;
+      EXPECT_TRUE(kept) << c.pattern << " matches '" << text << "' at " << column;
+      return kept;
+    });
+    ASSERT_TRUE(kept);
+  }
+  EXPECT_GT(matches, 5000);
+}
+
+// End patterns searched as plain text: only those whose search the text alone decides.
+TEST(FirstBytes, PlainTextEndsAreRecognised) {
+  struct Case {
+    const char* pattern;
+    const char* text;  // null: not plain text
+    int groupOne, orLineEnd;
+  } cases[] = {
+      {"/\\*\\//", "*/", 0, 0}, {"/(\\)\\))/", "))", 1, 0}, {"/\"|$/", "\"", 0, 1},
+      {"/\"\"\"/", "\"\"\"", 0, 0}, {"/ab/i", nullptr, 0, 0}, {"/(a)(b)/", nullptr, 0, 0},
+      {"/a|b/", nullptr, 0, 0},   {"/ab|$/", nullptr, 0, 0}, {"/\"|$x/", nullptr, 0, 0},
+      {"/(\"|$)/", nullptr, 0, 0}, {"/a./", nullptr, 0, 0},  {"/$/", nullptr, 0, 0},
+      {"//", nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    prismel::Regexp re(c.pattern);
+    ASSERT_TRUE(re.isValid()) << c.pattern;
+    std::string text;
+    int groupOne = -1, orLineEnd = -1;
+    const int plain = prismel::literalText(re, &text, &groupOne, &orLineEnd);
+    if (!c.text) {
+      EXPECT_EQ(plain, 0) << c.pattern;
+      continue;
+    }
+    ASSERT_EQ(plain, 1) << c.pattern;
+    EXPECT_EQ(text, c.text) << c.pattern;
+    EXPECT_EQ(groupOne, c.groupOne) << c.pattern;
+    EXPECT_EQ(orLineEnd, c.orLineEnd) << c.pattern;
+  }
 }
 
 TEST(FirstBytes, SearchMaySkipOnlyWhenTheFirstItemConsumes) {
@@ -142,6 +230,8 @@ TEST(FirstBytes, SearchMaySkipOnlyWhenTheFirstItemConsumes) {
       {"/\\*\\//", "*", 0}, {"/(ab)/", "a", 0},   {"/x+y/", "x", 0},    {"/\"|$/", "\"", 1},
       {"/$/", "", 1},         {"/a|b|c/", "abc", 0}, {"/a|b*/", nullptr, 0}, {"/\\bx/", nullptr, 0},
       {"/x*y/", nullptr, 0},  {"/\\mx/", nullptr, 0}, {"/(a)|b/", nullptr, 0},
+      {"/\\\\?~1$/", "", 1}, {"/x?!y/", "y", 0},       {"/(\\\\)?~1$/", nullptr, 0},
+      {"/(\\mx)?=y/", nullptr, 0},
   };
   for (const Case& c : cases) {
     prismel::Regexp re(c.pattern);
@@ -310,8 +400,17 @@ TEST(RuleIndex, RemembersScansOfOneLineOnly) {
   std::remove(path.c_str());
 }
 
-// Every shipped type over the repository's own texts of every language (C, Python, shell, the
-// description files, CMake, READMEs): the index and the full walk agree window by window.
+TextLines readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  TextLines lines;
+  std::string line;
+  while (std::getline(in, line) && lines.size() < 240) lines.add(line);
+  return lines;
+}
+
+// Every shipped type over the repository's own texts of several languages (C, Python, shell, the
+// description files, CMake, READMEs), and every language's sample of tests/hrc with the type its
+// name chooses: the index and the full walk agree window by window.
 TEST(RuleIndex, ShippedTypesAgreeWithTheFullWalk) {
   const std::string root = std::string(TEST_SOURCE_DIR) + "/../../";
   prismel::ColorSet set((std::string(PROJECT_BINARY_DIR) + "/lib/colorset.hrc").c_str(), nullptr);
@@ -326,14 +425,31 @@ TEST(RuleIndex, ShippedTypesAgreeWithTheFullWalk) {
     if (!set.loadType(t) || !t->scheme) continue;
     ++types;
     for (const char* name : texts) {
-      std::ifstream in(root + name, std::ios::binary);
-      ASSERT_TRUE(in) << name;
-      TextLines lines;
-      std::string line;
-      while (std::getline(in, line) && lines.size() < 400) lines.add(line);
+      TextLines lines = readText(root + name);
+      ASSERT_GT(lines.size(), 0) << name;
       SCOPED_TRACE(std::string(t->name ? t->name : "?") + " on " + name);
       expectSameParses(t, &lines, 30);
     }
   }
   EXPECT_GE(types, 10);
+
+  int samples = 0;
+  for (const auto& folder : std::filesystem::directory_iterator(root + "tests/hrc")) {
+    if (!folder.is_directory()) continue;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+      const std::string name = file.path().filename().string();
+      if (file.path().extension() == ".attrs") continue;
+      prismel::FileType* chosen = nullptr;
+      for (prismel::FileType* t = set.nextType(nullptr); t && !chosen; t = set.nextType(t)) {
+        prismel::MatchRecord record;
+        if (t->fileNameExpr && t->fileNameExpr->match(name.c_str(), &record)) chosen = t;
+      }
+      if (!chosen || !set.loadType(chosen) || !chosen->scheme) continue;
+      ++samples;
+      TextLines lines = readText(file.path().string());
+      SCOPED_TRACE(std::string(chosen->name ? chosen->name : "?") + " on " + file.path().string());
+      expectSameParses(chosen, &lines, 30);
+    }
+  }
+  EXPECT_GE(samples, 10);
 }

@@ -259,6 +259,9 @@ TEST(KestrelCatOptions, CommandLinesAndTheirOutput) {
         // The light theme darkens bright text: yellow becomes brown.
         {{"--color=always", "--theme=light"}, "a1\n", "\x1b[32;49ma\x1b[33;49m1\x1b[0m\n"},
         {{"env", "KESTREL_THEME=light", "--color=always"}, "a1\n", "\x1b[32;49ma\x1b[33;49m1\x1b[0m\n"},
+        // A 24-bit terminal gets the exact hues; the terminal's own colours stay its own.
+        {{"env", "COLORTERM=truecolor", "--color=always"}, "a1\n",
+         "\x1b[38;2;0;170;0;49ma\x1b[38;2;255;255;85;49m1\x1b[0m\n"},
         // C1 controls written as UTF-8 are shown, not obeyed; C0 ones as before.
         {{"--color=always"}, "a\xc2\x9b\x1b\n", "\x1b[32;49ma<U+009B>^[\x1b[0m\n"},
         {{"--css", "--theme=light"}, "", ""},
@@ -289,13 +292,14 @@ TEST(KestrelCatOptions, CommandLinesAndTheirOutput) {
 TEST(KestrelCatStreaming, PagesFollowTheInput) {
     ProbeFolder probe;
     // Tall pages by default: a refresh re-reads at most the type's backparse lines of the page
-    // before, not all of it. A second editor checks once that rows 100 and below are painted.
+    // before, not all of it. Two editors check once that rows 100 and below are painted.
     std::string text;
     for (int n = 0; n < 5000; ++n) text += "x\n";
     auto result = runKestrel({"cat", "--plugin", probe.plugin(), "--format=attrs", "--width", "10", "-"}, text);
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(lines(probe.log()), (std::vector<std::string>{"top=0 height=4096 width=10 cursor=-1:0 name=-",
+    EXPECT_EQ(lines(probe.log()), (std::vector<std::string>{"top=0 height=200 width=10 cursor=-1:0 name=-",
                                                              "top=100 height=100 width=10 cursor=-1:0 name=-",
+                                                             "top=0 height=4096 width=10 cursor=-1:0 name=-",
                                                              "top=4096 height=4096 width=10 cursor=-1:0 name=-"}));
     EXPECT_EQ(lines(result.out).size(), 5000u);
 

@@ -1,6 +1,8 @@
 // Child processes and scratch folders for the kestrel tests (see process_runner.h).
 #include "process_runner.h"
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -65,6 +67,13 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     result.err = readFile(io / "err");
     return result;
 }
+
+// kestrel keeps the count of the colour set's problems in the user's cache folder; the tests'
+// runs keep theirs in the build tree instead. The terminal's settings of the user who runs the
+// tests do not reach kestrel; the cases that need one set it themselves.
+[[maybe_unused]] const bool kKestrelEnvironment =
+    ::setenv("XDG_CACHE_HOME", PROJECT_BINARY_DIR "/tests/kestrel-cache", 1) == 0 && ::unsetenv("COLORTERM") == 0 &&
+    ::unsetenv("NO_COLOR") == 0 && ::unsetenv("KESTREL_THEME") == 0;
 
 ProcessResult runKestrel(const std::vector<std::string>& args, const std::string& input) {
     std::vector<std::string> argv{PROJECT_BINARY_DIR "/bin/kestrel"};

@@ -242,10 +242,10 @@ TEST(PatchBuilder, RandomTextEditsRoundTrip) {
 }
 
 // The price of a gap's commands: each command, plus each literal at its price.
-uint64_t priced(const std::vector<GapCommand> &commands, const uint8_t *neu, const LiteralPrices &prices) {
+uint64_t priced(const std::vector<GapCommand> &commands, const uint8_t *neu, const PatchPrices &prices) {
     uint64_t total = 0;
     for (const GapCommand &c : commands) {
-        total += kCommandPrice;
+        total += prices.command[c.kind >> 6];
         if (applier::PatchCarriesData(c.kind))
             for (uint64_t k = 0; k < c.length; ++k) total += prices.of[neu[k]];
         if (c.kind != applier::PatchSkip) neu += c.length;
@@ -266,7 +266,7 @@ TEST(GapAligner, RebuildsTheGapAndBeatsTheNaiveCommands) {
             if (rng() % 8 == 0) neu.push_back(uint8_t('e' + rng() % 3));
         }
         const bool openEnd = round % 2;
-        const LiteralPrices prices(neu);
+        const PatchPrices prices(neu);
         SCOPED_TRACE(round);
         const std::vector<GapCommand> commands =
             alignGap(old.data(), old.size(), neu.data(), neu.size(), openEnd, prices);

@@ -1,6 +1,7 @@
 // prismel-check end to end: every message of a faulty colour set and exit 1, silence and exit 0
 // on a clean one, exit 2 when the colour set cannot be used, and the default colour set.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -147,6 +148,7 @@ TEST(PrismelCheck, UnusableColorSetExitsTwo) {
   ScratchDir scratch;
   std::ofstream(scratch.dir / "noroot.hrc") << "<scheme name=\"x\"></scheme>\n";
   std::ofstream(scratch.dir / "empty.hrc");
+  ASSERT_EQ(::mkfifo((scratch.dir / "fifo.hrc").c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> out;
@@ -155,6 +157,7 @@ TEST(PrismelCheck, UnusableColorSetExitsTwo) {
   const Case cases[] = {
       {{(scratch.dir / "absent.hrc").string()}, {}, "absent.hrc: No such file or directory"},
       {{(scratch.dir / "empty.hrc").string()}, {}, "empty.hrc: the file is empty"},
+      {{(scratch.dir / "fifo.hrc").string()}, {}, "fifo.hrc: not a regular file"},
       {{(scratch.dir / "noroot.hrc").string()},
        {(scratch.dir / "noroot.hrc").string() + ": main 'Prismel' block not found"},
        "no root element \"Prismel\""},

@@ -1,4 +1,4 @@
-// Argument parsing for prismel-check: [--log FILE] [--verbose] [--strict] [COLORSET].
+// Argument parsing for prismel-check: [--log FILE] [--text FILE]... [--verbose] [--strict] [COLORSET].
 #include "tools/prismel-check/check_options.h"
 
 namespace prismel_check {

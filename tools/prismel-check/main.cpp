@@ -41,6 +41,12 @@ std::string defaultColorSet(const char* argv0) {
 
 // Says why the main file cannot be used before the set tries it (the set itself stays silent).
 bool checkReadable(const std::string& path) {
+  // Opening a FIFO would wait for a writer: the set reads regular files only, and so does this.
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    fail("cannot read " + path + ": not a regular file");
+    return false;
+  }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     fail("cannot read " + path + ": " + std::strerror(errno));

@@ -9,6 +9,10 @@
 #define RING_SIZE 4096
 #define RING_MASK (RING_SIZE - 1)   /* a power of two */
 #define MIN(a, b) ((a) < (b) ? (a) : (b))
+#define RING_CHECK(r)                 \
+    do {                              \
+        assert((r)->head >= (r)->tail); /* both grow */ \
+    } while (0)
 
 #if 0
 static void unused(void) { puts("never"); }

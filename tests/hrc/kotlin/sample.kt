@@ -11,6 +11,8 @@ import kotlin.math.absoluteValue
  */
 data class Account(val owner: String, private var balance: Long = 0L) {
     private val history = mutableListOf<Transaction>()
+    val isOverdrawn: Boolean
+        get() = balance < 0
 
     sealed class Transaction(val amount: Long) {
         class Deposit(amount: Long) : Transaction(amount)
