@@ -57,6 +57,16 @@ struct LineWorkRecord {
 // Pending includes while the rules of one scheme are walked.
 constexpr int IncludeStackDepth = 64;
 
+// What LineParser::matchRules returns (and each rule it tries). The sign carries the rule's
+// priority. A normal regexp match that covers the start of the level's end match makes the end be
+// searched again behind it; a low-priority one yields to that end, so the block still ends where
+// it was found and the end is not searched again.
+constexpr int NoRuleMatched = 0;
+constexpr int BlockMatched = 1;              // a block opened and closed
+constexpr int LowPriorityBlockMatched = -1;
+constexpr int RegexpMatched = 2;
+constexpr int LowPriorityRegexpMatched = -2;
+
 class LineParser {
  public:
   const FileType* type;     // borrowed
@@ -86,6 +96,9 @@ class LineParser {
   LineParser& operator=(const LineParser&) = delete;
 
   // Replaces the region table by a new one of lineCount slots starting at line 0; returns it.
+  // The parser keeps regions only for the window's lines, so the shell asks for one slot per
+  // window row (at least 100, and growing with the window up to the tallest window the host may
+  // report); lines above the window are parsed for their state alone and store nothing.
   RegionTable* createRegionTable(int lineCount);
   void setLineSource(LineSource source, void* context);
   // type = it; the current scheme and the root's scheme become its start scheme (may be null).
@@ -107,8 +120,8 @@ class LineParser {
   int parseLines(Regexp* end, int32_t blockColor);
   // Walks the current line from column to limit; 1 when the caller must resume at column.
   int matchLine(int limit);
-  // Tries the current scheme's rules at column: 0 none, 1/-1 a block opened and closed, 2/-2 a
-  // regexp rule matched (negative for low-priority rules).
+  // Tries the current scheme's rules at column: NoRuleMatched, BlockMatched (or its low-priority
+  // twin) when a block opened and closed, RegexpMatched (or its twin) when a regexp rule matched.
   int matchRules();
   // Colours one keyword at column, if any.
   void matchKeywords();
@@ -173,6 +186,9 @@ class LineParser {
   int32_t indexedLinkCount;
   // Recent searches of repeatable end patterns on the current line: a level resumes after every
   // block that opens and closes inside it, and would otherwise search the rest of the line again.
+  // Each pattern has one slot, so the searches of nested levels keep theirs; four cover the
+  // levels open on one line in real text (a level, its block, a string or comment inside), and a
+  // fifth pattern only evicts the oldest slot, costing one search again.
   struct EndSearch {
     const Regexp* end;
     int line;
@@ -181,7 +197,8 @@ class LineParser {
     int found;
     MatchRecord record;
   };
-  EndSearch endSearches[4];
+  static constexpr int EndSearchSlots = 4;
+  EndSearch endSearches[EndSearchSlots];
   int nextEndSearch;
   void dropIndexes();
 };

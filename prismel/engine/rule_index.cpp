@@ -102,10 +102,15 @@ struct StartNeeds {
   bool noWordBefore = false;   // "" or "\c"
 };
 
+// Steps of the walk below: each one enters a group or repetition or passes a zero-width element,
+// and real patterns take a handful. A walk cut short only misses a need, which leaves the rule a
+// candidate in more contexts, never fewer, so the bound keeps the result right.
+constexpr int StartNeedSteps = 200;
+
 StartNeeds startNeeds(const Regexp& re) {
   StartNeeds needs;
   const RegexpNode* n = re.root;
-  for (int guard = 0; n && guard < 200; ++guard) {
+  for (int step = 0; n && step < StartNeedSteps; ++step) {
     if (n->kind == NodeGroup || n->kind == NodePlus || n->kind == NodeLazyPlus) {
       n = n->value.node;
       continue;

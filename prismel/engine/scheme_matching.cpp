@@ -167,7 +167,7 @@ int LineParser::searchEnd(Regexp* end, int from) {
       if (e.end == end) slot = &e;
     if (!slot) {
       slot = &endSearches[nextEndSearch];
-      nextEndSearch = (nextEndSearch + 1) % 4;
+      nextEndSearch = (nextEndSearch + 1) % EndSearchSlots;
     }
     EndSearch& e = *slot;
     e.end = end;
@@ -265,13 +265,13 @@ int LineParser::matchLine(int limit) {
     }
     const int d = column;
     const int r = matchRules();
-    if (r == 1 || r == -1) return 1;
-    if (r == 2) {
+    if (r == BlockMatched || r == LowPriorityBlockMatched) return 1;
+    if (r == RegexpMatched) {
       // The match covers the start of the level's end match: that end is not real, search again
       // behind the match.
       // (An empty match covers nothing, though it still uses up its column.)
       if (d <= match.starts[0] && match.starts[0] < ruleMatchEnd) behind = column + 1;
-    } else if (r == 0 && visible) {
+    } else if (r == NoRuleMatched && visible) {
       matchKeywords();
     }
     ++column;
@@ -284,7 +284,7 @@ int LineParser::matchLine(int limit) {
 }
 
 int LineParser::matchRules() {
-  if (!scheme || column >= lineLength) return 0;
+  if (!scheme || column >= lineLength) return NoRuleMatched;
   if (ruleIndexing) {
     ensureIndex();
     if (index) {
@@ -301,20 +301,20 @@ int LineParser::matchRules() {
         if (!candidate.mayMatch(text, column, lineLength, lineSerial)) continue;
         if (const int r = tryRule(candidate.rule)) return r;
       }
-      return 0;
+      return NoRuleMatched;
     }
   }
   return walkSchemeRules(scheme->rules, [this](const SchemeRule* rule) { return tryRule(rule); });
 }
 
 int LineParser::tryRule(const SchemeRule* rule) {
-  if (lineWork.exhausted()) return 0;
+  if (lineWork.exhausted()) return NoRuleMatched;
   ++lineWork.spent;
   workRule = rule;
   const int d = column;
   if (rule->kind == RuleBlock) return openBlock(rule, d);
-  if (rule->kind != RuleRegexp || !rule->start) return 0;
-  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return 0;
+  if (rule->kind != RuleRegexp || !rule->start) return NoRuleMatched;
+  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return NoRuleMatched;
   int matchEnd;
   if (!rule->end) {
     if (visible) addGroupRegions(startRecord, rule->colors, 0, color);
@@ -322,7 +322,7 @@ int LineParser::tryRule(const SchemeRule* rule) {
   } else {
     rule->end->setBackReference(text, &startRecord);
     const int from = clampColumn(startRecord.ends[0]);
-    if (!rule->end->matchFrom(text + from, text, text + lineLength, &endRecord, -1)) return 0;
+    if (!rule->end->matchFrom(text + from, text, text + lineLength, &endRecord, -1)) return NoRuleMatched;
     if (visible) {
       addRegionChecked(startRecord.starts[0], endRecord.ends[0], mergeColor(rule->colors[0], color));
       addGroupRegions(startRecord, rule->colors, 1, color);
@@ -336,23 +336,23 @@ int LineParser::tryRule(const SchemeRule* rule) {
   ruleMatchEnd = matchEnd;
   if (matchEnd <= d) matchEnd = d + 1;
   column = matchEnd - 1;
-  return rule->lowPriority ? -2 : 2;
+  return rule->lowPriority ? LowPriorityRegexpMatched : RegexpMatched;
 }
 
 int LineParser::openBlock(const SchemeRule* rule, int d) {
-  if (!rule->start || !rule->end) return 0;
+  if (!rule->start || !rule->end) return NoRuleMatched;
   // Parsing recurses once per open block; a deeper block does not open.
-  if (current->depth >= MaxBlockDepth) return 0;
-  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return 0;
+  if (current->depth >= MaxBlockDepth) return NoRuleMatched;
+  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return NoRuleMatched;
   // An empty start match inside a block that an empty start match opened at this very column
   // would open it again and again, as deep as blocks may nest.
   const bool emptyStart = startRecord.ends[0] <= column;
   if (emptyStart && current != &root && current->firstLine == line + 1 &&
       current->emptyStartColumn == column)
-    return 0;
+    return NoRuleMatched;
 
   BlockState* node = new (std::nothrow) BlockState;
-  if (!node) return 0;
+  if (!node) return NoRuleMatched;
   initBlockState(node);
   // Borrowed while the parse stays on this line; copied if it leaves it with the block open.
   node->startText = text;
@@ -420,7 +420,7 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
     column = clampColumn(match.ends[0]);
   }
   if (line == startLine && column <= d) column = d + 1;
-  return rule->lowPriority ? -1 : 1;
+  return rule->lowPriority ? LowPriorityBlockMatched : BlockMatched;
 }
 
 // The entry scan of one table at column: 1 when it coloured a keyword (column moved), else 0.
