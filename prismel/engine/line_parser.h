@@ -16,6 +16,7 @@ class FileType;
 class Scheme;
 class SchemeRule;
 class RuleIndex;
+struct EndBytes;
 
 // Reads one line: 1 with its text (borrowed until the refresh in progress ends; need not end in
 // NUL) and length, or 0 when there is no such line.
@@ -144,9 +145,13 @@ class LineParser {
   void setRuleIndexing(int on);
 
  private:
-  int tryRule(const SchemeRule* rule);
-  int walkRules();
+  // The two ways of matchRules and matchKeywords: through the current scheme's index, and over
+  // the rule list and keyword tables in full (the oracle the index is tested against).
   int indexedRules();
+  int walkRules();
+  void indexedKeywords();
+  void walkKeywords();
+  int tryRule(const SchemeRule* rule);
   // Regions over groups 1.. of m, group i in slots[slotOfGroup1 + i - 1] merged with outer; groups
   // that took no part, slots past 15 and slots of value 0 paint nothing.
   void addGroupRegions(const MatchRecord& m, const int32_t* slots, int slotOfGroup1, int32_t outer);
@@ -164,7 +169,16 @@ class LineParser {
     if (scheme != indexedScheme) switchIndex();
   }
   void switchIndex();
+  // The search of a level's end pattern from column from into match: 1 when found.
   int searchEnd(Regexp* end, int from);
+  // The indexed search: recalls or notes the search in endSearches, and skips ahead by what
+  // endBytesOf found out about the pattern (a literal, the bytes a match can begin with).
+  int searchEndIndexed(Regexp* end, int from);
+  const EndBytes& endBytesOf(Regexp* end);
+  int recallEndSearch(const Regexp* end, int from, int repeats, int* found);
+  void noteEndSearch(const Regexp* end, int from, int found);
+  int searchLiteralEnd(const Regexp* end, const EndBytes& info, int from);
+  int searchEndFromStartBytes(Regexp* end, const EndBytes& info, int from);
   int openBlock(const SchemeRule* rule, int d);
 
   MatchRecord startRecord;   // scratch: start match of the rule being tried
