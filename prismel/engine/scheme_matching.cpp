@@ -316,7 +316,7 @@ int LineParser::matchRules() {
 int LineParser::indexedRules() {
   RuleIndex::Context context = RuleIndex::AtLineStart;
   if (column > 0)
-    context = RuleIndex::leftClass(static_cast<unsigned char>(text[column - 1])) != 3
+    context = RuleIndex::leftClass(static_cast<unsigned char>(text[column - 1])) != RuleIndex::LeftOther
                   ? RuleIndex::AfterWord
                   : RuleIndex::AfterOther;
   const uint32_t* it;
