@@ -6,6 +6,7 @@
 
 #include "prismel/colorset/keyword_table.h"
 #include "prismel/colorset/scheme.h"
+#include "prismel/markup/ascii.h"
 #include "prismel/regexp/regexp.h"
 
 namespace prismel {
@@ -17,10 +18,6 @@ bool canMatch(const SchemeRule* rule) {
   if (!rule->start || !rule->start->isValid()) return false;
   if (rule->kind == RuleBlock && !rule->end) return false;
   return true;
-}
-
-unsigned char lowerAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
 
 bool hasEntries(const KeywordTable* table, unsigned char b) {
@@ -36,10 +33,6 @@ bool hasSymbol(const KeywordTable* table, unsigned char b) {
   for (int e = table->firstIndex[b]; e <= last; ++e)
     if (table->entries[e].isSymbol) return true;
   return false;
-}
-
-constexpr bool isWordish(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
 std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {

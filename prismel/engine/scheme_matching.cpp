@@ -12,19 +12,11 @@
 #include "prismel/engine/first_bytes.h"
 #include "prismel/engine/line_parser.h"
 #include "prismel/engine/rule_index.h"
+#include "prismel/markup/ascii.h"
 
 namespace prismel {
 
 namespace {
-
-unsigned char lowerAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
-
-// Word boundaries of keywords: letters and digits of the default locale, and '_'.
-bool isWordish(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
 
 // 1 with *at = the first place at or after from where literal stands within text[0, length).
 int findLiteral(const std::string& literal, const char* text, int from, int length, int* at) {
