@@ -7,6 +7,7 @@
 #include "prismel/colorset/keyword_table.h"
 #include "prismel/colorset/scheme.h"
 #include "prismel/markup/ascii.h"
+#include "prismel/regexp/char_class.h"
 #include "prismel/regexp/regexp.h"
 
 namespace prismel {
@@ -88,37 +89,6 @@ std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {
   return lookup;
 }
 
-using StartNeeds = RuleIndex::StartNeeds;
-
-// Steps of the walk below: each one enters a group or repetition or passes a zero-width element,
-// and real patterns take a handful. A walk cut short only misses a need, which leaves the rule a
-// candidate in more contexts, never fewer, so the bound keeps the result right.
-constexpr int StartNeedSteps = 200;
-
-// What a start pattern demands of the column before any byte is read: walks the elements the
-// match must pass first (through groups and one-or-more repetitions).
-StartNeeds startNeeds(const Regexp& re) {
-  StartNeeds needs;
-  const RegexpNode* n = re.root;
-  for (int step = 0; n && step < StartNeedSteps; ++step) {
-    if (n->kind == NodeGroup || n->kind == NodePlus || n->kind == NodeLazyPlus) {
-      n = n->value.node;
-      continue;
-    }
-    if (n->kind != NodeElement) break;
-    const int32_t code = n->value.code;
-    if (code == ElementTextStart)
-      needs.lineStart = true;
-    else if (code == ElementWordStart || code == ElementNoWordBefore)
-      needs.noWordBefore = true;
-    else if (code != ElementMarkStart && code != ElementMarkEnd)
-      break;
-    // Zero-width elements leave the position: the next one is tested at the same column.
-    n = n->next;
-  }
-  return needs;
-}
-
 // Whether the test after the first byte already scans the run that prefixThenRun found (one byte
 // before it): then the second test adds nothing but its cost.
 bool sameRunAfterFirstByte(const RuleIndex::Candidate& candidate, int offset, const ByteSet& run) {
@@ -135,7 +105,7 @@ static constexpr std::array<uint8_t, 256> makeLeftClasses() {
   for (unsigned b = 0; b < 256; ++b) {
     const unsigned char c = static_cast<unsigned char>(b);
     of[b] = isWordish(c) ? RuleIndex::LeftKeywordWord
-                      : (isPatternWordByte(c) ? RuleIndex::LeftPatternWord : RuleIndex::LeftOther);
+                      : (isWordChar(c) ? RuleIndex::LeftPatternWord : RuleIndex::LeftOther);
   }
   return of;
 }

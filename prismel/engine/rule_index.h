@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "prismel/colorset/scheme.h"
-#include "prismel/engine/first_bytes.h"
 #include "prismel/engine/line_parser.h"
+#include "prismel/regexp/pattern_analysis.h"
 
 namespace prismel {
 
@@ -149,12 +149,6 @@ class RuleIndex {
     *end = lists.data() + classStart[c + 1];
   }
   const Candidate& rule(uint32_t i) const { return rules[i]; }
-
-  // What a start pattern demands of the column before any byte is read.
-  struct StartNeeds {
-    bool lineStart = false;     // "^"
-    bool noWordBefore = false;  // "\b" or "\c"
-  };
 
   // Distinct rules of the expanded list that can match (a rule included several times is tried
   // only where it first appears: at one column it gives the same answer every time).

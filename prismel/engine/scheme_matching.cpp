@@ -9,7 +9,6 @@
 #include "prismel/colorset/scheme.h"
 #include "prismel/engine/block_cache.h"
 #include "prismel/engine/color_merge.h"
-#include "prismel/engine/first_bytes.h"
 #include "prismel/engine/line_parser.h"
 #include "prismel/engine/rule_index.h"
 #include "prismel/markup/ascii.h"

@@ -53,6 +53,8 @@ constexpr bool hasCategory(unsigned char c, CharCategory category) {
 }
 constexpr bool isWordChar(unsigned char c) { return hasCategory(c, CategoryWord); }
 constexpr bool isDigitChar(unsigned char c) { return hasCategory(c, CategoryDigit); }
+// "\s": the blanks of a line (line ends never stand inside a line).
+constexpr bool isSpaceChar(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // Class bitmaps: value v is bit (v mod 8) of byte (v div 8).
 inline bool bitmapHas(const unsigned char* bitmap, unsigned char v) {

@@ -27,8 +27,8 @@ constexpr bool elementAccepts(unsigned char c, int code) {
     case ElementNotDigit: return !isDigitChar(c);
     case ElementWord: return isWordChar(c);
     case ElementNotWord: return !isWordChar(c);
-    case ElementSpace: return c == ' ' || c == '\t';
-    case ElementNotSpace: return c != ' ' && c != '\t';
+    case ElementSpace: return isSpaceChar(c);
+    case ElementNotSpace: return !isSpaceChar(c);
     case ElementUpper: return hasCategory(c, CategoryUpper);
     case ElementLower: return hasCategory(c, CategoryLower);
     default: return false;

@@ -1,10 +1,11 @@
-// First-byte analysis over the compiled node tree of a pattern. Byte classes follow the
-// expression dialect (code page 866 letters are letters and word characters).
-#include "prismel/engine/first_bytes.h"
-
-#include "prismel/regexp/regexp.h"
+// The analyses of pattern_analysis.h over the compiled node tree of a pattern. Byte classes and
+// case folding are those of char_class.h (code page 866 letters are letters and word characters).
+#include "prismel/regexp/pattern_analysis.h"
 
 #include <string>
+
+#include "prismel/regexp/char_class.h"
+#include "prismel/regexp/regexp.h"
 
 namespace prismel {
 
@@ -14,22 +15,12 @@ namespace {
 // (every byte allowed) rather than recurse further.
 constexpr int MaxAnalysisDepth = 200;
 
-bool isDigitByte(unsigned b) { return b >= '0' && b <= '9'; }
-bool isWordByte(unsigned b) { return isPatternWordByte(b); }
-bool isUpperByte(unsigned b) { return (b >= 'A' && b <= 'Z') || (b >= 0x80 && b <= 0x9F) || b == 0xF0; }
-bool isLowerByte(unsigned b) {
-  return (b >= 'a' && b <= 'z') || (b >= 0xA0 && b <= 0xAF) || (b >= 0xE0 && b <= 0xEF) ||
-         b == 0xF1;
-}
-bool isSpaceByte(unsigned b) { return b == ' ' || b == '\t'; }
-
-unsigned foldByte(unsigned b) {
-  if (b >= 0x41 && b <= 0x5A) return b + 0x20;
-  if (b >= 0x80 && b <= 0x8F) return b + 0x20;
-  if (b >= 0x90 && b <= 0x9F) return b + 0x50;
-  if (b == 0xF0) return 0xF1;
-  return b;
-}
+bool isDigitByte(unsigned b) { return isDigitChar(static_cast<unsigned char>(b)); }
+bool isWordByte(unsigned b) { return isWordChar(static_cast<unsigned char>(b)); }
+bool isUpperByte(unsigned b) { return hasCategory(static_cast<unsigned char>(b), CategoryUpper); }
+bool isLowerByte(unsigned b) { return hasCategory(static_cast<unsigned char>(b), CategoryLower); }
+bool isSpaceByte(unsigned b) { return isSpaceChar(static_cast<unsigned char>(b)); }
+unsigned foldByte(unsigned b) { return foldedChars[b & 0xFF]; }
 
 template <typename Pred>
 ByteSet setOf(Pred pred) {
@@ -486,6 +477,33 @@ int prefixThenRun(Regexp& re, int* offset, ByteSet* run, ByteSet* need) {
   if (!repetitionThenRest(n, rests, levels, ignoreCase, run, need)) return 0;
   *offset = fixed;
   return 1;
+}
+
+// Steps of the walk below: each one enters a group or repetition or passes a zero-width element,
+// and real patterns take a handful. A walk cut short only misses a need, which leaves a rule a
+// candidate in more contexts, never fewer, so the bound keeps the result right.
+constexpr int StartNeedSteps = 200;
+
+StartNeeds startNeeds(const Regexp& re) {
+  StartNeeds needs;
+  const RegexpNode* n = re.root;
+  for (int step = 0; n && step < StartNeedSteps; ++step) {
+    if (n->kind == NodeGroup || n->kind == NodePlus || n->kind == NodeLazyPlus) {
+      n = n->value.node;
+      continue;
+    }
+    if (n->kind != NodeElement) break;
+    const int32_t code = n->value.code;
+    if (code == ElementTextStart)
+      needs.lineStart = true;
+    else if (code == ElementWordStart || code == ElementNoWordBefore)
+      needs.noWordBefore = true;
+    else if (code != ElementMarkStart && code != ElementMarkEnd)
+      break;
+    // Zero-width elements leave the position: the next one is tested at the same column.
+    n = n->next;
+  }
+  return needs;
 }
 
 }  // namespace prismel
