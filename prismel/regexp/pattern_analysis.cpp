@@ -2,6 +2,7 @@
 // case folding are those of char_class.h (code page 866 letters are letters and word characters).
 #include "prismel/regexp/pattern_analysis.h"
 
+#include <array>
 #include <string>
 
 #include "prismel/regexp/char_class.h"
@@ -14,13 +15,6 @@ namespace {
 // Patterns are nested at most as deep as the compiler allows; beyond this the analysis gives up
 // (every byte allowed) rather than recurse further.
 constexpr int MaxAnalysisDepth = 200;
-
-bool isDigitByte(unsigned b) { return isDigitChar(static_cast<unsigned char>(b)); }
-bool isWordByte(unsigned b) { return isWordChar(static_cast<unsigned char>(b)); }
-bool isUpperByte(unsigned b) { return hasCategory(static_cast<unsigned char>(b), CategoryUpper); }
-bool isLowerByte(unsigned b) { return hasCategory(static_cast<unsigned char>(b), CategoryLower); }
-bool isSpaceByte(unsigned b) { return isSpaceChar(static_cast<unsigned char>(b)); }
-unsigned foldByte(unsigned b) { return foldedChars[b & 0xFF]; }
 
 template <typename Pred>
 ByteSet setOf(Pred pred) {
@@ -49,32 +43,6 @@ First none(bool nullable) {
   return f;
 }
 First consuming(const ByteSet& s) { return First{s, false}; }
-
-// Bytes a consuming element can match; false for zero-width and unknown codes.
-bool elementBytes(int32_t code, bool ignoreCase, ByteSet* out) {
-  if (code >= 0 && code <= 255) {
-    const unsigned c = static_cast<unsigned>(code);
-    if (ignoreCase)
-      *out = setOf([c](unsigned b) { return foldByte(b) == foldByte(c); });
-    else {
-      out->clear();
-      out->add(c);
-    }
-    return true;
-  }
-  switch (code) {
-    case ElementAny: out->fill(); return true;
-    case ElementDigit: *out = setOf(isDigitByte); return true;
-    case ElementNotDigit: *out = setOf([](unsigned b) { return !isDigitByte(b); }); return true;
-    case ElementWord: *out = setOf(isWordByte); return true;
-    case ElementNotWord: *out = setOf([](unsigned b) { return !isWordByte(b); }); return true;
-    case ElementSpace: *out = setOf(isSpaceByte); return true;
-    case ElementNotSpace: *out = setOf([](unsigned b) { return !isSpaceByte(b); }); return true;
-    case ElementUpper: *out = setOf(isUpperByte); return true;
-    case ElementLower: *out = setOf(isLowerByte); return true;
-    default: return false;
-  }
-}
 
 bool zeroWidthElement(int32_t code) {
   switch (code) {
@@ -190,6 +158,54 @@ First sequenceFirst(const RegexpNode* p, bool ignoreCase, int depth) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr bool elementAccepts(unsigned char c, int32_t code) {
+  switch (code) {
+    case ElementAny: return true;
+    case ElementDigit: return isDigitChar(c);
+    case ElementNotDigit: return !isDigitChar(c);
+    case ElementWord: return isWordChar(c);
+    case ElementNotWord: return !isWordChar(c);
+    case ElementSpace: return isSpaceChar(c);
+    case ElementNotSpace: return !isSpaceChar(c);
+    case ElementUpper: return hasCategory(c, CategoryUpper);
+    case ElementLower: return hasCategory(c, CategoryLower);
+    default: return false;
+  }
+}
+
+// The byte sets of the consuming elements "." to "\l", built once.
+constexpr int ConsumingElements = ElementLower - ElementAny + 1;
+constexpr std::array<ByteSet, ConsumingElements> makeElementSets() {
+  std::array<ByteSet, ConsumingElements> sets{};
+  for (int e = 0; e < ConsumingElements; ++e) {
+    sets[e].clear();
+    for (unsigned v = 0; v < 256; ++v)
+      if (elementAccepts(static_cast<unsigned char>(v), ElementAny + e)) sets[e].add(v);
+  }
+  return sets;
+}
+constexpr std::array<ByteSet, ConsumingElements> ElementSets = makeElementSets();
+
+}  // namespace
+
+int elementBytes(int32_t code, bool ignoreCase, ByteSet* out) {
+  if (code >= 0 && code <= 255) {
+    const unsigned char c = static_cast<unsigned char>(code);
+    out->clear();
+    out->add(c);
+    if (ignoreCase) {  // the bytes that fold alike: a letter and its partner
+      out->add(foldedChars[c]);
+      out->add(unfoldedChars[foldedChars[c]]);
+    }
+    return 1;
+  }
+  if (code < ElementAny || code > ElementLower || zeroWidthElement(code)) return 0;
+  *out = ElementSets[code - ElementAny];
+  return 1;
+}
 
 void anchoredStartBytes(Regexp& re, ByteSet* out) {
   if (!re.isValid() || !re.root) {

@@ -6,6 +6,7 @@
 // matcher) look inside the node tree; the byte classes come from char_class.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "prismel/regexp/byte_set.h"
@@ -23,6 +24,10 @@ struct StartNeeds {
   bool noWordBefore = false;
 };
 StartNeeds startNeeds(const Regexp& re);
+
+// The bytes one consuming element of a node can match: a character (with both cases when
+// ignoreCase), ".", "\d" .. "\l". 0 (out untouched) for zero-width elements and other codes.
+int elementBytes(int32_t code, bool ignoreCase, ByteSet* out);
 
 // Bytes b such that a match of `re` tried at a position only (anchored) can succeed when the byte
 // there is b. Over-approximates: parts of a pattern that are not understood allow every byte. An
