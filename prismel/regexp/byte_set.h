@@ -21,15 +21,16 @@ struct ByteSet {
   // v div 8, char_class.h); these convert.
   static ByteSet fromBitmap(const unsigned char* bitmap) {
     ByteSet s;
-    s.clear();
-    for (unsigned b = 0; b < 256; ++b)
-      if ((bitmap[b >> 3] >> (b & 7)) & 1) s.add(b);
+    for (int w = 0; w < 4; ++w) {
+      uint64_t word = 0;
+      for (int j = 0; j < 8; ++j) word |= uint64_t(bitmap[8 * w + j]) << (8 * j);
+      s.bits[w] = word;
+    }
     return s;
   }
   void toBitmap(unsigned char* bitmap) const {
-    for (int i = 0; i < 32; ++i) bitmap[i] = 0;
-    for (unsigned b = 0; b < 256; ++b)
-      if (has(b)) bitmap[b >> 3] = static_cast<unsigned char>(bitmap[b >> 3] | (1 << (b & 7)));
+    for (int w = 0; w < 4; ++w)
+      for (int j = 0; j < 8; ++j) bitmap[8 * w + j] = static_cast<unsigned char>(bits[w] >> (8 * j));
   }
 };
 
