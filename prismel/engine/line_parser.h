@@ -174,11 +174,13 @@ class LineParser {
   // The indexed search: recalls or notes the search in endSearches, and skips ahead by what
   // endBytesOf found out about the pattern (a literal, the bytes a match can begin with).
   int searchEndIndexed(Regexp* end, int from);
-  const EndBytes& endBytesOf(Regexp* end);
-  int recallEndSearch(const Regexp* end, int from, int repeats, int* found);
-  void noteEndSearch(const Regexp* end, int from, int found);
-  int searchLiteralEnd(const Regexp* end, const EndBytes& info, int from);
-  int searchEndFromStartBytes(Regexp* end, const EndBytes& info, int from);
+  // (Inline, defined in scheme_matching.cpp, their only user: the search runs at every level on
+  // every line.)
+  inline const EndBytes& endBytesOf(Regexp* end);
+  inline int recallEndSearch(const Regexp* end, int from, int repeats, int* found);
+  inline void noteEndSearch(const Regexp* end, int from, int found);
+  inline int searchLiteralEnd(const Regexp* end, const EndBytes& info, int from);
+  inline int searchEndFromStartBytes(Regexp* end, const EndBytes& info, int from);
   int openBlock(const SchemeRule* rule, int d);
 
   MatchRecord startRecord;   // scratch: start match of the rule being tried

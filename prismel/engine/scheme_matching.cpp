@@ -93,7 +93,7 @@ int LineParser::searchEnd(Regexp* end, int from) {
   return searchEndIndexed(end, from);
 }
 
-const EndBytes& LineParser::endBytesOf(Regexp* end) {
+inline const EndBytes& LineParser::endBytesOf(Regexp* end) {
   if (!indexes) indexes = new IndexCache;
   auto known = indexes->endBytes.find(end);
   if (known != indexes->endBytes.end()) return known->second;
@@ -108,7 +108,7 @@ const EndBytes& LineParser::endBytesOf(Regexp* end) {
   return indexes->endBytes.emplace(end, e).first->second;
 }
 
-int LineParser::recallEndSearch(const Regexp* end, int from, int repeats, int* found) {
+inline int LineParser::recallEndSearch(const Regexp* end, int from, int repeats, int* found) {
   for (const EndSearch& e : endSearches) {
     if (e.end != end || e.line != line || e.text != text || from < e.from) continue;
     if (!e.found) {
@@ -123,7 +123,7 @@ int LineParser::recallEndSearch(const Regexp* end, int from, int repeats, int* f
   return 0;
 }
 
-void LineParser::noteEndSearch(const Regexp* end, int from, int found) {
+inline void LineParser::noteEndSearch(const Regexp* end, int from, int found) {
   // One slot per pattern, so the searches of nested levels do not push each other out.
   EndSearch* slot = nullptr;
   for (EndSearch& e : endSearches)
@@ -141,7 +141,7 @@ void LineParser::noteEndSearch(const Regexp* end, int from, int found) {
   e.record = match;
 }
 
-int LineParser::searchLiteralEnd(const Regexp* end, const EndBytes& info, int from) {
+inline int LineParser::searchLiteralEnd(const Regexp* end, const EndBytes& info, int from) {
   // Plain text: its first occurrence, and the record the matcher's search leaves.
   int pos = from;
   int found = findLiteral(info.literal, text, pos, lineLength, &pos);
@@ -161,7 +161,7 @@ int LineParser::searchLiteralEnd(const Regexp* end, const EndBytes& info, int fr
   return found;
 }
 
-int LineParser::searchEndFromStartBytes(Regexp* end, const EndBytes& info, int from) {
+inline int LineParser::searchEndFromStartBytes(Regexp* end, const EndBytes& info, int from) {
   // Positions whose byte cannot begin the pattern fail without touching the record, so the
   // search may begin at the first one that can (looked for at once when the set holds one byte
   // or none).
