@@ -1,7 +1,9 @@
 // A set of byte values, the one set type of the pattern analysis and of the engine's tables.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace prismel {
 
@@ -19,18 +21,27 @@ struct ByteSet {
 
   // The compiled pattern keeps its sets as 32-byte bitmaps (value v is bit v mod 8 of byte
   // v div 8, char_class.h); these convert.
+  // (On a little-endian machine the two layouts are the same bytes.)
   static ByteSet fromBitmap(const unsigned char* bitmap) {
     ByteSet s;
-    for (int w = 0; w < 4; ++w) {
-      uint64_t word = 0;
-      for (int j = 0; j < 8; ++j) word |= uint64_t(bitmap[8 * w + j]) << (8 * j);
-      s.bits[w] = word;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(s.bits, bitmap, sizeof s.bits);
+    } else {
+      for (int w = 0; w < 4; ++w) {
+        uint64_t word = 0;
+        for (int j = 0; j < 8; ++j) word |= uint64_t(bitmap[8 * w + j]) << (8 * j);
+        s.bits[w] = word;
+      }
     }
     return s;
   }
   void toBitmap(unsigned char* bitmap) const {
-    for (int w = 0; w < 4; ++w)
-      for (int j = 0; j < 8; ++j) bitmap[8 * w + j] = static_cast<unsigned char>(bits[w] >> (8 * j));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(bitmap, bits, sizeof bits);
+    } else {
+      for (int w = 0; w < 4; ++w)
+        for (int j = 0; j < 8; ++j) bitmap[8 * w + j] = static_cast<unsigned char>(bits[w] >> (8 * j));
+    }
   }
 };
 

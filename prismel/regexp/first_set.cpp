@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "prismel/regexp/char_class.h"
-#include "prismel/regexp/pattern_analysis.h"
+#include "prismel/regexp/element_bytes.h"
 #include "prismel/regexp/tree_builder.h"
 
 namespace prismel {

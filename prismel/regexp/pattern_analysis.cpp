@@ -6,6 +6,7 @@
 #include <string>
 
 #include "prismel/regexp/char_class.h"
+#include "prismel/regexp/element_bytes.h"
 #include "prismel/regexp/regexp.h"
 
 namespace prismel {
@@ -159,53 +160,6 @@ First sequenceFirst(const RegexpNode* p, bool ignoreCase, int depth) {
 
 }  // namespace
 
-namespace {
-
-constexpr bool elementAccepts(unsigned char c, int32_t code) {
-  switch (code) {
-    case ElementAny: return true;
-    case ElementDigit: return isDigitChar(c);
-    case ElementNotDigit: return !isDigitChar(c);
-    case ElementWord: return isWordChar(c);
-    case ElementNotWord: return !isWordChar(c);
-    case ElementSpace: return isSpaceChar(c);
-    case ElementNotSpace: return !isSpaceChar(c);
-    case ElementUpper: return hasCategory(c, CategoryUpper);
-    case ElementLower: return hasCategory(c, CategoryLower);
-    default: return false;
-  }
-}
-
-// The byte sets of the consuming elements "." to "\l", built once.
-constexpr int ConsumingElements = ElementLower - ElementAny + 1;
-constexpr std::array<ByteSet, ConsumingElements> makeElementSets() {
-  std::array<ByteSet, ConsumingElements> sets{};
-  for (int e = 0; e < ConsumingElements; ++e) {
-    sets[e].clear();
-    for (unsigned v = 0; v < 256; ++v)
-      if (elementAccepts(static_cast<unsigned char>(v), ElementAny + e)) sets[e].add(v);
-  }
-  return sets;
-}
-constexpr std::array<ByteSet, ConsumingElements> ElementSets = makeElementSets();
-
-}  // namespace
-
-int elementBytes(int32_t code, bool ignoreCase, ByteSet* out) {
-  if (code >= 0 && code <= 255) {
-    const unsigned char c = static_cast<unsigned char>(code);
-    out->clear();
-    out->add(c);
-    if (ignoreCase) {  // the bytes that fold alike: a letter and its partner
-      out->add(foldedChars[c]);
-      out->add(unfoldedChars[foldedChars[c]]);
-    }
-    return 1;
-  }
-  if (code < ElementAny || code > ElementLower || zeroWidthElement(code)) return 0;
-  *out = ElementSets[code - ElementAny];
-  return 1;
-}
 
 void anchoredStartBytes(Regexp& re, ByteSet* out) {
   if (!re.isValid() || !re.root) {

@@ -25,10 +25,6 @@ struct StartNeeds {
 };
 StartNeeds startNeeds(const Regexp& re);
 
-// The bytes one consuming element of a node can match: a character (with both cases when
-// ignoreCase), ".", "\d" .. "\l". 0 (out untouched) for zero-width elements and other codes.
-int elementBytes(int32_t code, bool ignoreCase, ByteSet* out);
-
 // Bytes b such that a match of `re` tried at a position only (anchored) can succeed when the byte
 // there is b. Over-approximates: parts of a pattern that are not understood allow every byte. An
 // expression that did not compile gives the empty set (it never matches).
