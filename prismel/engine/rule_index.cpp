@@ -183,38 +183,38 @@ void RuleIndex::buildKeywordLookups(const Scheme& scheme) {
   }
 }
 
+const ByteSet* RuleIndex::keepSet(const ByteSet& set) {
+  filterSets.push_back(set);
+  return &filterSets.back();
+}
+
+RuleIndex::RunMemo* RuleIndex::newRunMemo() {
+  runMemos.emplace_back();
+  return &runMemos.back();
+}
+
 RuleIndex::Candidate RuleIndex::candidateFor(const SchemeRule* rule) {
   Candidate candidate{rule,    nullptr, nullptr, nullptr, nullptr, nullptr,
                       nullptr, nullptr, nullptr, 0,       nullptr, nullptr};
   ByteSet skip, need;
   if (afterFirstByte(*rule->start, &skip, &need)) {
-    filterSets.push_back(skip);
-    candidate.skipAfter = &filterSets.back();
-    filterSets.push_back(need);
-    candidate.needAfter = &filterSets.back();
-    runMemos.emplace_back();
-    candidate.skipAfterRun = &runMemos.back();
+    candidate.skipAfter = keepSet(skip);
+    candidate.needAfter = keepSet(need);
+    candidate.skipAfterRun = newRunMemo();
   }
   if (skipThenNeed(*rule->start, &skip, &need)) {
-    filterSets.push_back(skip);
-    candidate.skip = &filterSets.back();
-    filterSets.push_back(need);
-    candidate.need = &filterSets.back();
-    runMemos.emplace_back();
-    candidate.skipRun = &runMemos.back();
+    candidate.skip = keepSet(skip);
+    candidate.need = keepSet(need);
+    candidate.skipRun = newRunMemo();
   } else if (int offset = 0; prefixThenRun(*rule->start, &offset, &skip, &need) &&
                              !sameRunAfterFirstByte(candidate, offset, skip)) {
-    filterSets.push_back(skip);
-    candidate.run = &filterSets.back();
+    candidate.run = keepSet(skip);
     ByteSet notNeed = need;
     for (uint64_t& word : notNeed.bits) word = ~word;
-    filterSets.push_back(notNeed);
-    candidate.notNeed = &filterSets.back();
+    candidate.notNeed = keepSet(notNeed);
     candidate.runOffset = offset;
-    runMemos.emplace_back();
-    candidate.runEnd = &runMemos.back();
-    runMemos.emplace_back();
-    candidate.needAt = &runMemos.back();
+    candidate.runEnd = newRunMemo();
+    candidate.needAt = newRunMemo();
   }
   return candidate;
 }

@@ -168,6 +168,8 @@ class RuleIndex {
   void markKeywordBytes(const Scheme& scheme);     // keywordBytes, symbolBytes
   void buildKeywordLookups(const Scheme& scheme);  // keywordLookups, wordBytes, firstWords
   Candidate candidateFor(const SchemeRule* rule);  // the tests of one rule
+  const ByteSet* keepSet(const ByteSet& set);      // a copy in filterSets
+  RunMemo* newRunMemo();                           // a fresh memo in runMemos
   // classOf, classStart and lists from each candidate's start bytes and needs.
   void buildClasses(const std::vector<ByteSet>& sets, const std::vector<StartNeeds>& needs);
   void buildQuiet();                               // quiet, from the classes and keyword bytes
