@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "prismel/markup/ascii.h"
 #include "prismel/markup/number.h"
 
 namespace prismel {
@@ -17,11 +18,10 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool equalIgnoringCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    if (lowerAscii(*a) != lowerAscii(*b)) return false;
+    if (lowerAscii(static_cast<unsigned char>(*a)) != lowerAscii(static_cast<unsigned char>(*b)))
+      return false;
   }
   return *a == *b;
 }
@@ -39,7 +39,7 @@ char* copyText(const char* begin, const char* end) {
 
 std::string lowerKey(const char* begin, const char* end) {
   std::string key(begin, end);
-  for (char& c : key) c = lowerAscii(c);
+  for (char& c : key) c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
   return key;
 }
 

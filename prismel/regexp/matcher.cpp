@@ -100,8 +100,8 @@ int testElement(Regexp& re, int32_t code) {
     case ElementNotDigit: ok = beforeEnd && !isDigitChar(*at); break;
     case ElementWord: ok = beforeEnd && isWordChar(*at); break;
     case ElementNotWord: ok = beforeEnd && !isWordChar(*at); break;
-    case ElementSpace: ok = beforeEnd && (*at == ' ' || *at == '\t'); break;
-    case ElementNotSpace: ok = beforeEnd && *at != ' ' && *at != '\t'; break;
+    case ElementSpace: ok = beforeEnd && isSpaceChar(*at); break;
+    case ElementNotSpace: ok = beforeEnd && !isSpaceChar(*at); break;
     case ElementUpper: ok = beforeEnd && hasCategory(*at, CategoryUpper); break;
     case ElementLower: ok = beforeEnd && hasCategory(*at, CategoryLower); break;
     case ElementWordStart:
