@@ -48,8 +48,8 @@ inline int64_t lineWorkBudget(int lineLength, const LineWorkScale& scale = LineW
 
 // What the parses of one parser spent, for the tools that check a colour set against texts.
 struct LineWorkRecord {
-  int64_t busiestSpent = 0;   // the line that used the largest share of its budget: its work
-  int64_t busiestLimit = 1;   // and its budget
+  int64_t busiestSpent = 0;  // the line that used the largest share of its budget: its work
+  int64_t busiestLimit = 1;  // and its budget
   int64_t exhaustedLines = 0;
   int firstExhaustedLine = -1;
   const SchemeRule* exhaustingRule = nullptr;  // tried when the first exhausted line ran out
@@ -63,32 +63,32 @@ constexpr int IncludeStackDepth = 64;
 // searched again behind it; a low-priority one yields to that end, so the block still ends where
 // it was found and the end is not searched again.
 constexpr int NoRuleMatched = 0;
-constexpr int BlockMatched = 1;              // a block opened and closed
+constexpr int BlockMatched = 1;  // a block opened and closed
 constexpr int LowPriorityBlockMatched = -1;
 constexpr int RegexpMatched = 2;
 constexpr int LowPriorityRegexpMatched = -2;
 
 class LineParser {
  public:
-  const FileType* type;     // borrowed
-  const Scheme* scheme;     // scheme whose rules are tried now; between parses the start scheme
-  RegionTable* regions;     // owned
-  BlockState root;          // spans every line; its scheme is the type's start scheme
-  BlockState* current;      // innermost open block while parsing
-  BlockState* previous;     // last closed child of current before the parse position, or null
-  MatchRecord match;        // last search for the current block's end pattern
-  int visible;              // 1 while the line being parsed lies in the window
-  int32_t color;            // colour of the current block; -1 in the root
+  const FileType* type;  // borrowed
+  const Scheme* scheme;  // scheme whose rules are tried now; between parses the start scheme
+  RegionTable* regions;  // owned
+  BlockState root;       // spans every line; its scheme is the type's start scheme
+  BlockState* current;   // innermost open block while parsing
+  BlockState* previous;  // last closed child of current before the parse position, or null
+  MatchRecord match;     // last search for the current block's end pattern
+  int visible;           // 1 while the line being parsed lies in the window
+  int32_t color;         // colour of the current block; -1 in the root
   int column;
   int line;
-  int topLine;              // first line of the window
-  int windowEnd;            // first line below the window (at most endLine)
-  int endLine;              // first line not parsed
+  int topLine;    // first line of the window
+  int windowEnd;  // first line below the window (at most endLine)
+  int endLine;    // first line not parsed
   int lineLength;
-  const char* text;         // the current line (lineLength bytes)
-  int keepRegions;          // 1 when the current line's regions must survive the next pass
-  LineSource getLine;       // null: every line is missing
-  void* getLineContext;     // passed back to getLine
+  const char* text;      // the current line (lineLength bytes)
+  int keepRegions;       // 1 when the current line's regions must survive the next pass
+  LineSource getLine;    // null: every line is missing
+  void* getLineContext;  // passed back to getLine
 
   LineParser();
   // Frees the region table, every block below the root and the rule indexes.
@@ -163,7 +163,7 @@ class LineParser {
   // 1 when the line's budget is spent (recorded once per line).
   int lineWorkSpent();
   const SchemeRule* workRule;  // the rule being tried (or the block whose end is searched)
-  int lineWorkNoted;         // 1 once the current line's exhaustion was recorded
+  int lineWorkNoted;           // 1 once the current line's exhaustion was recorded
   // index = the rule index of scheme (null when it has none).
   void ensureIndex() {
     if (scheme != indexedScheme) switchIndex();
@@ -183,15 +183,15 @@ class LineParser {
   inline int searchEndFromStartBytes(Regexp* end, const EndBytes& info, int from);
   int openBlock(const SchemeRule* rule, int d);
 
-  MatchRecord startRecord;   // scratch: start match of the rule being tried
-  MatchRecord endRecord;     // scratch: end match of a two-pattern regexp rule
-  int ruleMatchEnd;          // where the last regexp rule's match really ended
+  MatchRecord startRecord;  // scratch: start match of the rule being tried
+  MatchRecord endRecord;    // scratch: end match of a two-pattern regexp rule
+  int ruleMatchEnd;         // where the last regexp rule's match really ended
   int ruleIndexing;
-  int readLineNumber;        // line held in text/lineLength, -1 for none
+  int readLineNumber;  // line held in text/lineLength, -1 for none
   int readLineFound;
-  uint64_t lineSerial;       // counts the lines read; what memos of a line's scans are keyed by
+  uint64_t lineSerial;  // counts the lines read; what memos of a line's scans are keyed by
   const Scheme* indexedScheme;
-  RuleIndex* index;          // index of indexedScheme, owned by indexes
+  RuleIndex* index;  // index of indexedScheme, owned by indexes
   struct IndexCache;
   IndexCache* indexes;
   // The top-level block on the path to the last restart line: top-level lists grow long (every

@@ -75,8 +75,9 @@ std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {
       char mapped[MaxKeywordLength];
       const KeywordEntry& entry = table->entries[e];
       for (int i = 0; i < entry.length; ++i)
-        mapped[i] = exact ? entry.text[i]
-                          : static_cast<char>(lowerAscii(static_cast<unsigned char>(entry.text[i])));
+        mapped[i] = exact
+                        ? entry.text[i]
+                        : static_cast<char>(lowerAscii(static_cast<unsigned char>(entry.text[i])));
       bool reachable = true;
       for (int k = 1; k <= entry.length && reachable; ++k)
         reachable = lookup->words.find(std::string_view(mapped, static_cast<size_t>(k))) ==
@@ -105,7 +106,7 @@ static constexpr std::array<uint8_t, 256> makeLeftClasses() {
   for (unsigned b = 0; b < 256; ++b) {
     const unsigned char c = static_cast<unsigned char>(b);
     of[b] = isWordish(c) ? RuleIndex::LeftKeywordWord
-                      : (isWordChar(c) ? RuleIndex::LeftPatternWord : RuleIndex::LeftOther);
+                         : (isWordChar(c) ? RuleIndex::LeftPatternWord : RuleIndex::LeftOther);
   }
   return of;
 }
@@ -219,7 +220,8 @@ RuleIndex::Candidate RuleIndex::candidateFor(const SchemeRule* rule) {
   return candidate;
 }
 
-void RuleIndex::buildClasses(const std::vector<ByteSet>& sets, const std::vector<StartNeeds>& needs) {
+void RuleIndex::buildClasses(const std::vector<ByteSet>& sets,
+                             const std::vector<StartNeeds>& needs) {
   // Group (context, byte) pairs by their candidate list (positions in rules, in try order).
   std::map<std::vector<uint32_t>, int> classes;
   std::vector<const std::vector<uint32_t>*> keys;
@@ -228,8 +230,8 @@ void RuleIndex::buildClasses(const std::vector<ByteSet>& sets, const std::vector
     for (unsigned b = 0; b < 256; ++b) {
       key.clear();
       for (size_t i = 0; i < sets.size(); ++i) {
-        const bool allowed = !(needs[i].lineStart && k != AtLineStart) &&
-                             !(needs[i].noWordBefore && k == AfterWord);
+        const bool allowed =
+            !(needs[i].lineStart && k != AtLineStart) && !(needs[i].noWordBefore && k == AfterWord);
         if (allowed && sets[i].has(b)) key.push_back(static_cast<uint32_t>(i));
       }
       const auto placed = classes.emplace(key, static_cast<int>(keys.size()));

@@ -29,9 +29,9 @@ class SchemeRule;
 // scan.
 struct KeywordLookup {
   const KeywordTable* table;
-  int exact;         // compared with case
-  ByteSet pure;      // first bytes (lower-cased unless exact) whose ranges hold only such words
-  std::deque<std::string> texts;                    // keys (they never move), lower-cased unless exact
+  int exact;     // compared with case
+  ByteSet pure;  // first bytes (lower-cased unless exact) whose ranges hold only such words
+  std::deque<std::string> texts;  // keys (they never move), lower-cased unless exact
   std::unordered_map<std::string_view, int> words;  // reachable entries by text
 };
 
@@ -112,7 +112,7 @@ class RuleIndex {
     const ByteSet* need;
     const ByteSet* skipAfter;  // null: no test
     const ByteSet* needAfter;
-    RunMemo* skipRun;       // memos of the two scans (owned by the index)
+    RunMemo* skipRun;  // memos of the two scans (owned by the index)
     RunMemo* skipAfterRun;
     // See prefixThenRun (used where skipThenNeed gives no test): null, or the run's bytes, the
     // bytes that are not in need, the offset of the run, and memos of the two scans.
@@ -172,16 +172,16 @@ class RuleIndex {
   RunMemo* newRunMemo();                           // a fresh memo in runMemos
   // classOf, classStart and lists from each candidate's start bytes and needs.
   void buildClasses(const std::vector<ByteSet>& sets, const std::vector<StartNeeds>& needs);
-  void buildQuiet();                               // quiet, from the classes and keyword bytes
+  void buildQuiet();  // quiet, from the classes and keyword bytes
 };
 
 // Whether (and from which bytes) a forward search of an end pattern may skip ahead.
 struct EndBytes {
   ByteSet bytes;
-  int only;        // the one byte in bytes, -1 when it holds none, -2 when it holds more
+  int only;  // the one byte in bytes, -1 when it holds none, -2 when it holds more
   int usable;
-  int atEnd;       // the pattern may match at the line's end
-  int repeats;     // searchRepeats
+  int atEnd;            // the pattern may match at the line's end
+  int repeats;          // searchRepeats
   std::string literal;  // literalText, empty when the pattern is not plain text
   int literalGroup;     // 1: group 1 spans the literal too
   int literalOrEnd;     // 1: or the empty match at the line's end

@@ -1,8 +1,8 @@
 // The core of the highlighter: inside one block level, search the level's end pattern, walk the
 // line column by column and try the signature literal, the scheme's rules and its keywords.
 #include <cstring>
-#include <string_view>
 #include <new>
+#include <string_view>
 #include <unordered_map>
 
 #include "prismel/colorset/keyword_table.h"
@@ -188,7 +188,8 @@ int LineParser::searchEndIndexed(Regexp* end, int from) {
     found = searchEndFromStartBytes(end, info, from);
   else
     found = end->matchFrom(text + from, text, text + lineLength, &match, -1);
-  if (info.repeats && (!found || (info.repeats & SearchHitRepeats))) noteEndSearch(end, from, found);
+  if (info.repeats && (!found || (info.repeats & SearchHitRepeats)))
+    noteEndSearch(end, from, found);
   return found;
 }
 
@@ -269,7 +270,8 @@ int LineParser::matchLine(int limit) {
     }
     if (column + SignatureLength <= lineLength && signatureAt(text + column)) {
       if (visible) {
-        const uint32_t back = color == -1 ? 0xFFFF0000u : static_cast<uint32_t>(color) & 0xFFFF0000u;
+        const uint32_t back =
+            color == -1 ? 0xFFFF0000u : static_cast<uint32_t>(color) & 0xFFFF0000u;
         addRegionChecked(column, column + SignatureLength, static_cast<int32_t>(back | 4u));
       }
       column += SignatureLength;
@@ -307,9 +309,10 @@ int LineParser::matchRules() {
 int LineParser::indexedRules() {
   RuleIndex::Context context = RuleIndex::AtLineStart;
   if (column > 0)
-    context = RuleIndex::leftClass(static_cast<unsigned char>(text[column - 1])) != RuleIndex::LeftOther
-                  ? RuleIndex::AfterWord
-                  : RuleIndex::AfterOther;
+    context =
+        RuleIndex::leftClass(static_cast<unsigned char>(text[column - 1])) != RuleIndex::LeftOther
+            ? RuleIndex::AfterWord
+            : RuleIndex::AfterOther;
   const uint32_t* it;
   const uint32_t* stop;
   index->candidates(context, static_cast<unsigned char>(text[column]), &it, &stop);
@@ -332,7 +335,8 @@ int LineParser::tryRule(const SchemeRule* rule) {
   const int d = column;
   if (rule->kind == RuleBlock) return openBlock(rule, d);
   if (rule->kind != RuleRegexp || !rule->start) return NoRuleMatched;
-  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return NoRuleMatched;
+  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1))
+    return NoRuleMatched;
   int matchEnd;
   if (!rule->end) {
     if (visible) addGroupRegions(startRecord, rule->colors, 0, color);
@@ -340,9 +344,11 @@ int LineParser::tryRule(const SchemeRule* rule) {
   } else {
     rule->end->setBackReference(text, &startRecord);
     const int from = clampColumn(startRecord.ends[0]);
-    if (!rule->end->matchFrom(text + from, text, text + lineLength, &endRecord, -1)) return NoRuleMatched;
+    if (!rule->end->matchFrom(text + from, text, text + lineLength, &endRecord, -1))
+      return NoRuleMatched;
     if (visible) {
-      addRegionChecked(startRecord.starts[0], endRecord.ends[0], mergeColor(rule->colors[0], color));
+      addRegionChecked(startRecord.starts[0], endRecord.ends[0],
+                       mergeColor(rule->colors[0], color));
       addGroupRegions(startRecord, rule->colors, 1, color);
       addGroupRegions(endRecord, rule->colors, startRecord.count, color);
     }
@@ -361,7 +367,8 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
   if (!rule->start || !rule->end) return NoRuleMatched;
   // Parsing recurses once per open block; a deeper block does not open.
   if (current->depth >= MaxBlockDepth) return NoRuleMatched;
-  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return NoRuleMatched;
+  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1))
+    return NoRuleMatched;
   // An empty start match inside a block that an empty start match opened at this very column
   // would open it again and again, as deep as blocks may nest.
   const bool emptyStart = startRecord.ends[0] <= column;
@@ -492,7 +499,8 @@ static int scanTable(const KeywordTable* table, const char* text, int lineLength
     if (!same) continue;
     if (!entry.isSymbol) {
       const bool before = at > 0 && isWordish(static_cast<unsigned char>(text[at - 1]));
-      const bool after = at + length < lineLength && isWordish(static_cast<unsigned char>(p[length]));
+      const bool after =
+          at + length < lineLength && isWordish(static_cast<unsigned char>(p[length]));
       if (before || after) return 0;  // this table gives up; the next one is tried
     }
     parser->colourKeyword(at, length, mergeColor(entry.color, outer));

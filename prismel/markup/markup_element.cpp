@@ -114,7 +114,11 @@ void adoptFollowers(MarkupElement* match) {
 class MarkupReader {
  public:
   MarkupReader(MarkupElement& document, const char* buffer, const char* end)
-      : document_(document), end_(end), at_(buffer), textStart_(buffer), cur_(&document),
+      : document_(document),
+        end_(end),
+        at_(buffer),
+        textStart_(buffer),
+        cur_(&document),
         counted_(buffer) {}
 
   void run() {
@@ -245,8 +249,8 @@ class MarkupReader {
     if (attrBegin == attrEnd) return p;
     MarkupAttribute& slot = element->attributes[element->attributeCount++];
     slot.name = copyText(attrBegin, attrEnd);
-    slot.value = (valueBegin == valueEnd) ? copyText(attrBegin, attrEnd)
-                                          : copyText(valueBegin, valueEnd);
+    slot.value =
+        (valueBegin == valueEnd) ? copyText(attrBegin, attrEnd) : copyText(valueBegin, valueEnd);
     return p;
   }
 
@@ -256,7 +260,7 @@ class MarkupReader {
   const char* textStart_;  // where the text since the last tag begins
   MarkupElement* cur_;     // the node made last: the next one is linked after it
   OpenElements open_;
-  const char* counted_;    // newlines are counted up to here
+  const char* counted_;  // newlines are counted up to here
   int32_t line_ = 1;
 };
 

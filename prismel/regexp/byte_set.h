@@ -40,7 +40,8 @@ struct ByteSet {
       std::memcpy(bitmap, bits, sizeof bits);
     } else {
       for (int w = 0; w < 4; ++w)
-        for (int j = 0; j < 8; ++j) bitmap[8 * w + j] = static_cast<unsigned char>(bits[w] >> (8 * j));
+        for (int j = 0; j < 8; ++j)
+          bitmap[8 * w + j] = static_cast<unsigned char>(bits[w] >> (8 * j));
     }
   }
 };

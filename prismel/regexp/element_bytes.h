@@ -56,7 +56,8 @@ inline int elementBytes(int32_t code, bool ignoreCase, ByteSet* out) {
     }
     return 1;
   }
-  if (code < ElementAny || code > ElementLower || code == ElementTextStart || code == ElementTextEnd)
+  if (code < ElementAny || code > ElementLower || code == ElementTextStart ||
+      code == ElementTextEnd)
     return 0;
   *out = detail::ElementSets[code - ElementAny];
   return 1;

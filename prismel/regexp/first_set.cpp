@@ -35,29 +35,23 @@ bool isPlainItem(const RegexpNode* node) {
   switch (node->kind) {
     case NodeEmpty:
     case NodeClass:
-    case NodeNotClass:
-      return true;
+    case NodeNotClass: return true;
     case NodeElement:
       return node->value.code != ElementMarkStart && node->value.code != ElementMarkEnd;
-    case NodeAlternative:
-      return isPlainItem(node->value.node);
-    default:
-      return false;
+    case NodeAlternative: return isPlainItem(node->value.node);
+    default: return false;
   }
 }
 
 bool mustMatchOperandFirst(const RegexpNode* node) {
   switch (node->kind) {
     case NodePlus:
-    case NodeLazyPlus:
-      return true;
+    case NodeLazyPlus: return true;
     case NodeAtLeast:
     case NodeBetween:
     case NodeLazyAtLeast:
-    case NodeLazyBetween:
-      return node->number > 0;
-    default:
-      return false;
+    case NodeLazyBetween: return node->number > 0;
+    default: return false;
   }
 }
 
@@ -66,25 +60,20 @@ void analyseList(const Regexp& re, const RegexpNode* first, FirstBytes& out);
 void analyseNode(const Regexp& re, const RegexpNode* node, FirstBytes& out) {
   out = nothingYet();
   switch (node->kind) {
-    case NodeEmpty:
-      out.mayBeEmpty = true;
-      return;
+    case NodeEmpty: out.mayBeEmpty = true; return;
     case NodeElement: {
       const int code = node->value.code;
       if (code == ElementMarkStart || code == ElementMarkEnd) {
         out.unknown = true;
-      } else if (code == ElementTextStart || code == ElementTextEnd ||
-                 code == ElementWordStart || code == ElementWordEnd ||
-                 code == ElementNoWordBefore) {
+      } else if (code == ElementTextStart || code == ElementTextEnd || code == ElementWordStart ||
+                 code == ElementWordEnd || code == ElementNoWordBefore) {
         out.mayBeEmpty = true;
       } else {
         elementBytes(code, re.ignoreCase != 0, &out.set);
       }
       return;
     }
-    case NodeClass:
-      out.set = ByteSet::fromBitmap(node->value.bitmap);
-      return;
+    case NodeClass: out.set = ByteSet::fromBitmap(node->value.bitmap); return;
     case NodeNotClass:
       out.set = ByteSet::fromBitmap(node->value.bitmap);
       for (uint64_t& word : out.set.bits) word = ~word;
@@ -106,9 +95,7 @@ void analyseNode(const Regexp& re, const RegexpNode* node, FirstBytes& out) {
       out.mayBeEmpty = true;  // standing alone it succeeds also when its item does not
       return;
     case NodeRef:
-    case NodeOtherRef:
-      out.unknown = true;
-      return;
+    case NodeOtherRef: out.unknown = true; return;
     default:  // the repetitions
       analyseNode(re, node->value.node, out);
       if (!mustMatchOperandFirst(node)) out.mayBeEmpty = true;

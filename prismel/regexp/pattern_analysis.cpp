@@ -53,10 +53,8 @@ bool zeroWidthElement(int32_t code) {
     case ElementWordEnd:
     case ElementNoWordBefore:
     case ElementMarkStart:
-    case ElementMarkEnd:
-      return true;
-    default:
-      return false;
+    case ElementMarkEnd: return true;
+    default: return false;
   }
 }
 
@@ -76,8 +74,7 @@ First nodeFirst(const RegexpNode* n, bool ignoreCase, int depth) {
   if (!n || depth > MaxAnalysisDepth) return all(true);
   ByteSet s;
   switch (n->kind) {
-    case NodeEmpty:
-      return none(true);
+    case NodeEmpty: return none(true);
     case NodeElement:
       if (elementBytes(n->value.code, ignoreCase, &s)) return consuming(s);
       if (zeroWidthElement(n->value.code)) return none(true);
@@ -86,14 +83,12 @@ First nodeFirst(const RegexpNode* n, bool ignoreCase, int depth) {
     case NodeNotClass:
       if (classBytes(n, &s)) return consuming(s);
       return all(true);
-    case NodeGroup:
-      return sequenceFirst(n->value.node, ignoreCase, depth + 1);
+    case NodeGroup: return sequenceFirst(n->value.node, ignoreCase, depth + 1);
     // Look-arounds put the position back, so what follows them decides.
     case NodeAhead:
     case NodeNotAhead:
     case NodeBehind:
-    case NodeNotBehind:
-      return none(true);
+    case NodeNotBehind: return none(true);
     case NodeAlternative: {
       // Alone (as an operand) it always succeeds.
       First f = nodeFirst(n->value.node, ignoreCase, depth + 1);
@@ -114,10 +109,10 @@ First nodeFirst(const RegexpNode* n, bool ignoreCase, int depth) {
       // An operand that matches the empty text makes giving back depend on how the matcher ends
       // such a repetition; assume nothing.
       if (f.nullable) return all(true);
-      const bool mustRepeat = n->kind == NodePlus || n->kind == NodeLazyPlus ||
-                              ((n->kind == NodeAtLeast || n->kind == NodeBetween ||
-                                n->kind == NodeLazyBetween) &&
-                               n->number > 0);
+      const bool mustRepeat =
+          n->kind == NodePlus || n->kind == NodeLazyPlus ||
+          ((n->kind == NodeAtLeast || n->kind == NodeBetween || n->kind == NodeLazyBetween) &&
+           n->number > 0);
       f.nullable = !mustRepeat;
       return f;
     }
@@ -160,7 +155,6 @@ First sequenceFirst(const RegexpNode* p, bool ignoreCase, int depth) {
 
 }  // namespace
 
-
 void anchoredStartBytes(Regexp& re, ByteSet* out) {
   if (!re.isValid() || !re.root) {
     out->clear();
@@ -187,13 +181,10 @@ static void repeatsOfList(const RegexpNode* n, int depth, int* flags) {
           *flags &= ~SearchHitRepeats;
         break;
       case NodeRef:
-      case NodeOtherRef:
-        *flags = 0;
-        return;
+      case NodeOtherRef: *flags = 0; return;
       case NodeEmpty:
       case NodeClass:
-      case NodeNotClass:
-        break;
+      case NodeNotClass: break;
       case NodeGroup:
         if (n->number != 0) *flags &= ~SearchHitRepeats;
         repeatsOfList(n->value.node, depth + 1, flags);
@@ -323,8 +314,9 @@ int afterFirstByte(Regexp& re, ByteSet* skip, ByteSet* need) {
   // A repetition of a single byte item as the next consuming node of the innermost rest.
   const RegexpNode* r = rests[levels - 1];
   while (r && passesOver(r)) r = r->next;
-  if (r && (r->kind == NodeStar || r->kind == NodePlus || r->kind == NodeLazyStar ||
-            r->kind == NodeLazyPlus) &&
+  if (r &&
+      (r->kind == NodeStar || r->kind == NodePlus || r->kind == NodeLazyStar ||
+       r->kind == NodeLazyPlus) &&
       r->value.node && singleItemBytes(r->value.node, ignoreCase, skip)) {
     rests[levels - 1] = r->next;
   } else {
@@ -392,7 +384,8 @@ int searchStartBytes(Regexp& re, ByteSet* out, int* atEnd) {
   }
   // A look-around whose operand records nothing (no group, no mark) leaves no trace when the
   // attempt then fails: what follows it decides, at the same position.
-  while (n && passesOver(n) && n->kind != NodeElement && writesNothing(n->value.node, 0)) n = n->next;
+  while (n && passesOver(n) && n->kind != NodeElement && writesNothing(n->value.node, 0))
+    n = n->next;
   if (!n) return 0;
   const bool ignoreCase = re.ignoreCase != 0;
   out->clear();
