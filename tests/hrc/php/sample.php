@@ -15,6 +15,12 @@ function countWords(string $text): array
     return $counts;
 }
 
+final class Counter
+{
+    public function __construct(private string $namespace) {}
+    public function key(): string { return $this->namespace . '/' . $this?->list; }
+}
+
 $title = "Word counts for {$_GET['name']} at " . date('H:i');
 $limit = 0x10 + 1_000;
 ?>
