@@ -268,6 +268,7 @@ private:
     // A backup name must fit its field and must not be the name of a file of either tree:
     // applying the update deletes whatever has the backup name before the old file moves there.
     bool checkBackupNames(const std::vector<PlannedChange> &plan) {
+        if (options_.deleteBackup) return true;  // no backup name is written
         std::vector<std::string> taken;
         for (const Tree *tree : {&old_, &new_})
             for (const auto &[path, entry] : tree->entries)
@@ -380,7 +381,9 @@ private:
         if (!patched) return true;
         const TreeEntry &entry = old_.entries.at(path);
         applier::UpdateRecord r = recordFor(applier::OpUpdate, entry.updateName);
-        copyName(r.backupName, entry.updateName + backupExtension_);
+        // With DeleteBackup no backup is wanted: an empty name makes APPLIER take none, and keeps
+        // the name's bytes out of the stream.
+        if (!options_.deleteBackup) copyName(r.backupName, entry.updateName + backupExtension_);
         r.oldChecksum = applier::ContentChecksum(0, oldBytes.bytes().data(),
                                                  static_cast<uint32_t>(oldBytes.bytes().size()));
         r.newChecksum = applier::ContentChecksum(0, newBytes.bytes().data(),
