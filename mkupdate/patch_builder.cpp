@@ -236,30 +236,52 @@ std::vector<Match> chainIn(std::span<const uint8_t> old, std::span<const uint8_t
     return heaviestChain(std::move(runs));
 }
 
+// Writes commands, joining each to the one before when it is of the same kind and its bytes
+// follow on: the stages that find runs (ends, lines, anchors, the gap alignment) meet at run
+// boundaries, and a Copy cut in two costs a command for nothing.
 class PatchWriter {
 public:
     explicit PatchWriter(std::vector<uint8_t> &out) : out_(out) {}
 
     void command(uint8_t kind, uint64_t length, const uint8_t *data) {
-        while (length > 0) {
-            uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, kPatchMaxLength));
-            uint8_t bytes[3];
-            out_.insert(out_.end(), bytes, bytes + applier::StorePatchCommand(bytes, kind, n));
-            if (data) {
-                out_.insert(out_.end(), data, data + n);
-                data += n;
-            }
-            length -= n;
+        if (length == 0) return;
+        if (pendingLength_ > 0 && kind == pendingKind_ &&
+            (!data || data == pendingData_ + pendingLength_)) {
+            pendingLength_ += length;
+            return;
         }
+        flush();
+        pendingKind_ = kind;
+        pendingLength_ = length;
+        pendingData_ = data;
     }
     void end() {
+        flush();
         uint8_t bytes[applier::kPatchEndSize];
         applier::StorePatchEnd(bytes);
         out_.insert(out_.end(), bytes, bytes + sizeof bytes);
     }
 
 private:
+    void flush() {
+        const uint8_t *data = pendingData_;
+        for (uint64_t length = pendingLength_; length > 0;) {
+            uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, kPatchMaxLength));
+            uint8_t bytes[3];
+            out_.insert(out_.end(), bytes, bytes + applier::StorePatchCommand(bytes, pendingKind_, n));
+            if (data) {
+                out_.insert(out_.end(), data, data + n);
+                data += n;
+            }
+            length -= n;
+        }
+        pendingLength_ = 0;
+    }
+
     std::vector<uint8_t> &out_;
+    uint8_t pendingKind_ = 0;
+    uint64_t pendingLength_ = 0;
+    const uint8_t *pendingData_ = nullptr;
 };
 
 // Paired bytes of a gap: runs that already agree become Copy, the rest Replace.

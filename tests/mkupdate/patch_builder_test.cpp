@@ -75,12 +75,35 @@ std::vector<PatchCase> cases() {
     };
 }
 
+// Two commands of one kind in a row are one command cut in two (a command says at most 65535
+// bytes, so only a full one may be followed by its own kind).
+void expectNoCommandCutInTwo(const Bytes &patch) {
+    size_t at = 0;
+    int lastKind = -1;
+    uint32_t lastLength = 0;
+    while (at < patch.size()) {
+        applier::PatchCommand c;
+        if (applier::BeginPatchCommand(patch[at++], &c)) {
+            applier::FinishPatchCommand(&patch[at], &c);
+            at += 2;
+            if (c.end) break;
+        }
+        if (c.kind == lastKind) {
+            EXPECT_EQ(lastLength, 65535u) << "kind " << lastKind << " at " << at;
+        }
+        lastKind = c.kind;
+        lastLength = c.length;
+        if (applier::PatchCarriesData(c.kind)) at += c.length;
+    }
+}
+
 TEST(PatchBuilder, RebuildsTheNewFileWithASmallPatch) {
     for (const PatchCase &c : cases()) {
         SCOPED_TRACE(c.name);
         Bytes patch = buildPatch(c.old, c.neu);
         EXPECT_EQ(rebuilt(c.old, patch), c.neu);
         EXPECT_LE(patch.size(), c.maxPatch);
+        expectNoCommandCutInTwo(patch);
     }
 }
 
@@ -223,7 +246,8 @@ TEST(LineDiff, RunsCoverTheUnchangedLines) {
     }
 }
 
-// Random edits of text full of repeated lines: every patch rebuilds its new file.
+// Random edits of text full of repeated lines: every patch rebuilds its new file, in commands
+// that are never needlessly cut.
 TEST(PatchBuilder, RandomTextEditsRoundTrip) {
     std::mt19937_64 rng(11);
     const char *const words[] = {"\t__u32 field;\n", "};\n", "#define X 1\n", "\n", "int f(void);\n"};
@@ -237,7 +261,9 @@ TEST(PatchBuilder, RandomTextEditsRoundTrip) {
             else neu.insert(at, words[rng() % 5]);
         }
         SCOPED_TRACE(round);
-        EXPECT_EQ(rebuilt(bytesOf(old), buildPatch(bytesOf(old), bytesOf(neu))), bytesOf(neu));
+        Bytes patch = buildPatch(bytesOf(old), bytesOf(neu));
+        EXPECT_EQ(rebuilt(bytesOf(old), patch), bytesOf(neu));
+        expectNoCommandCutInTwo(patch);
     }
 }
 
