@@ -268,7 +268,8 @@ private:
         for (uint64_t length = pendingLength_; length > 0;) {
             uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, kPatchMaxLength));
             uint8_t bytes[3];
-            out_.insert(out_.end(), bytes, bytes + applier::StorePatchCommand(bytes, pendingKind_, n));
+            out_.insert(out_.end(), bytes,
+                        bytes + applier::StorePatchCommand(bytes, pendingKind_, n));
             if (data) {
                 out_.insert(out_.end(), data, data + n);
                 data += n;

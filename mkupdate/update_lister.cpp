@@ -124,9 +124,8 @@ private:
                     out_ << "  backup " << name(r.backupName);
                 else
                     out_ << "  no backup";
-                out_ << "  checksums " << hex16(r.oldChecksum)
-                     << " -> " << hex16(r.newChecksum) << "  "
-                     << stampText(r.writeDate, r.writeTime);
+                out_ << "  checksums " << hex16(r.oldChecksum) << " -> " << hex16(r.newChecksum)
+                     << "  " << stampText(r.writeDate, r.writeTime);
                 if (!patch(where, r.nextRecordOffset)) return false;
                 break;
             case applier::OpAdd: {
