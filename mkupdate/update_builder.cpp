@@ -200,10 +200,11 @@ public:
         if (!writeChanges(plan)) return false;
         if (!writer_.finish(header(), error)) return named(error);
         report_.streamBytes = writer_.offset();
-        // A small stream packs with the optimal parse whatever the options: it costs milliseconds.
-        const bool best = options_.bestCompression || report_.streamBytes <= kPackHardUpTo;
-        if (!lh5::PackFile(stream.path().string(), packed.path().string(), lh5::Options{best},
-                           &error))
+        // A small stream packs with the optimal parse and the deep search whatever the options: it
+        // costs milliseconds.
+        const bool small = report_.streamBytes <= kPackHardUpTo;
+        const lh5::Options pack{.best = options_.bestCompression || small, .deep = small};
+        if (!lh5::PackFile(stream.path().string(), packed.path().string(), pack, &error))
             return named(error);
         // Checked again right before the rename: the output may have changed while we packed.
         if (!checkOutput(output)) return false;
