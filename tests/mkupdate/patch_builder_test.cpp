@@ -75,12 +75,10 @@ std::vector<PatchCase> cases() {
     };
 }
 
-// Two commands of one kind in a row are one command cut in two (a command says at most 65535
-// bytes, so only a full one may be followed by its own kind).
-void expectNoCommandCutInTwo(const Bytes &patch) {
+// The commands of a well-formed patch, in order, without the end marker.
+std::vector<applier::PatchCommand> commandsOf(const Bytes &patch) {
+    std::vector<applier::PatchCommand> commands;
     size_t at = 0;
-    int lastKind = -1;
-    uint32_t lastLength = 0;
     while (at < patch.size()) {
         applier::PatchCommand c;
         if (applier::BeginPatchCommand(patch[at++], &c)) {
@@ -88,12 +86,20 @@ void expectNoCommandCutInTwo(const Bytes &patch) {
             at += 2;
             if (c.end) break;
         }
-        if (c.kind == lastKind) {
-            EXPECT_EQ(lastLength, 65535u) << "kind " << lastKind << " at " << at;
-        }
-        lastKind = c.kind;
-        lastLength = c.length;
+        commands.push_back(c);
         if (applier::PatchCarriesData(c.kind)) at += c.length;
+    }
+    return commands;
+}
+
+// Two commands of one kind in a row are one command cut in two (a command says at most 65535
+// bytes, so only a full one may be followed by its own kind).
+void expectNoCommandCutInTwo(const Bytes &patch) {
+    const std::vector<applier::PatchCommand> commands = commandsOf(patch);
+    for (size_t k = 1; k < commands.size(); ++k) {
+        if (commands[k].kind == commands[k - 1].kind) {
+            EXPECT_EQ(commands[k - 1].length, 65535u) << "kind " << int(commands[k].kind) << ", command " << k;
+        }
     }
 }
 
@@ -141,19 +147,9 @@ TEST(PatchBuilder, LongRunsUseTheLongFormAndSplit) {
 
 // Bytes the patch carries (Insert and Replace): what the update has to send literally.
 size_t literalBytes(const Bytes &patch) {
-    size_t at = 0, literals = 0;
-    while (at < patch.size()) {
-        applier::PatchCommand c;
-        if (applier::BeginPatchCommand(patch[at++], &c)) {
-            applier::FinishPatchCommand(&patch[at], &c);
-            at += 2;
-            if (c.end) break;
-        }
-        if (applier::PatchCarriesData(c.kind)) {
-            literals += c.length;
-            at += c.length;
-        }
-    }
+    size_t literals = 0;
+    for (const applier::PatchCommand &c : commandsOf(patch))
+        if (applier::PatchCarriesData(c.kind)) literals += c.length;
     return literals;
 }
 
