@@ -305,6 +305,28 @@ void writePairedGap(PatchWriter &w, const uint8_t *old, const uint8_t *neu, uint
     w.command(KindReplace, length - replaceStart, neu + replaceStart);
 }
 
+// A large gap whose sides differ in length: its front is paired with the old bytes from the
+// gap's start, its back with those up to the gap's end, and the surplus (inserted or skipped)
+// stands between. Returns the length of the front that leaves the most bytes equal in place:
+// where the new file gained or lost bytes inside a changed region (code that moved by a few
+// bytes, a table that grew), the rest still lines up with the end.
+uint64_t frontOfSplit(const uint8_t *old, uint64_t oldGap, const uint8_t *neu, uint64_t newGap) {
+    const uint64_t paired = std::min(oldGap, newGap);
+    if (oldGap == newGap) return paired;
+    const uint8_t *oldBack = old + oldGap - paired, *newBack = neu + newGap - paired;
+    // gain(k): bytes equal in place with a front of k, less those with a front of 0.
+    int64_t gain = 0, bestGain = 0;
+    uint64_t best = 0;
+    for (uint64_t k = 0; k < paired; ++k) {
+        gain += int64_t(old[k] == neu[k]) - int64_t(oldBack[k] == newBack[k]);
+        if (gain > bestGain) {
+            bestGain = gain;
+            best = k + 1;
+        }
+    }
+    return best;
+}
+
 // The part of a run that lies inside both ranges, if any.
 std::optional<Match> clipped(Match m, Range oldRange, Range newRange) {
     uint64_t front =
@@ -383,10 +405,16 @@ std::vector<uint8_t> encodePatch(std::span<const uint8_t> oldData, std::span<con
             }
             return;
         }
-        uint64_t paired = std::min(newGap, oldGap);
-        writePairedGap(w, o, n, paired);
-        w.command(KindInsert, newGap - paired, n + paired);
+        const uint64_t paired = std::min(newGap, oldGap);
+        // (Text gaps keep their front paired: a changed line lines up with neither end, and the
+        // split only added commands there.)
+        const uint64_t front =
+            openEnd || !prices.binary ? paired : frontOfSplit(o, oldGap, n, newGap);
+        writePairedGap(w, o, n, front);
+        w.command(KindInsert, newGap - paired, n + front);
         if (!openEnd) w.command(KindSkip, oldGap - paired, nullptr);
+        const uint64_t back = paired - front;
+        writePairedGap(w, o + oldGap - back, n + newGap - back, back);
     };
     for (const Match &m : chain) {
         gap(m.newStart, m.oldStart, false);

@@ -162,6 +162,20 @@ std::string joined(const std::vector<std::string> &lines) {
 // Text where many lines look alike: a new line among them must cost its own bytes and no more,
 // however many near-copies of it stand around (byte anchors used to be drawn to a look-alike and
 // lose the alignment for hundreds of bytes).
+// Binary: a region where every seventh byte changed (no anchor fits between the changes) and
+// five bytes were inserted in its middle. Its back half must still be paired with the old bytes
+// that end the gap, not with those the front left off at, or it becomes all literals.
+TEST(PatchBuilder, LargeBinaryGapPairsItsBackWithTheGapsEnd) {
+    const Bytes old = randomBytes(300000, 8);
+    Bytes neu = old;
+    for (size_t at = 1000; at < 3000; at += 7) neu[at] ^= 0x5A;
+    const Bytes five = bytesOf("12345");
+    neu.insert(neu.begin() + 2000, five.begin(), five.end());
+    const Bytes patch = buildPatch(old, neu);
+    EXPECT_EQ(rebuilt(old, patch), neu);
+    EXPECT_LT(literalBytes(patch), 2000u / 7 + 5 + 40);
+}
+
 TEST(PatchBuilder, LiteralBytesStayCloseToWhatChanged) {
     std::vector<std::string> defines, structs;
     for (int i = 0; i < 40; ++i)
