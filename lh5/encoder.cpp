@@ -18,6 +18,7 @@ struct Encoder::Impl {
     Impl(Options o, Sink s)
         : options(o),
           sink(std::move(s)),
+          optimal(o.deep),
           bits(out),
           blocks(bits, o.best ? kBestChunkSymbols : BlockSplitter::kDefaultChunkSymbols) {}
 

@@ -18,6 +18,7 @@ namespace lh5 {
 
 struct Options {
     bool best = false;  // slower, smaller: optimal parse over longer match chains
+    bool deep = false;  // with best: chains followed much further (for inputs of some 100 KiB)
 };
 
 // The framing's sizes are u32: larger streams cannot be framed.

@@ -21,9 +21,12 @@ constexpr int kAlwaysWorth = 8;
 constexpr size_t kRepriceSymbols = 8192;
 
 // Optimal parse: chain links (longer chains buy little: the path search, not the matches, is
-// what limits it), the length that ends a search, a match so long that the positions inside it
-// are not searched, the segment that one cheapest path covers, and the paths found per segment.
+// what limits it; the deep search follows them eight times as far, which finds a few more
+// repeats among the like-looking records of an update), the length that ends a search, a match so
+// long that the positions inside it are not searched, the segment that one cheapest path covers,
+// and the paths found per segment.
 constexpr int kBestChain = 128;
+constexpr int kDeepChain = 1024;
 constexpr int kBestNice = 256;
 constexpr int kLongMatch = 160;
 constexpr uint32_t kSegment = 32768;
@@ -178,7 +181,7 @@ void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, ui
                     candidates_.push_back(MatchCandidate{uint16_t(len), skipDistance});
                 }
             } else {
-                const int k = mf.All(p, limit, kBestChain, kBestNice, found);
+                const int k = mf.All(p, limit, deep_ ? kDeepChain : kBestChain, kBestNice, found);
                 // Paths end at the segment's end: cut longer candidates to it.
                 const int room = int(std::min<uint32_t>(n - i, kMaxMatch));
                 int last = 0;

@@ -43,11 +43,13 @@ private:
 // codes, then with those of the first path.
 class OptimalParser {
 public:
+    explicit OptimalParser(bool deep = false) : deep_(deep) {}
     void Parse(MatchFinder &mf, uint32_t *pos, uint32_t stop, uint32_t limit, BlockSplitter &out);
 
 private:
     void Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbol> &path);
 
+    bool deep_;
     SymbolPrices prices_;
     std::vector<uint32_t> candidateStart_;  // per position, index into candidates_
     std::vector<MatchCandidate> candidates_;

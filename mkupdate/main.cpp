@@ -38,7 +38,7 @@ const char kUsage[] =
     "  --ask-password        demand a password typed now, without echo\n"
     "  --verify              check every file to be patched before anything changes\n"
     "  --search-subdirs      look for files to patch in subdirectories as well\n"
-    "  --delete-backup       remove each patched file's backup copy\n"
+    "  --delete-backup       keep no backup copy of a patched file\n"
     "  --backup-ext EXT      backup of a patched file: its name followed by EXT (default .BAK)\n"
     "  --add-threshold PCT   send a changed file whole when its patch passes PCT% of its size\n"
     "                        (default 90)\n"

@@ -236,30 +236,53 @@ std::vector<Match> chainIn(std::span<const uint8_t> old, std::span<const uint8_t
     return heaviestChain(std::move(runs));
 }
 
+// Writes commands, joining each to the one before when it is of the same kind and its bytes
+// follow on: the stages that find runs (ends, lines, anchors, the gap alignment) meet at run
+// boundaries, and a Copy cut in two costs a command for nothing.
 class PatchWriter {
 public:
     explicit PatchWriter(std::vector<uint8_t> &out) : out_(out) {}
 
     void command(uint8_t kind, uint64_t length, const uint8_t *data) {
-        while (length > 0) {
-            uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, kPatchMaxLength));
-            uint8_t bytes[3];
-            out_.insert(out_.end(), bytes, bytes + applier::StorePatchCommand(bytes, kind, n));
-            if (data) {
-                out_.insert(out_.end(), data, data + n);
-                data += n;
-            }
-            length -= n;
+        if (length == 0) return;
+        if (pendingLength_ > 0 && kind == pendingKind_ &&
+            (!data || data == pendingData_ + pendingLength_)) {
+            pendingLength_ += length;
+            return;
         }
+        flush();
+        pendingKind_ = kind;
+        pendingLength_ = length;
+        pendingData_ = data;
     }
     void end() {
+        flush();
         uint8_t bytes[applier::kPatchEndSize];
         applier::StorePatchEnd(bytes);
         out_.insert(out_.end(), bytes, bytes + sizeof bytes);
     }
 
 private:
+    void flush() {
+        const uint8_t *data = pendingData_;
+        for (uint64_t length = pendingLength_; length > 0;) {
+            uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, kPatchMaxLength));
+            uint8_t bytes[3];
+            out_.insert(out_.end(), bytes,
+                        bytes + applier::StorePatchCommand(bytes, pendingKind_, n));
+            if (data) {
+                out_.insert(out_.end(), data, data + n);
+                data += n;
+            }
+            length -= n;
+        }
+        pendingLength_ = 0;
+    }
+
     std::vector<uint8_t> &out_;
+    uint8_t pendingKind_ = 0;
+    uint64_t pendingLength_ = 0;
+    const uint8_t *pendingData_ = nullptr;
 };
 
 // Paired bytes of a gap: runs that already agree become Copy, the rest Replace.
@@ -280,6 +303,28 @@ void writePairedGap(PatchWriter &w, const uint8_t *old, const uint8_t *neu, uint
         k += same;
     }
     w.command(KindReplace, length - replaceStart, neu + replaceStart);
+}
+
+// A large gap whose sides differ in length: its front is paired with the old bytes from the
+// gap's start, its back with those up to the gap's end, and the surplus (inserted or skipped)
+// stands between. Returns the length of the front that leaves the most bytes equal in place:
+// where the new file gained or lost bytes inside a changed region (code that moved by a few
+// bytes, a table that grew), the rest still lines up with the end.
+uint64_t frontOfSplit(const uint8_t *old, uint64_t oldGap, const uint8_t *neu, uint64_t newGap) {
+    const uint64_t paired = std::min(oldGap, newGap);
+    if (oldGap == newGap) return paired;
+    const uint8_t *oldBack = old + oldGap - paired, *newBack = neu + newGap - paired;
+    // gain(k): bytes equal in place with a front of k, less those with a front of 0.
+    int64_t gain = 0, bestGain = 0;
+    uint64_t best = 0;
+    for (uint64_t k = 0; k < paired; ++k) {
+        gain += int64_t(old[k] == neu[k]) - int64_t(oldBack[k] == newBack[k]);
+        if (gain > bestGain) {
+            bestGain = gain;
+            best = k + 1;
+        }
+    }
+    return best;
 }
 
 // The part of a run that lies inside both ranges, if any.
@@ -360,10 +405,16 @@ std::vector<uint8_t> encodePatch(std::span<const uint8_t> oldData, std::span<con
             }
             return;
         }
-        uint64_t paired = std::min(newGap, oldGap);
-        writePairedGap(w, o, n, paired);
-        w.command(KindInsert, newGap - paired, n + paired);
+        const uint64_t paired = std::min(newGap, oldGap);
+        // (Text gaps keep their front paired: a changed line lines up with neither end, and the
+        // split only added commands there.)
+        const uint64_t front =
+            openEnd || !prices.binary ? paired : frontOfSplit(o, oldGap, n, newGap);
+        writePairedGap(w, o, n, front);
+        w.command(KindInsert, newGap - paired, n + front);
         if (!openEnd) w.command(KindSkip, oldGap - paired, nullptr);
+        const uint64_t back = paired - front;
+        writePairedGap(w, o + oldGap - back, n + newGap - back, back);
     };
     for (const Match &m : chain) {
         gap(m.newStart, m.oldStart, false);

@@ -19,6 +19,7 @@ constexpr uint32_t kPriceUnit = 16;  // prices are in 1/16 bits
 struct PatchPrices {
     uint32_t of[256];     // a literal byte
     uint32_t command[4];  // a command, by kind >> 6
+    bool binary = false;  // the file holds a NUL byte (in the sample)
 
     explicit PatchPrices(std::span<const uint8_t> data) {
         // A sample of at most about 64 KiB of the bytes tells the frequencies well enough.
@@ -34,7 +35,7 @@ struct PatchPrices {
         // their command bytes pack to about 3 bits each, while an Insert or a Skip among them
         // (under 2% of the commands) breaks the pattern the packer follows. Text patches have
         // few commands among many literals, each about a byte.
-        const bool binary = count[0] > 0;
+        binary = count[0] > 0;
         for (uint8_t kind : {applier::PatchSkip, applier::PatchCopy, applier::PatchInsert,
                              applier::PatchReplace}) {
             const bool common = kind == applier::PatchCopy || kind == applier::PatchReplace;

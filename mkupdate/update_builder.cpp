@@ -200,10 +200,11 @@ public:
         if (!writeChanges(plan)) return false;
         if (!writer_.finish(header(), error)) return named(error);
         report_.streamBytes = writer_.offset();
-        // A small stream packs with the optimal parse whatever the options: it costs milliseconds.
-        const bool best = options_.bestCompression || report_.streamBytes <= kPackHardUpTo;
-        if (!lh5::PackFile(stream.path().string(), packed.path().string(), lh5::Options{best},
-                           &error))
+        // A small stream packs with the optimal parse and the deep search whatever the options: it
+        // costs milliseconds.
+        const bool small = report_.streamBytes <= kPackHardUpTo;
+        const lh5::Options pack{.best = options_.bestCompression || small, .deep = small};
+        if (!lh5::PackFile(stream.path().string(), packed.path().string(), pack, &error))
             return named(error);
         // Checked again right before the rename: the output may have changed while we packed.
         if (!checkOutput(output)) return false;
@@ -268,6 +269,7 @@ private:
     // A backup name must fit its field and must not be the name of a file of either tree:
     // applying the update deletes whatever has the backup name before the old file moves there.
     bool checkBackupNames(const std::vector<PlannedChange> &plan) {
+        if (options_.deleteBackup) return true;  // no backup name is written
         std::vector<std::string> taken;
         for (const Tree *tree : {&old_, &new_})
             for (const auto &[path, entry] : tree->entries)
@@ -380,7 +382,9 @@ private:
         if (!patched) return true;
         const TreeEntry &entry = old_.entries.at(path);
         applier::UpdateRecord r = recordFor(applier::OpUpdate, entry.updateName);
-        copyName(r.backupName, entry.updateName + backupExtension_);
+        // With DeleteBackup no backup is wanted: an empty name makes APPLIER take none, and keeps
+        // the name's bytes out of the stream.
+        if (!options_.deleteBackup) copyName(r.backupName, entry.updateName + backupExtension_);
         r.oldChecksum = applier::ContentChecksum(0, oldBytes.bytes().data(),
                                                  static_cast<uint32_t>(oldBytes.bytes().size()));
         r.newChecksum = applier::ContentChecksum(0, newBytes.bytes().data(),

@@ -120,9 +120,12 @@ private:
             case applier::OpUpdate:
                 out_ << "update  " << name(r.oldName);
                 if (std::strcmp(r.oldName, r.newName) != 0) out_ << " -> " << name(r.newName);
-                out_ << "  backup " << name(r.backupName) << "  checksums " << hex16(r.oldChecksum)
-                     << " -> " << hex16(r.newChecksum) << "  "
-                     << stampText(r.writeDate, r.writeTime);
+                if (r.backupName[0])
+                    out_ << "  backup " << name(r.backupName);
+                else
+                    out_ << "  no backup";
+                out_ << "  checksums " << hex16(r.oldChecksum) << " -> " << hex16(r.newChecksum)
+                     << "  " << stampText(r.writeDate, r.writeTime);
                 if (!patch(where, r.nextRecordOffset)) return false;
                 break;
             case applier::OpAdd: {

@@ -1,4 +1,4 @@
-// Our encoder's streams: they decode to the input through APPLIER's reader, in both modes, from
+// Our encoder's streams: they decode to the input through APPLIER's reader, in every mode, from
 // memory and from a file; feeding the encoder in pieces changes nothing; the code lengths it
 // chooses form limited, complete prefix codes; sizes beyond the framing are refused.
 #include <algorithm>
@@ -20,7 +20,9 @@ struct Mode {
     const char *name;
     lh5::Options options;
 };
-const Mode kModes[] = {{"default", lh5::Options{false}}, {"best", lh5::Options{true}}};
+const Mode kModes[] = {{"default", lh5::Options{false}},
+                        {"best", lh5::Options{true}},
+                        {"best, deep search", lh5::Options{true, true}}};
 
 TEST(Lh5Encoder, EveryInputRoundTripsThroughTheDecodingReader) {
     ScratchDir scratch("encoder");

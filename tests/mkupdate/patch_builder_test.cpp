@@ -75,12 +75,41 @@ std::vector<PatchCase> cases() {
     };
 }
 
+// The commands of a well-formed patch, in order, without the end marker.
+std::vector<applier::PatchCommand> commandsOf(const Bytes &patch) {
+    std::vector<applier::PatchCommand> commands;
+    size_t at = 0;
+    while (at < patch.size()) {
+        applier::PatchCommand c;
+        if (applier::BeginPatchCommand(patch[at++], &c)) {
+            applier::FinishPatchCommand(&patch[at], &c);
+            at += 2;
+            if (c.end) break;
+        }
+        commands.push_back(c);
+        if (applier::PatchCarriesData(c.kind)) at += c.length;
+    }
+    return commands;
+}
+
+// Two commands of one kind in a row are one command cut in two (a command says at most 65535
+// bytes, so only a full one may be followed by its own kind).
+void expectNoCommandCutInTwo(const Bytes &patch) {
+    const std::vector<applier::PatchCommand> commands = commandsOf(patch);
+    for (size_t k = 1; k < commands.size(); ++k) {
+        if (commands[k].kind == commands[k - 1].kind) {
+            EXPECT_EQ(commands[k - 1].length, 65535u) << "kind " << int(commands[k].kind) << ", command " << k;
+        }
+    }
+}
+
 TEST(PatchBuilder, RebuildsTheNewFileWithASmallPatch) {
     for (const PatchCase &c : cases()) {
         SCOPED_TRACE(c.name);
         Bytes patch = buildPatch(c.old, c.neu);
         EXPECT_EQ(rebuilt(c.old, patch), c.neu);
         EXPECT_LE(patch.size(), c.maxPatch);
+        expectNoCommandCutInTwo(patch);
     }
 }
 
@@ -118,19 +147,9 @@ TEST(PatchBuilder, LongRunsUseTheLongFormAndSplit) {
 
 // Bytes the patch carries (Insert and Replace): what the update has to send literally.
 size_t literalBytes(const Bytes &patch) {
-    size_t at = 0, literals = 0;
-    while (at < patch.size()) {
-        applier::PatchCommand c;
-        if (applier::BeginPatchCommand(patch[at++], &c)) {
-            applier::FinishPatchCommand(&patch[at], &c);
-            at += 2;
-            if (c.end) break;
-        }
-        if (applier::PatchCarriesData(c.kind)) {
-            literals += c.length;
-            at += c.length;
-        }
-    }
+    size_t literals = 0;
+    for (const applier::PatchCommand &c : commandsOf(patch))
+        if (applier::PatchCarriesData(c.kind)) literals += c.length;
     return literals;
 }
 
@@ -143,6 +162,20 @@ std::string joined(const std::vector<std::string> &lines) {
 // Text where many lines look alike: a new line among them must cost its own bytes and no more,
 // however many near-copies of it stand around (byte anchors used to be drawn to a look-alike and
 // lose the alignment for hundreds of bytes).
+// Binary: a region where every seventh byte changed (no anchor fits between the changes) and
+// five bytes were inserted in its middle. Its back half must still be paired with the old bytes
+// that end the gap, not with those the front left off at, or it becomes all literals.
+TEST(PatchBuilder, LargeBinaryGapPairsItsBackWithTheGapsEnd) {
+    const Bytes old = randomBytes(300000, 8);
+    Bytes neu = old;
+    for (size_t at = 1000; at < 3000; at += 7) neu[at] ^= 0x5A;
+    const Bytes five = bytesOf("12345");
+    neu.insert(neu.begin() + 2000, five.begin(), five.end());
+    const Bytes patch = buildPatch(old, neu);
+    EXPECT_EQ(rebuilt(old, patch), neu);
+    EXPECT_LT(literalBytes(patch), 2000u / 7 + 5 + 40);
+}
+
 TEST(PatchBuilder, LiteralBytesStayCloseToWhatChanged) {
     std::vector<std::string> defines, structs;
     for (int i = 0; i < 40; ++i)
@@ -223,7 +256,8 @@ TEST(LineDiff, RunsCoverTheUnchangedLines) {
     }
 }
 
-// Random edits of text full of repeated lines: every patch rebuilds its new file.
+// Random edits of text full of repeated lines: every patch rebuilds its new file, in commands
+// that are never needlessly cut.
 TEST(PatchBuilder, RandomTextEditsRoundTrip) {
     std::mt19937_64 rng(11);
     const char *const words[] = {"\t__u32 field;\n", "};\n", "#define X 1\n", "\n", "int f(void);\n"};
@@ -237,7 +271,9 @@ TEST(PatchBuilder, RandomTextEditsRoundTrip) {
             else neu.insert(at, words[rng() % 5]);
         }
         SCOPED_TRACE(round);
-        EXPECT_EQ(rebuilt(bytesOf(old), buildPatch(bytesOf(old), bytesOf(neu))), bytesOf(neu));
+        Bytes patch = buildPatch(bytesOf(old), bytesOf(neu));
+        EXPECT_EQ(rebuilt(bytesOf(old), patch), bytesOf(neu));
+        expectNoCommandCutInTwo(patch);
     }
 }
 

@@ -349,6 +349,19 @@ TEST_F(MkupdateFiles, RefusesABackupNameTakenByATreeFile) {
     EXPECT_EQ(mkupdate(scratch.path(), {"build", "old", "new", "out.upd", "--backup-ext", ".orig"}).status, 0);
 }
 
+// With --delete-backup no backup name is written: a file of the tree that has it is no conflict,
+// and applying leaves it alone.
+TEST_F(MkupdateFiles, DeleteBackupNamesNoBackup) {
+    writeFile(scratch / "old/a.txt", std::string(4000, 'a'));
+    writeFile(scratch / "old/a.txt.BAK", "a file of the tree");
+    writeFile(scratch / "new/a.txt", std::string(4000, 'a') + "more");
+    writeFile(scratch / "new/a.txt.BAK", "a file of the tree");
+    roundTrip(scratch / "old", scratch / "new", scratch, {"--delete-backup"});
+    RunResult r = mkupdate(scratch.path(), {"list", "update.upd"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("update  a.txt  no backup"), std::string::npos) << r.output;
+}
+
 // A changed file that is sent whole is one add in its place, never a delete and an add: APPLIER
 // keeps the old content until the new is whole.
 TEST_F(MkupdateFiles, ChangedFileSentWholeIsOneAdd) {
