@@ -119,7 +119,7 @@ bool sortRelationIsOrdered(const KeywordTable& table, int32_t matchCase) {
   return true;
 }
 
-// The passes as specified: stop after a pass without a swap, or after n-1 passes.
+// The bubble-sort passes: stop after a pass without a swap, or after n-1 passes.
 void bubblePasses(KeywordTable* table, int32_t matchCase) {
   const int n = table->count;
   for (int pass = 0; pass < n - 1; ++pass) {

@@ -1,4 +1,4 @@
-// The keyword sort gives exactly the order of the bubble sort as specified (passes over adjacent
+// The keyword sort gives exactly the order of the keyword table's bubble sort (passes over adjacent
 // pairs, a swap when the prefix-aware comparison is positive, at most n-1 passes, stopping after a
 // pass without a swap), checked on random tables against that sort written out here, and does so
 // in n log n comparisons where the relation allows it.
@@ -24,8 +24,8 @@ struct Word {
 
 unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
-// The specified comparison of two entries, steps 2.1 to 2.3.
-int specifiedCompare(const std::string& a, const std::string& b, bool matchCase) {
+// The comparison of two entries the bubble sort uses, written out again.
+int referenceCompare(const std::string& a, const std::string& b, bool matchCase) {
   int d = 0;
   for (size_t i = 0;; ++i) {
     const int x = i < a.size() ? (matchCase ? static_cast<unsigned char>(a[i]) : lower(a[i])) : 0;
@@ -46,12 +46,12 @@ int specifiedCompare(const std::string& a, const std::string& b, bool matchCase)
   return d;
 }
 
-std::vector<Word> specifiedSort(std::vector<Word> w, bool matchCase) {
+std::vector<Word> referenceSort(std::vector<Word> w, bool matchCase) {
   const size_t n = w.size();
   for (size_t pass = 0; pass + 1 < n; ++pass) {
     bool swapped = false;
     for (size_t j = 0; j + 1 < n; ++j) {
-      if (specifiedCompare(w[j].text, w[j + 1].text, matchCase) > 0) {
+      if (referenceCompare(w[j].text, w[j + 1].text, matchCase) > 0) {
         std::swap(w[j], w[j + 1]);
         swapped = true;
       }
@@ -106,7 +106,7 @@ TEST(KeywordSort, RandomTablesGetTheSpecifiedOrder) {
       KeywordTable table(kind.matchCase);
       fill(table, words);
       sortAndIndex(&table, kind.matchCase);
-      ASSERT_EQ(entriesOf(table), specifiedSort(words, kind.matchCase != 0))
+      ASSERT_EQ(entriesOf(table), referenceSort(words, kind.matchCase != 0))
           << kind.name << ", round " << round;
     }
   }
@@ -156,12 +156,12 @@ TEST(KeywordSort, LargeMixedCaseTablesAreBoundedToo) {
     const std::string a = table.entries[i].text, b = table.entries[i + 1].text;
     EXPECT_TRUE(a < b || b.size() < a.size()) << a << " before " << b;
   }
-  // Up to MaxBubbleSortEntries the passes run as specified, conflicts and all.
+  // Up to MaxBubbleSortEntries the passes run as written, conflicts and all.
   std::vector<Word> small(words.begin(), words.begin() + MaxBubbleSortEntries);
   KeywordTable passes(1);
   fill(passes, small);
   sortAndIndex(&passes, 1);
-  EXPECT_EQ(entriesOf(passes), specifiedSort(small, true));
+  EXPECT_EQ(entriesOf(passes), referenceSort(small, true));
 }
 
 }  // namespace
