@@ -137,7 +137,7 @@ int matchBytes(Regexp& re, const unsigned char* from, int length) {
   return 1;
 }
 
-int matchRef(Regexp& re, int number) {
+[[gnu::noinline]] int matchRef(Regexp& re, int number) {
   if (number >= 16) return 0;  // groups past the sixteenth record no positions
   const int s = re.matches->starts[number];
   const int e = re.matches->ends[number];
@@ -146,7 +146,7 @@ int matchRef(Regexp& re, int number) {
   return matchBytes(re, re.start + s, e - s);
 }
 
-int matchOtherRef(Regexp& re, int number) {
+[[gnu::noinline]] int matchOtherRef(Regexp& re, int number) {
   if (!re.backText || !re.backMatches) return 0;
   if (number >= 16) return 1;  // like a pair that is not set: the empty text
   const int s = re.backMatches->starts[number];
@@ -155,7 +155,7 @@ int matchOtherRef(Regexp& re, int number) {
   return matchBytes(re, re.backText + s, e - s);
 }
 
-int matchGroup(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchGroup(Regexp& re, const RegexpNode* node) {
   const unsigned char* saved = re.cur;
   if (!matchSequence(re, node->value.node)) {
     re.cur = saved;
@@ -171,7 +171,7 @@ int matchGroup(Regexp& re, const RegexpNode* node) {
   return 1;
 }
 
-int matchLookAround(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchLookAround(Regexp& re, const RegexpNode* node) {
   const unsigned char* saved = re.cur;
   int matched;
   if (node->kind == NodeBehind || node->kind == NodeNotBehind) {
@@ -262,7 +262,7 @@ long singleByteRun(const Regexp& re, const RegexpNode* item, const unsigned char
   }
 }
 
-int matchGreedy(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchGreedy(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const unsigned char* s = re.cur;
   if (isSingleByteItem(operand) && re.depth < kMaxMatchDepth) {
@@ -294,7 +294,7 @@ int matchGreedy(Regexp& re, const RegexpNode* node) {
   return 1;
 }
 
-int matchLazy(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchLazy(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const unsigned char* s = re.cur;
   bool stalled = false;
@@ -304,7 +304,7 @@ int matchLazy(Regexp& re, const RegexpNode* node) {
   return 1;
 }
 
-int matchAtLeast(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchAtLeast(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const int n = node->number;
   const unsigned char* s = re.cur;
@@ -330,7 +330,7 @@ int repeatMandatory(Regexp& re, const RegexpNode* operand, int n, int* k) {
   return *k >= n;
 }
 
-int matchBetween(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchBetween(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const int n = node->number;
   const int m = node->upper;
@@ -350,7 +350,7 @@ int matchBetween(Regexp& re, const RegexpNode* node) {
   }
 }
 
-int matchLazyAtLeast(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchLazyAtLeast(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const int n = node->number;
   const unsigned char* s = re.cur;
@@ -371,7 +371,7 @@ int matchLazyAtLeast(Regexp& re, const RegexpNode* node) {
   return fail(re, s);
 }
 
-int matchLazyBetween(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchLazyBetween(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const int n = node->number;
   const int m = node->upper;
@@ -388,6 +388,10 @@ int matchLazyBetween(Regexp& re, const RegexpNode* node) {
 }
 
 int matchKind(Regexp& re, const RegexpNode* node) {
+  // The kinds' codes are far apart, so the switch is a tree of comparisons: the two kinds most
+  // patterns are made of go first.
+  if (node->kind == NodeElement) return testElement(re, node->value.code);
+  if (node->kind == NodeGroup) return matchGroup(re, node);
   switch (node->kind) {
     case NodeEmpty: return 1;
     case NodeElement: return testElement(re, node->value.code);
