@@ -8,10 +8,13 @@ namespace kestrel {
 namespace {
 
 // std::fill of 16-bit cells goes one cell at a time at our optimisation level; runs are often a
-// whole line long, so four cells go in each store.
+// whole line long, so eight cells go in each step, four in a store.
 void fillCells(Cell* from, Cell* to, Cell value) {
     const uint64_t four = value * 0x0001000100010001ull;
-    for (; to - from >= 4; from += 4) std::memcpy(from, &four, sizeof four);
+    for (; to - from >= 8; from += 8) {
+        std::memcpy(from, &four, sizeof four);
+        std::memcpy(from + 4, &four, sizeof four);
+    }
     for (; from < to; ++from) *from = value;
 }
 
