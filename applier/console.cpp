@@ -24,7 +24,8 @@ int DecodeTable() {
     for (int i = 0; i < kMessageCount; ++i) {
         uint32_t start = fill;
         for (;;) {
-            if (fill == kMessagePoolSize || DecodingReader::Consumed() >= DecodingReader::UncompressedSize())
+            if (fill == kMessagePoolSize ||
+                DecodingReader::Consumed() >= DecodingReader::UncompressedSize())
                 return 0;
             char c = static_cast<char>(DecodingReader::NextByte());
             messagePool[fill++] = c;

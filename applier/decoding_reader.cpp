@@ -95,8 +95,7 @@ uint8_t NextCompressedByte() {
                             ? remainingCompressed
                             : DecodingReader::kInputSize;
         uint32_t got = 0;
-        if (sourceKind != SourceFile || !Os().Read(sourceFile, input, want, &got) ||
-            got != want) {
+        if (sourceKind != SourceFile || !Os().Read(sourceFile, input, want, &got) || got != want) {
             MarkDamaged();
             remainingCompressed = 0;
             padBits += 8;

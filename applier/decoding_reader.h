@@ -22,9 +22,10 @@ namespace applier {
 
 class DecodingReader {
 public:
-    static constexpr uint32_t kWindowSize = lh5format::kWindowSize;  // the LZSS dictionary and the output buffer
-    static constexpr uint32_t kInputSize = 8192;   // compressed bytes read from a file at once
-    static constexpr uint32_t kFrameSize = 8;      // the two u32 sizes in front of the data
+    static constexpr uint32_t kWindowSize =
+        lh5format::kWindowSize;                   // the LZSS dictionary and the output buffer
+    static constexpr uint32_t kInputSize = 8192;  // compressed bytes read from a file at once
+    static constexpr uint32_t kFrameSize = 8;     // the two u32 sizes in front of the data
 
     // Starts over on a framed stream held in memory: `size` bytes at `bytes`, framing included.
     // The compressed data is copied into the input buffer, so the caller may release the bytes

@@ -43,7 +43,8 @@ void TakeArgument() {
     const char *p = static_cast<const char *>(std::memchr(text, '\0', size));
     if (!p) return;
     ++p;
-    const char *argumentEnd = static_cast<const char *>(std::memchr(p, '\0', static_cast<size_t>(end - p)));
+    const char *argumentEnd =
+        static_cast<const char *>(std::memchr(p, '\0', static_cast<size_t>(end - p)));
     if (!argumentEnd) argumentEnd = end;
     while (p < argumentEnd && IsBlank(*p)) ++p;
     while (argumentEnd > p && IsBlank(argumentEnd[-1])) --argumentEnd;

@@ -6,8 +6,8 @@ namespace applier {
 
 // Exit statuses of a run.
 constexpr int kStatusDone = 0;
-constexpr int kStatusAborted = -2;  // no update file, or the wrong password
-constexpr int kStatusFailed = -3;   // verification failed, or the update file is damaged
+constexpr int kStatusAborted = -2;     // no update file, or the wrong password
+constexpr int kStatusFailed = -3;      // verification failed, or the update file is damaged
 constexpr int kStatusSomeFailed = -4;  // the apply pass ran, and at least one operation failed
 
 // Runs once over the active OS layer and returns the exit status. Every piece of static state is

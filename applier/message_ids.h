@@ -9,8 +9,8 @@ constexpr int kMessageCount = 34;
 constexpr uint32_t kMessagePoolSize = 1024;
 
 enum MessageId : int16_t {
-    MsgBanner = 0,             // program name and version
-    MsgBannerSystem = 1,       // the system it runs on
+    MsgBanner = 0,        // program name and version
+    MsgBannerSystem = 1,  // the system it runs on
     MsgBannerLine2 = 2,
     MsgBannerLine3 = 3,
     MsgDamagedUpdateFile = 4,  // the update file cannot be decoded; the run stops
@@ -27,9 +27,9 @@ enum MessageId : int16_t {
     MsgAdding = 15,
     MsgDeleting = 16,
     MsgUnableToCreateDirectory = 17,
-    MsgPasswordPrompt = 18,    // shown on a terminal before the password is read
-    MsgUnableToReplace = 19,   // an update could not be written or swapped in; the old file stays
-    MsgMoreFailures = 20,      // the failure list was full
+    MsgPasswordPrompt = 18,   // shown on a terminal before the password is read
+    MsgUnableToReplace = 19,  // an update could not be written or swapped in; the old file stays
+    MsgMoreFailures = 20,     // the failure list was full
     MsgUpdating = 21,
     MsgSuccessful = 22,
     MsgUnableToAdd = 23,

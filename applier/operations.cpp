@@ -188,10 +188,12 @@ MessageId PrepareNames() {
     if (Os().PathKind(n.newPath) == PathThroughLink ||
         (n.hasBackup && Os().PathKind(n.backupPath) == PathThroughLink))
         return MsgPathRefused;
-    if (!Os().QueryFile(n.oldPath, &n.old) || !n.old.regular || !Os().QueryFile(n.newPath, &n.replaced) ||
+    if (!Os().QueryFile(n.oldPath, &n.old) || !n.old.regular ||
+        !Os().QueryFile(n.newPath, &n.replaced) ||
         (n.hasBackup && !Os().QueryFile(n.backupPath, &n.backup)))
         return MsgUnableToReplace;
-    if (n.hasBackup && (SameEntry(n.backup, n.old) || SameEntry(n.backup, n.replaced))) return MsgPathRefused;
+    if (n.hasBackup && (SameEntry(n.backup, n.old) || SameEntry(n.backup, n.replaced)))
+        return MsgPathRefused;
     return MsgSuccessful;
 }
 
@@ -249,7 +251,8 @@ void DropOldNames(uint16_t flags) {
     if (!SameEntry(n.old, n.replaced) &&
         (!Os().QueryFile(n.oldPath, &now) || (SameFile(now, n.old) && !Os().Delete(n.oldPath))))
         Fail(MsgUnableToDelete, record.oldName);
-    if ((flags & DeleteBackup) && !DeleteFile(n.backupPath)) Fail(MsgUnableToDelete, record.backupName);
+    if ((flags & DeleteBackup) && !DeleteFile(n.backupPath))
+        Fail(MsgUnableToDelete, record.backupName);
 }
 
 int DoUpdate(uint16_t flags) {
@@ -297,9 +300,9 @@ int DoUpdate(uint16_t flags) {
         return 0;
     }
     MessageId failure = t == TransferFailed || !written ? MsgUnableToReplace
-                        : s != record.newChecksum      ? MsgUpdatedFileCorrupt
-                        : !SwapIn(flags)               ? MsgUnableToReplace
-                                                       : MsgSuccessful;
+                        : s != record.newChecksum       ? MsgUpdatedFileCorrupt
+                        : !SwapIn(flags)                ? MsgUnableToReplace
+                                                        : MsgSuccessful;
     if (failure != MsgSuccessful) {
         Os().Delete(tempName);
         Fail(failure, record.newName);
@@ -320,7 +323,8 @@ int DoAdd() {
     FileFacts existing;
     DirectoryOf(newPath, directory);
     FileHandle file;
-    if (!Os().QueryFile(newPath, &existing) || !CreateTempFile(directory, &file, newPath, nullptr)) {
+    if (!Os().QueryFile(newPath, &existing) ||
+        !CreateTempFile(directory, &file, newPath, nullptr)) {
         Fail(MsgUnableToAdd, record.newName);
         return 1;
     }
@@ -384,11 +388,13 @@ void DoDeleteDirectory() {
 
 const char *TempFileName() { return tempName; }
 
-int CreateTempFile(const char *directory, FileHandle *file, const char *avoid, const char *avoidToo) {
+int CreateTempFile(const char *directory, FileHandle *file, const char *avoid,
+                   const char *avoidToo) {
     uint32_t letters = FirstTempName(directory, tempName);
     do {
         FileHandle probe;
-        if ((avoid && SameTreePath(tempName, avoid)) || (avoidToo && SameTreePath(tempName, avoidToo))) {
+        if ((avoid && SameTreePath(tempName, avoid)) ||
+            (avoidToo && SameTreePath(tempName, avoidToo))) {
             // A name the update is about to use for the old or the new file.
         } else if (Os().Open(tempName, OpenRead, &probe)) {
             Os().Close(probe);

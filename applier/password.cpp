@@ -26,7 +26,8 @@ int PasswordMatches(const char *password, const char *line, uint32_t lineLength)
     if (lineLength > kPasswordLineMax) lineLength = kPasswordLineMax;
     std::memcpy(typed, line, lineLength);
     uint32_t difference = static_cast<uint32_t>(storedLength) ^ lineLength;
-    for (uint32_t i = 0; i < sizeof stored; ++i) difference |= static_cast<uint32_t>(stored[i] ^ typed[i]);
+    for (uint32_t i = 0; i < sizeof stored; ++i)
+        difference |= static_cast<uint32_t>(stored[i] ^ typed[i]);
     return difference == 0;
 }
 

@@ -111,7 +111,8 @@ int ClassifyFile(const char *systemPath, const UpdateRecord &record) {
         return ClassNeither;
     }
     const uint8_t *bytes;
-    while (uint32_t n = FileReaderTake(&bytes, FileReader::kBufferSize)) s = ContentChecksum(s, bytes, n);
+    while (uint32_t n = FileReaderTake(&bytes, FileReader::kBufferSize))
+        s = ContentChecksum(s, bytes, n);
     int whole = !fileReader.failed;
     FileReaderClose();
     if (!whole) return ClassNeither;

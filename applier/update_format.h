@@ -1,7 +1,8 @@
 // The layout of an update file once decompressed: the 97-byte header, the 405-byte records that
 // each precede their data (the patch commands are in patch_command.h) and the content checksum
-// that ties a patch to the file versions it joins. Pure data and arithmetic, free of any reader or driver state, so
-// that whatever writes update files uses the very same definitions as the engine that reads them.
+// that ties a patch to the file versions it joins. Pure data and arithmetic, free of any reader or
+// driver state, so that whatever writes update files uses the very same definitions as the engine
+// that reads them.
 #pragma once
 
 #include <cstdint>

@@ -37,7 +37,8 @@ const char* const kViewHelp =
     "of less (press h in the viewer for the list).\n"
     "\n"
     "  -N, --number    show line numbers (the keys - N toggle them)\n"
-    "  --plugin PATH   the plug-in module (default: ../lib/prismel.so beside kestrel)\n"
+    "  --plugin PATH   the plug-in module (default: $KESTREL_PLUGIN, else the one beside\n"
+    "                  kestrel: ../lib/prismel/prismel.so or ../lib/prismel.so)\n"
     "  --tab N         tab width (default 8)\n"
     "  --name NAME     the file name told to the plug-in (it picks the file type by it)\n"
     "  -h, --help      this text\n";

@@ -13,8 +13,10 @@
 namespace lh5 {
 
 // The format's constants, shared with APPLIER's decoder.
-constexpr int NC = int(lh5format::NC);  // literal/length symbols: 256 literals, match lengths 3..256
-constexpr int NP = int(lh5format::NP);  // position symbols: 0 for distance 1, else bit length of d-1
+constexpr int NC =
+    int(lh5format::NC);  // literal/length symbols: 256 literals, match lengths 3..256
+constexpr int NP =
+    int(lh5format::NP);  // position symbols: 0 for distance 1, else bit length of d-1
 constexpr int NT = int(lh5format::NT);  // pre-tree symbols
 constexpr int kMinMatch = lh5format::kMinMatch;
 constexpr int kMaxMatch = lh5format::kMaxMatch;

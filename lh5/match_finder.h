@@ -1,9 +1,10 @@
 // Finds earlier occurrences for the LZSS parse, reaching back at most kMaxDistance bytes: hash
 // chains over four-byte prefixes, plus the latest position of each three-byte prefix for the
 // shortest matches. Chains of three-byte prefixes would be long with candidates that share only
-// those three bytes; this way a chain step is nearly always a match of four or more. Positions are offsets in the whole stream (below 4 GiB); the
-// bytes live in a sliding buffer that keeps the last window's worth of history in front of the
-// bytes not yet parsed, so the encoder never holds more than that buffer of its input.
+// those three bytes; this way a chain step is nearly always a match of four or more. Positions are
+// offsets in the whole stream (below 4 GiB); the bytes live in a sliding buffer that keeps the last
+// window's worth of history in front of the bytes not yet parsed, so the encoder never holds more
+// than that buffer of its input.
 #pragma once
 
 #include <cstdint>

@@ -19,7 +19,8 @@ struct SymbolPrices {
     SymbolPrices();  // before any statistics: literals 8 bits, lengths 6, positions 3 + extra
     void From(const BlockStats &stats);
     uint32_t Match(int length, uint32_t distance) const {
-        return literalLength[length + lh5format::kMatchBias] + position[PositionSymbol(distance - 1)];
+        return literalLength[length + lh5format::kMatchBias] +
+               position[PositionSymbol(distance - 1)];
     }
 };
 
@@ -29,8 +30,7 @@ struct SymbolPrices {
 class LazyParser {
 public:
     // Parses positions from *pos while below stop; matches may reach limit. Advances *pos.
-    void Parse(MatchFinder &mf, uint32_t *pos, uint32_t stop, uint32_t limit,
-               BlockSplitter &out);
+    void Parse(MatchFinder &mf, uint32_t *pos, uint32_t stop, uint32_t limit, BlockSplitter &out);
 
 private:
     void Emit(Symbol s, BlockSplitter &out);
@@ -43,8 +43,7 @@ private:
 // codes, then with those of the first path.
 class OptimalParser {
 public:
-    void Parse(MatchFinder &mf, uint32_t *pos, uint32_t stop, uint32_t limit,
-               BlockSplitter &out);
+    void Parse(MatchFinder &mf, uint32_t *pos, uint32_t stop, uint32_t limit, BlockSplitter &out);
 
 private:
     void Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbol> &path);
@@ -53,7 +52,7 @@ private:
     std::vector<uint32_t> candidateStart_;  // per position, index into candidates_
     std::vector<MatchCandidate> candidates_;
     std::vector<uint32_t> cost_;
-    std::vector<uint32_t> from_;   // per position: the length of the step that reached it
+    std::vector<uint32_t> from_;  // per position: the length of the step that reached it
     std::vector<uint16_t> fromDistance_;
 };
 

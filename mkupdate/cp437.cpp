@@ -12,7 +12,11 @@ namespace {
 char32_t decodeUtf8(std::string_view text, size_t &at) {
     auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
     uint8_t lead = byte(at);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+    int extra = lead < 0x80         ? 0
+                : (lead >> 5) == 6  ? 1
+                : (lead >> 4) == 14 ? 2
+                : (lead >> 3) == 30 ? 3
+                                    : -1;
     if (extra < 0 || at + extra >= text.size()) return 0xFFFFFFFF;
     char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
@@ -41,7 +45,8 @@ std::optional<std::string> utf8ToCp437(std::string_view utf8) {
         // The upper half of the code page, looked up by its UTF-8 form.
         std::string_view encoded = utf8.substr(start, at - start);
         int found = 0x80;
-        while (found < 0x100 && encoded != applier::Cp437ToUtf8(static_cast<uint8_t>(found))) ++found;
+        while (found < 0x100 && encoded != applier::Cp437ToUtf8(static_cast<uint8_t>(found)))
+            ++found;
         if (found == 0x100) return std::nullopt;
         out += static_cast<char>(found);
     }
@@ -52,8 +57,10 @@ std::string cp437ToUtf8(std::string_view cp437) {
     std::string out;
     for (char ch : cp437) {
         const char *upper = applier::Cp437ToUtf8(static_cast<uint8_t>(ch));
-        if (upper) out += upper;
-        else out += ch;
+        if (upper)
+            out += upper;
+        else
+            out += ch;
     }
     return out;
 }

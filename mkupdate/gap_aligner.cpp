@@ -10,9 +10,16 @@
 namespace mkupdate {
 namespace {
 
-enum Step : uint8_t { StepCopy, StepReplace, StepInsert, StepSkip, StepCount, StepNone = StepCount };
-constexpr uint8_t kKindOf[StepCount] = {applier::PatchCopy, applier::PatchReplace, applier::PatchInsert,
-                                        applier::PatchSkip};
+enum Step : uint8_t {
+    StepCopy,
+    StepReplace,
+    StepInsert,
+    StepSkip,
+    StepCount,
+    StepNone = StepCount
+};
+constexpr uint8_t kKindOf[StepCount] = {applier::PatchCopy, applier::PatchReplace,
+                                        applier::PatchInsert, applier::PatchSkip};
 constexpr uint32_t kUnreached = UINT32_MAX / 2;
 
 }  // namespace
@@ -45,7 +52,8 @@ std::vector<GapCommand> alignGap(const uint8_t *old, uint64_t oldLength, const u
     // Row 0 is reached by Insert alone, column 0 by Skip alone; the other kinds start unreached
     // there (every inner cell has all four written below).
     std::fill(cost, cost + width * StepCount, kUnreached);
-    for (size_t i = 1; i <= m; ++i) std::fill(cost + i * width * StepCount, cost + (i * width + 1) * StepCount, kUnreached);
+    for (size_t i = 1; i <= m; ++i)
+        std::fill(cost + i * width * StepCount, cost + (i * width + 1) * StepCount, kUnreached);
     cheapest[0] = 0;  // the start: whatever comes first is a new command
     cheapestKind[0] = StepNone;
     // One step of kind s into cell from source, without branches: the loop below runs over every

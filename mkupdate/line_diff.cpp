@@ -10,7 +10,8 @@ namespace {
 
 // A NUL byte near the start: not text, and its "lines" are no units of editing.
 bool looksBinary(std::span<const uint8_t> data) {
-    return !data.empty() && std::memchr(data.data(), 0, std::min<size_t>(data.size(), 8192)) != nullptr;
+    return !data.empty() &&
+           std::memchr(data.data(), 0, std::min<size_t>(data.size(), 8192)) != nullptr;
 }
 
 // Appends a run, joining it to the last one when it goes on where that one ends.
@@ -50,7 +51,8 @@ std::vector<Line> splitLines(std::span<const uint8_t> data) {
     uint64_t start = 0;
     while (start < data.size()) {
         const void *nl = std::memchr(base + start, '\n', data.size() - start);
-        const uint64_t end = nl ? uint64_t(static_cast<const uint8_t *>(nl) - base) + 1 : data.size();
+        const uint64_t end =
+            nl ? uint64_t(static_cast<const uint8_t *>(nl) - base) + 1 : data.size();
         lines.push_back({start, end, hashBytes(base + start, end - start)});
         start = end;
     }
@@ -104,15 +106,16 @@ private:
         // open-addressed table keyed by line hash (a node-based map costs more than the diff).
         struct Seen {
             uint64_t hash;
-            uint32_t oldAt;          // files of at most kLineDiffLimit bytes: fewer lines than 2^32
-            uint16_t inOld, inNew;   // 0, 1 or 2 for "more than once"
+            uint32_t oldAt;         // files of at most kLineDiffLimit bytes: fewer lines than 2^32
+            uint16_t inOld, inNew;  // 0, 1 or 2 for "more than once"
         };
         size_t slots = 16;
         while (slots < 2 * ((a1 - a0) + (b1 - b0))) slots *= 2;
         std::vector<Seen> table(slots, Seen{0, 0, 0, 0});
         auto countUp = [](uint16_t &n) { n = n < 2 ? uint16_t(n + 1) : n; };
         auto slotOf = [&](uint64_t h) -> Seen & {
-            for (size_t k = (h * 0x9E3779B97F4A7C15ULL) >> 20 & (slots - 1);; k = (k + 1) & (slots - 1)) {
+            for (size_t k = (h * 0x9E3779B97F4A7C15ULL) >> 20 & (slots - 1);;
+                 k = (k + 1) & (slots - 1)) {
                 Seen &s = table[k];
                 if ((s.inOld == 0 && s.inNew == 0) || s.hash == h) {
                     s.hash = h;
@@ -152,11 +155,14 @@ private:
             auto at = std::lower_bound(tails.begin(), tails.end(), pairs[k].first,
                                        [&](size_t t, size_t v) { return pairs[t].first < v; });
             if (at != tails.begin()) before[k] = long(*(at - 1));
-            if (at == tails.end()) tails.push_back(k);
-            else *at = k;
+            if (at == tails.end())
+                tails.push_back(k);
+            else
+                *at = k;
         }
         std::vector<std::pair<size_t, size_t>> chain;
-        for (long k = tails.empty() ? -1 : long(tails.back()); k >= 0; k = before[k]) chain.push_back(pairs[k]);
+        for (long k = tails.empty() ? -1 : long(tails.back()); k >= 0; k = before[k])
+            chain.push_back(pairs[k]);
         std::reverse(chain.begin(), chain.end());
         return chain;
     }
@@ -177,10 +183,13 @@ std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const ui
     uint64_t prefix = lh5::CommonForward(oldData.data(), newData.data(), limit);
     if (prefix == oldData.size() && prefix == newData.size()) return {{0, 0, prefix}};
     while (prefix > 0 && newData[prefix - 1] != '\n') --prefix;
-    uint64_t suffix = lh5::CommonBackward(oldData.data() + oldData.size(), newData.data() + newData.size(), limit - prefix);
+    uint64_t suffix = lh5::CommonBackward(oldData.data() + oldData.size(),
+                                          newData.data() + newData.size(), limit - prefix);
     while (suffix > 0 && newData[newData.size() - suffix - 1] != '\n') --suffix;
-    const std::span<const uint8_t> oldMiddle = oldData.subspan(prefix, oldData.size() - prefix - suffix);
-    const std::span<const uint8_t> newMiddle = newData.subspan(prefix, newData.size() - prefix - suffix);
+    const std::span<const uint8_t> oldMiddle =
+        oldData.subspan(prefix, oldData.size() - prefix - suffix);
+    const std::span<const uint8_t> newMiddle =
+        newData.subspan(prefix, newData.size() - prefix - suffix);
 
     std::vector<Match> runs;
     if (prefix) runs.push_back({0, 0, prefix});

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "project_version.h"
 #include "mkupdate/cp437.h"
 #include "mkupdate/password_prompt.h"
 #include "mkupdate/update_builder.h"
 #include "mkupdate/update_lister.h"
+#include "project_version.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ const char kUsage[] =
     "\n"
     "build options:\n"
     "  --title TEXT          title shown before the update (at most 66 characters, code page 437)\n"
-    "  --password-file FILE  demand the password held in FILE's first line (at most 24 characters)\n"
+    "  --password-file FILE  demand the password held in FILE's first line (at most 24 "
+    "characters)\n"
     "  --ask-password        demand a password typed now, without echo\n"
     "  --verify              check every file to be patched before anything changes\n"
     "  --search-subdirs      look for files to patch in subdirectories as well\n"
@@ -41,7 +42,8 @@ const char kUsage[] =
     "  --backup-ext EXT      backup of a patched file: its name followed by EXT (default .BAK)\n"
     "  --add-threshold PCT   send a changed file whole when its patch passes PCT% of its size\n"
     "                        (default 90)\n"
-    "  --skip-unfit          leave out (and list) entries an update cannot carry instead of failing\n"
+    "  --skip-unfit          leave out (and list) entries an update cannot carry instead of "
+    "failing\n"
     "  --best                pack harder, more slowly\n"
     "  -q, --quiet           no summary\n"
     "\n"
@@ -65,10 +67,14 @@ std::optional<std::string> readPasswordFile(const std::string &path, std::string
 }
 
 bool validPassword(const std::string &password, std::string &error) {
-    if (password.empty()) error = "the password is empty";
-    else if (password.size() > kMaxPassword) error = "the password is longer than 24 characters";
-    else if (password.find('\0') != std::string::npos) error = "the password holds a NUL character";
-    else return true;
+    if (password.empty())
+        error = "the password is empty";
+    else if (password.size() > kMaxPassword)
+        error = "the password is longer than 24 characters";
+    else if (password.find('\0') != std::string::npos)
+        error = "the password holds a NUL character";
+    else
+        return true;
     return false;
 }
 
@@ -95,8 +101,10 @@ std::optional<int> parseBuildOptions(const std::vector<std::string> &args, Build
         if (a == "--title") {
             if (!value(v)) return usageError("--title needs a text");
             std::optional<std::string> title = mkupdate::utf8ToCp437(v);
-            if (!title) return usageError("the title holds characters that code page 437 cannot show");
-            if (title->size() > kMaxTitle) return usageError("the title is longer than 66 characters");
+            if (!title)
+                return usageError("the title holds characters that code page 437 cannot show");
+            if (title->size() > kMaxTitle)
+                return usageError("the title is longer than 66 characters");
             options.title = *title;
         } else if (a == "--password-file") {
             if (!value(v)) return usageError("--password-file needs a file");
@@ -146,20 +154,25 @@ bool obtainPassword(BuildCommand &command) {
         if (!password) return std::cerr << "mkupdate: " << error << "\n", false;
     } else if (command.askPassword) {
         password = mkupdate::askPassword("Password for the update: ");
-        std::optional<std::string> again = password ? mkupdate::askPassword("Type it again: ") : std::nullopt;
-        if (!password || !again) return std::cerr << "mkupdate: no terminal to ask for the password\n", false;
+        std::optional<std::string> again =
+            password ? mkupdate::askPassword("Type it again: ") : std::nullopt;
+        if (!password || !again)
+            return std::cerr << "mkupdate: no terminal to ask for the password\n", false;
         if (*again != *password) return std::cerr << "mkupdate: the passwords differ\n", false;
     }
-    if (password && !validPassword(*password, error)) return std::cerr << "mkupdate: " << error << "\n", false;
+    if (password && !validPassword(*password, error))
+        return std::cerr << "mkupdate: " << error << "\n", false;
     return true;
 }
 
 void printReport(const std::string &output, const mkupdate::BuildReport &report) {
-    std::cout << "wrote " << output << ": " << report.updated << " patched, " << report.added << " added";
-    if (report.replacedWhole) std::cout << " (" << report.replacedWhole << " changed files sent whole)";
-    std::cout << ", " << report.deleted << " deleted, " << report.directoriesAdded << " directories made, "
-              << report.directoriesDeleted << " removed; " << report.fileBytes << " bytes (" << report.streamBytes
-              << " unpacked)\n";
+    std::cout << "wrote " << output << ": " << report.updated << " patched, " << report.added
+              << " added";
+    if (report.replacedWhole)
+        std::cout << " (" << report.replacedWhole << " changed files sent whole)";
+    std::cout << ", " << report.deleted << " deleted, " << report.directoriesAdded
+              << " directories made, " << report.directoriesDeleted << " removed; "
+              << report.fileBytes << " bytes (" << report.streamBytes << " unpacked)\n";
 }
 
 int build(const std::vector<std::string> &args) {
@@ -176,7 +189,8 @@ int build(const std::vector<std::string> &args) {
         std::cerr << "mkupdate: nothing written\n";
         return kExitFailed;
     }
-    for (const mkupdate::UnfitEntry &s : report.skipped) std::cerr << "mkupdate: skipped " << s.path << ": " << s.reason << "\n";
+    for (const mkupdate::UnfitEntry &s : report.skipped)
+        std::cerr << "mkupdate: skipped " << s.path << ": " << s.reason << "\n";
     if (!command.quiet) printReport(where[2], report);
     return 0;
 }

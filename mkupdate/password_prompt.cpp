@@ -33,7 +33,8 @@ std::optional<std::string> askPassword(const char *prompt) {
     struct termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
-    struct sigaction act{}, oldInt{}, oldTerm{}, oldHup{};
+    struct sigaction act {
+    }, oldInt{}, oldTerm{}, oldHup{};
     act.sa_handler = restoreAndDie;
     sigaction(SIGINT, &act, &oldInt);
     sigaction(SIGTERM, &act, &oldTerm);

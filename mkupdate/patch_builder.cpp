@@ -21,7 +21,7 @@ namespace mkupdate {
 namespace {
 
 constexpr uint64_t kHashBase = 0x100000001b3ULL;
-constexpr int kChainLimit = 24;       // candidates tried per position
+constexpr int kChainLimit = 24;        // candidates tried per position
 constexpr unsigned kCoarseWidth = 16;  // anchor width over whole files
 constexpr unsigned kFineWidth = 8;     // anchor width inside gaps
 constexpr uint64_t kFineGapLimit = uint64_t(1) << 22;
@@ -81,7 +81,9 @@ public:
 
     unsigned width() const { return width_; }
     bool empty() const { return head_.empty(); }
-    size_t bucket(uint64_t h) const { return static_cast<size_t>((h * 0x9E3779B97F4A7C15ULL) >> shift_); }
+    size_t bucket(uint64_t h) const {
+        return static_cast<size_t>((h * 0x9E3779B97F4A7C15ULL) >> shift_);
+    }
     uint32_t first(uint64_t h) const { return head_[bucket(h)]; }
     uint32_t after(uint32_t link) const { return next_[link - 1]; }
     uint64_t position(uint32_t link) const { return base_ + uint64_t(link - 1) * step_; }
@@ -100,8 +102,12 @@ class RunCollector {
 public:
     RunCollector(std::span<const uint8_t> old, std::span<const uint8_t> neu, Range oldRange,
                  Range newRange, unsigned width, uint64_t step)
-        : old_(old.data()), new_(neu.data()), oldRange_(oldRange), newRange_(newRange),
-          index_(old.data(), oldRange, width, step), width_(width) {}
+        : old_(old.data()),
+          new_(neu.data()),
+          oldRange_(oldRange),
+          newRange_(newRange),
+          index_(old.data(), oldRange, width, step),
+          width_(width) {}
 
     std::vector<Match> collect() {
         std::vector<Match> runs;
@@ -115,8 +121,8 @@ public:
             auto consider = [&](uint64_t p, bool verified) {
                 if (p + width_ > oldRange_.end) return;
                 if (!verified && std::memcmp(old_ + p, new_ + i, width_) != 0) return;
-                uint64_t forward = lh5::CommonForward(old_ + p, new_ + i,
-                                                 std::min(oldRange_.end - p, newRange_.end - i));
+                uint64_t forward = lh5::CommonForward(
+                    old_ + p, new_ + i, std::min(oldRange_.end - p, newRange_.end - i));
                 if (forward < width_) return;
                 uint64_t back = 0;
                 while (i - back > lastNewEnd && p - back > oldRange_.begin &&
@@ -204,10 +210,12 @@ std::vector<Match> heaviestChain(std::vector<Match> runs) {
             size_t r = pending.top().second;
             pending.pop();
             size_t at = std::lower_bound(oldEnds.begin(), oldEnds.end(),
-                                         runs[r].oldStart + runs[r].length) - oldEnds.begin();
+                                         runs[r].oldStart + runs[r].length) -
+                        oldEnds.begin();
             update(at, {score[r], static_cast<int64_t>(r)});
         }
-        size_t count = std::upper_bound(oldEnds.begin(), oldEnds.end(), m.oldStart) - oldEnds.begin();
+        size_t count =
+            std::upper_bound(oldEnds.begin(), oldEnds.end(), m.oldStart) - oldEnds.begin();
         Best before = query(count);
         score[k] = before.score + m.length;
         previous[k] = before.run;
@@ -276,8 +284,9 @@ void writePairedGap(PatchWriter &w, const uint8_t *old, const uint8_t *neu, uint
 
 // The part of a run that lies inside both ranges, if any.
 std::optional<Match> clipped(Match m, Range oldRange, Range newRange) {
-    uint64_t front = std::max({uint64_t(0), oldRange.begin > m.oldStart ? oldRange.begin - m.oldStart : 0,
-                               newRange.begin > m.newStart ? newRange.begin - m.newStart : 0});
+    uint64_t front =
+        std::max({uint64_t(0), oldRange.begin > m.oldStart ? oldRange.begin - m.oldStart : 0,
+                  newRange.begin > m.newStart ? newRange.begin - m.newStart : 0});
     uint64_t end = std::min({m.length, oldRange.end > m.oldStart ? oldRange.end - m.oldStart : 0,
                              newRange.end > m.newStart ? newRange.end - m.newStart : 0});
     if (front >= end) return std::nullopt;
@@ -292,8 +301,8 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
     // what lies between, where the edits are.
     const uint64_t shorter = std::min(oldData.size(), newData.size());
     const uint64_t prefix = lh5::CommonForward(oldData.data(), newData.data(), shorter);
-    const uint64_t suffix =
-        lh5::CommonBackward(oldData.data() + oldData.size(), newData.data() + newData.size(), shorter - prefix);
+    const uint64_t suffix = lh5::CommonBackward(oldData.data() + oldData.size(),
+                                                newData.data() + newData.size(), shorter - prefix);
     Range oldMiddle{prefix, oldData.size() - suffix}, newMiddle{prefix, newData.size() - suffix};
     std::vector<Match> candidates;
     if (prefix) candidates.push_back({0, 0, prefix});
@@ -306,10 +315,10 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
         }
     }
     uint64_t step = std::max<uint64_t>(1, (oldMiddle.size() + kMaxSamples - 1) / kMaxSamples);
-    std::vector<Match> coarse =
-        inLines * 100 >= newMiddle.size() * kLinesEnough
-            ? heaviestChain(std::move(candidates))
-            : chainIn(oldData, newData, oldMiddle, newMiddle, kCoarseWidth, step, std::move(candidates));
+    std::vector<Match> coarse = inLines * 100 >= newMiddle.size() * kLinesEnough
+                                    ? heaviestChain(std::move(candidates))
+                                    : chainIn(oldData, newData, oldMiddle, newMiddle, kCoarseWidth,
+                                              step, std::move(candidates));
 
     // A finer look between the chained runs finds short shared pieces (an edited line keeps
     // most of its words). Gaps small enough for the byte alignment are left to it: it sees the
@@ -320,7 +329,8 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
         Range og{oldAt, oldEnd}, ng{newAt, newEnd};
         if (og.size() >= kFineWidth && ng.size() >= kFineWidth && og.size() <= kFineGapLimit &&
             ng.size() <= kFineGapLimit && og.size() * ng.size() > kAlignCells) {
-            for (const Match &m : chainIn(oldData, newData, og, ng, kFineWidth, 1)) result.push_back(m);
+            for (const Match &m : chainIn(oldData, newData, og, ng, kFineWidth, 1))
+                result.push_back(m);
         }
     };
     for (const Match &m : coarse) {
@@ -333,8 +343,7 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
     return result;
 }
 
-std::vector<uint8_t> encodePatch(std::span<const uint8_t> oldData,
-                                 std::span<const uint8_t> newData,
+std::vector<uint8_t> encodePatch(std::span<const uint8_t> oldData, std::span<const uint8_t> newData,
                                  const std::vector<Match> &chain) {
     std::vector<uint8_t> out;
     PatchWriter w(out);
@@ -396,7 +405,8 @@ bool applyPatch(std::span<const uint8_t> oldData, std::span<const uint8_t> patch
             out.insert(out.end(), patch.begin() + at, patch.begin() + at + length);
             at += length;
         }
-        if (kind == KindCopy) out.insert(out.end(), oldData.begin() + oldAt, oldData.begin() + oldAt + length);
+        if (kind == KindCopy)
+            out.insert(out.end(), oldData.begin() + oldAt, oldData.begin() + oldAt + length);
         if (kind != KindInsert) oldAt += length;
     }
 }

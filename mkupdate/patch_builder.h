@@ -21,13 +21,11 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
                                   std::span<const uint8_t> newData);
 
 // The patch command stream (ending with its end marker) that the chain describes.
-std::vector<uint8_t> encodePatch(std::span<const uint8_t> oldData,
-                                 std::span<const uint8_t> newData,
+std::vector<uint8_t> encodePatch(std::span<const uint8_t> oldData, std::span<const uint8_t> newData,
                                  const std::vector<Match> &chain);
 
 // findMatchChain and encodePatch in one.
-std::vector<uint8_t> buildPatch(std::span<const uint8_t> oldData,
-                                std::span<const uint8_t> newData);
+std::vector<uint8_t> buildPatch(std::span<const uint8_t> oldData, std::span<const uint8_t> newData);
 
 // Turns a patch back into the new file, or returns false when the patch is malformed or reads
 // past the old file. Used to check every patch before it is written.

@@ -35,9 +35,12 @@ struct PatchPrices {
         // (under 2% of the commands) breaks the pattern the packer follows. Text patches have
         // few commands among many literals, each about a byte.
         const bool binary = count[0] > 0;
-        for (uint8_t kind : {applier::PatchSkip, applier::PatchCopy, applier::PatchInsert, applier::PatchReplace}) {
+        for (uint8_t kind : {applier::PatchSkip, applier::PatchCopy, applier::PatchInsert,
+                             applier::PatchReplace}) {
             const bool common = kind == applier::PatchCopy || kind == applier::PatchReplace;
-            command[kind >> 6] = !binary ? 8 * kPriceUnit : common ? 4 * kPriceUnit : 16 * kPriceUnit;
+            command[kind >> 6] = !binary  ? 8 * kPriceUnit
+                                 : common ? 4 * kPriceUnit
+                                          : 16 * kPriceUnit;
         }
     }
 };

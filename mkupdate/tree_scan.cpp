@@ -37,7 +37,8 @@ public:
         }
         ::closedir(dir);
         std::sort(names.begin(), names.end());
-        for (const std::string &name : names) visit(rel.empty() ? name : rel + "/" + name, name, updatePrefix);
+        for (const std::string &name : names)
+            visit(rel.empty() ? name : rel + "/" + name, name, updatePrefix);
         return true;
     }
 
@@ -65,12 +66,15 @@ private:
             scan(rel, updateName + "\\", nullptr);
             return;
         }
-        if (static_cast<uint64_t>(st.st_size) >= (uint64_t(1) << 32)) return unfit(rel, "file of 4 GiB or more");
+        if (static_cast<uint64_t>(st.st_size) >= (uint64_t(1) << 32))
+            return unfit(rel, "file of 4 GiB or more");
         entry.size = static_cast<uint64_t>(st.st_size);
         tree_.entries.emplace(rel, entry);
     }
 
-    void unfit(const std::string &rel, const std::string &reason) { tree_.unfit.push_back({rel, reason}); }
+    void unfit(const std::string &rel, const std::string &reason) {
+        tree_.unfit.push_back({rel, reason});
+    }
 
     Tree &tree_;
 };

@@ -14,7 +14,7 @@ struct TreeEntry {
     Kind kind = File;
     std::string updateName;  // backslash-separated, code page 437: the name inside update files
     uint64_t size = 0;
-    int64_t modified = 0;    // seconds since the epoch
+    int64_t modified = 0;  // seconds since the epoch
 };
 
 // An entry that no update file can carry, with the reason.

@@ -74,7 +74,8 @@ public:
     bool putRecord(applier::UpdateRecord record, uint64_t dataSize, std::string &error) {
         uint64_t next = offset_ + applier::kRecordSize + dataSize;
         if (next > UINT32_MAX) return fail("the update would pass 4 GiB once unpacked", error);
-        if (records_ == UINT16_MAX) return fail("the update would need more than 65535 records", error);
+        if (records_ == UINT16_MAX)
+            return fail("the update would need more than 65535 records", error);
         record.nextRecordOffset = static_cast<uint32_t>(next);
         uint8_t bytes[applier::kRecordSize];
         applier::StoreRecord(record, bytes);
@@ -87,7 +88,8 @@ public:
         header.recordCount = static_cast<uint16_t>(records_);
         uint8_t bytes[applier::kHeaderSize];
         applier::StoreHeader(header, bytes);
-        if (std::fseek(file_.get(), 0, SEEK_SET) != 0 || std::fwrite(bytes, 1, sizeof bytes, file_.get()) != sizeof bytes ||
+        if (std::fseek(file_.get(), 0, SEEK_SET) != 0 ||
+            std::fwrite(bytes, 1, sizeof bytes, file_.get()) != sizeof bytes ||
             std::fclose(file_.release()) != 0)
             return fail(path_.string() + ": " + std::strerror(errno), error);
         return true;
@@ -134,7 +136,9 @@ std::string lowerAscii(std::string s) {
 class Progress {
 public:
     Progress(bool enabled, uint64_t totalBytes, size_t totalFiles)
-        : enabled_(enabled), totalBytes_(totalBytes), totalFiles_(totalFiles),
+        : enabled_(enabled),
+          totalBytes_(totalBytes),
+          totalFiles_(totalFiles),
           start_(std::chrono::steady_clock::now()) {}
     ~Progress() {
         if (shown_) std::fputs("\r\033[K", stderr);
@@ -147,8 +151,9 @@ public:
         if (now - lastShown_ < std::chrono::milliseconds(200)) return;
         lastShown_ = now;
         double seconds = std::chrono::duration<double>(now - start_).count();
-        std::fprintf(stderr, "\r\033[K%zu/%zu files, %.1f of %.1f MB, %.1f MB/s", filesDone_, totalFiles_,
-                     bytesDone_ / 1e6, totalBytes_ / 1e6, seconds > 0 ? bytesDone_ / 1e6 / seconds : 0.0);
+        std::fprintf(stderr, "\r\033[K%zu/%zu files, %.1f of %.1f MB, %.1f MB/s", filesDone_,
+                     totalFiles_, bytesDone_ / 1e6, totalBytes_ / 1e6,
+                     seconds > 0 ? bytesDone_ / 1e6 / seconds : 0.0);
         shown_ = true;
     }
 
@@ -186,7 +191,8 @@ public:
         auto named = [&](std::string message) {
             for (const fs::path *scratch : {&stream.path(), &packed.path()}) {
                 std::string s = scratch->string();
-                for (size_t at; (at = message.find(s)) != std::string::npos;) message.replace(at, s.size(), output.string());
+                for (size_t at; (at = message.find(s)) != std::string::npos;)
+                    message.replace(at, s.size(), output.string());
             }
             return fault(message);
         };
@@ -196,7 +202,8 @@ public:
         report_.streamBytes = writer_.offset();
         // A small stream packs with the optimal parse whatever the options: it costs milliseconds.
         const bool best = options_.bestCompression || report_.streamBytes <= kPackHardUpTo;
-        if (!lh5::PackFile(stream.path().string(), packed.path().string(), lh5::Options{best}, &error))
+        if (!lh5::PackFile(stream.path().string(), packed.path().string(), lh5::Options{best},
+                           &error))
             return named(error);
         // Checked again right before the rename: the output may have changed while we packed.
         if (!checkOutput(output)) return false;
@@ -219,13 +226,15 @@ private:
     bool checkOutput(const fs::path &output) {
         struct stat out;
         if (::lstat(output.c_str(), &out) != 0) return true;
-        if (!S_ISREG(out.st_mode)) return fault(output.string() + ": exists and is not a regular file; not replaced");
+        if (!S_ISREG(out.st_mode))
+            return fault(output.string() + ": exists and is not a regular file; not replaced");
         for (const Tree *tree : {&old_, &new_}) {
             for (const auto &[path, entry] : tree->entries) {
                 struct stat in;
-                if (::lstat((tree->root / path).c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-                    return fault(output.string() + ": is the input file " + (tree->root / path).string() +
-                                 "; not replaced");
+                if (::lstat((tree->root / path).c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+                    in.st_ino == out.st_ino)
+                    return fault(output.string() + ": is the input file " +
+                                 (tree->root / path).string() + "; not replaced");
             }
         }
         return true;
@@ -250,7 +259,8 @@ private:
     bool checkOptions() {
         std::optional<std::string> ext = utf8ToCp437(options_.backupExtension);
         if (!ext || ext->empty() || ext->find_first_of("\\/:") != std::string::npos)
-            return fault("backup extension '" + options_.backupExtension + "' cannot be part of a file name");
+            return fault("backup extension '" + options_.backupExtension +
+                         "' cannot be part of a file name");
         backupExtension_ = *ext;
         return true;
     }
@@ -260,16 +270,19 @@ private:
     bool checkBackupNames(const std::vector<PlannedChange> &plan) {
         std::vector<std::string> taken;
         for (const Tree *tree : {&old_, &new_})
-            for (const auto &[path, entry] : tree->entries) taken.push_back(lowerAscii(entry.updateName));
+            for (const auto &[path, entry] : tree->entries)
+                taken.push_back(lowerAscii(entry.updateName));
         std::sort(taken.begin(), taken.end());
         bool fine = true;
         for (const PlannedChange &c : plan) {
             if (c.kind != PlannedChange::Update) continue;
             std::string backup = old_.entries.at(c.path).updateName + backupExtension_;
             if (backup.size() > kMaxUpdateName) {
-                fine = fault((old_.root / c.path).string() + ": backup name longer than 127 characters");
+                fine = fault((old_.root / c.path).string() +
+                             ": backup name longer than 127 characters");
             } else if (std::binary_search(taken.begin(), taken.end(), lowerAscii(backup))) {
-                fine = fault((old_.root / c.path).string() + ": its backup name " + cp437ToUtf8(backup) +
+                fine = fault((old_.root / c.path).string() + ": its backup name " +
+                             cp437ToUtf8(backup) +
                              " is taken by a file of the tree; choose another --backup-ext");
             }
         }
@@ -280,12 +293,15 @@ private:
         applier::UpdateFileHeader h{};
         if (options_.title) {
             h.flags |= applier::ShowTitle;
-            std::memcpy(h.title, options_.title->data(), std::min<size_t>(options_.title->size(), applier::kTitleField - 1));
+            std::memcpy(h.title, options_.title->data(),
+                        std::min<size_t>(options_.title->size(), applier::kTitleField - 1));
         }
         if (options_.password) {
             h.flags |= applier::AskPassword;
-            for (size_t i = 0; i < options_.password->size() && i < applier::kPasswordField - 1; ++i)
-                h.password[i] = static_cast<char>(applier::EncodePasswordByte(static_cast<uint8_t>((*options_.password)[i])));
+            for (size_t i = 0; i < options_.password->size() && i < applier::kPasswordField - 1;
+                 ++i)
+                h.password[i] = static_cast<char>(
+                    applier::EncodePasswordByte(static_cast<uint8_t>((*options_.password)[i])));
         }
         if (options_.deleteBackup) h.flags |= applier::DeleteBackup;
         if (options_.verifyFirst) h.flags |= applier::VerifyFirst;
@@ -307,35 +323,37 @@ private:
         for (const PlannedChange &c : plan) {
             bool ok = true;
             switch (c.kind) {
-            case PlannedChange::Update: {
-                // A changed file whose patch does not pay is sent whole in its place: one add,
-                // which APPLIER writes beside the old file and renames over it, so that the old
-                // content stays until the new is whole (a delete and an add would lose it when
-                // the add fails).
-                bool patched = false;
-                ok = writeUpdate(c.path, patched, error);
-                if (ok && !patched) {
-                    ok = writeAdd(c.path, error);
-                    ++report_.replacedWhole;
+                case PlannedChange::Update: {
+                    // A changed file whose patch does not pay is sent whole in its place: one add,
+                    // which APPLIER writes beside the old file and renames over it, so that the old
+                    // content stays until the new is whole (a delete and an add would lose it when
+                    // the add fails).
+                    bool patched = false;
+                    ok = writeUpdate(c.path, patched, error);
+                    if (ok && !patched) {
+                        ok = writeAdd(c.path, error);
+                        ++report_.replacedWhole;
+                    }
+                    progress.advance(new_.entries.at(c.path).size);
+                    break;
                 }
-                progress.advance(new_.entries.at(c.path).size);
-                break;
-            }
-            case PlannedChange::Delete:
-                ok = writeDeletes({c.path}, error);
-                break;
-            case PlannedChange::DeleteDirectory:
-                ok = writer_.putRecord(recordFor(applier::OpDeleteDirectory, old_.entries.at(c.path).updateName), 0, error);
-                ++report_.directoriesDeleted;
-                break;
-            case PlannedChange::AddDirectory:
-                ok = writer_.putRecord(recordFor(applier::OpAddDirectory, new_.entries.at(c.path).updateName), 0, error);
-                ++report_.directoriesAdded;
-                break;
-            case PlannedChange::Add:
-                ok = writeAdd(c.path, error);
-                progress.advance(new_.entries.at(c.path).size);
-                break;
+                case PlannedChange::Delete: ok = writeDeletes({c.path}, error); break;
+                case PlannedChange::DeleteDirectory:
+                    ok = writer_.putRecord(
+                        recordFor(applier::OpDeleteDirectory, old_.entries.at(c.path).updateName),
+                        0, error);
+                    ++report_.directoriesDeleted;
+                    break;
+                case PlannedChange::AddDirectory:
+                    ok = writer_.putRecord(
+                        recordFor(applier::OpAddDirectory, new_.entries.at(c.path).updateName), 0,
+                        error);
+                    ++report_.directoriesAdded;
+                    break;
+                case PlannedChange::Add:
+                    ok = writeAdd(c.path, error);
+                    progress.advance(new_.entries.at(c.path).size);
+                    break;
             }
             if (!ok) return fault(error);
         }
@@ -344,7 +362,9 @@ private:
 
     bool writeDeletes(const std::vector<std::string> &paths, std::string &error) {
         for (const std::string &path : paths) {
-            if (!writer_.putRecord(recordFor(applier::OpDelete, old_.entries.at(path).updateName), 0, error)) return false;
+            if (!writer_.putRecord(recordFor(applier::OpDelete, old_.entries.at(path).updateName),
+                                   0, error))
+                return false;
             ++report_.deleted;
         }
         return true;
@@ -352,18 +372,23 @@ private:
 
     bool writeUpdate(const std::string &path, bool &patched, std::string &error) {
         FileBytes oldBytes, newBytes;
-        if (!oldBytes.open(old_.root / path, error) || !newBytes.open(new_.root / path, error)) return false;
+        if (!oldBytes.open(old_.root / path, error) || !newBytes.open(new_.root / path, error))
+            return false;
         std::vector<uint8_t> patch = buildPatch(oldBytes.bytes(), newBytes.bytes());
-        patched = patch.size() * 100 <= newBytes.bytes().size() * uint64_t(options_.addThresholdPercent);
+        patched =
+            patch.size() * 100 <= newBytes.bytes().size() * uint64_t(options_.addThresholdPercent);
         if (!patched) return true;
         const TreeEntry &entry = old_.entries.at(path);
         applier::UpdateRecord r = recordFor(applier::OpUpdate, entry.updateName);
         copyName(r.backupName, entry.updateName + backupExtension_);
-        r.oldChecksum = applier::ContentChecksum(0, oldBytes.bytes().data(), static_cast<uint32_t>(oldBytes.bytes().size()));
-        r.newChecksum = applier::ContentChecksum(0, newBytes.bytes().data(), static_cast<uint32_t>(newBytes.bytes().size()));
+        r.oldChecksum = applier::ContentChecksum(0, oldBytes.bytes().data(),
+                                                 static_cast<uint32_t>(oldBytes.bytes().size()));
+        r.newChecksum = applier::ContentChecksum(0, newBytes.bytes().data(),
+                                                 static_cast<uint32_t>(newBytes.bytes().size()));
         stamp(r, new_.entries.at(path));
         ++report_.updated;
-        return writer_.putRecord(r, patch.size(), error) && writer_.put(patch.data(), patch.size(), error);
+        return writer_.putRecord(r, patch.size(), error) &&
+               writer_.put(patch.data(), patch.size(), error);
     }
 
     bool writeAdd(const std::string &path, std::string &error) {
@@ -375,7 +400,8 @@ private:
         r.newChecksum = applier::ContentChecksum(0, bytes.bytes().data(), r.newSize);
         stamp(r, entry);
         ++report_.added;
-        return writer_.putRecord(r, r.newSize, error) && writer_.put(bytes.bytes().data(), r.newSize, error);
+        return writer_.putRecord(r, r.newSize, error) &&
+               writer_.put(bytes.bytes().data(), r.newSize, error);
     }
 
     const BuildOptions &options_;
@@ -389,7 +415,8 @@ private:
 }  // namespace
 
 bool buildUpdate(const fs::path &oldDir, const fs::path &newDir, const fs::path &output,
-                 const BuildOptions &options, BuildReport &report, std::vector<std::string> &errors) {
+                 const BuildOptions &options, BuildReport &report,
+                 std::vector<std::string> &errors) {
     report = BuildReport{};
     return Builder(options, report, errors).run(oldDir, newDir, output);
 }

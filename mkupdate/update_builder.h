@@ -22,7 +22,7 @@ struct BuildOptions {
     unsigned addThresholdPercent = 90;     // larger patches become a delete and an add
     bool skipUnfit = false;
     bool bestCompression = false;
-    bool progress = false;                 // a progress line on standard error
+    bool progress = false;  // a progress line on standard error
 };
 
 struct BuildReport {

@@ -25,12 +25,14 @@ std::string hex16(uint16_t v) {
 
 std::string stampText(uint16_t date, uint16_t time) {
     char b[32];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (date >> 9), (date >> 5) & 15, date & 31,
-                  time >> 11, (time >> 5) & 63, (time & 31) * 2);
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (date >> 9),
+                  (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2);
     return b;
 }
 
-std::string name(const char *field) { return cp437ToUtf8(std::string_view(field, strnlen(field, applier::kNameField))); }
+std::string name(const char *field) {
+    return cp437ToUtf8(std::string_view(field, strnlen(field, applier::kNameField)));
+}
 
 class Lister {
 public:
@@ -46,7 +48,8 @@ public:
             applier::FileHandle f;
             ~Closer() { applier::Os().Close(f); }
         } closer{file};
-        if (!DecodingReader::ResetFromFile(file)) return fail("the file is too short to be an update file");
+        if (!DecodingReader::ResetFromFile(file))
+            return fail("the file is too short to be an update file");
         size_ = DecodingReader::UncompressedSize();
         if (size_ < applier::kHeaderSize) return fail("the stream is too short to hold a header");
         uint8_t bytes[applier::kRecordSize];
@@ -57,13 +60,16 @@ public:
         std::error_code ec;
         out_ << "update file " << path.string() << ": " << h.recordCount << " records, " << size_
              << " bytes unpacked, " << std::filesystem::file_size(path, ec) << " packed\n";
-        if (h.flags & applier::ShowTitle) out_ << "title       \"" << cp437ToUtf8(h.title) << "\"\n";
+        if (h.flags & applier::ShowTitle)
+            out_ << "title       \"" << cp437ToUtf8(h.title) << "\"\n";
         out_ << "flags      ";
         static const struct {
             uint16_t bit;
             const char *name;
-        } kFlags[] = {{applier::ShowTitle, "ShowTitle"},         {applier::AskPassword, "AskPassword"},
-                      {applier::DeleteBackup, "DeleteBackup"},   {applier::VerifyFirst, "VerifyFirst"},
+        } kFlags[] = {{applier::ShowTitle, "ShowTitle"},
+                      {applier::AskPassword, "AskPassword"},
+                      {applier::DeleteBackup, "DeleteBackup"},
+                      {applier::VerifyFirst, "VerifyFirst"},
                       {applier::SearchSubdirectories, "SearchSubdirectories"}};
         bool any = false;
         for (const auto &f : kFlags) {
@@ -77,7 +83,8 @@ public:
             if (!record(i + 1, bytes)) return false;
         }
         if (DecodingReader::Consumed() < size_)
-            out_ << (size_ - DecodingReader::Consumed()) << " bytes after the last record are not used\n";
+            out_ << (size_ - DecodingReader::Consumed())
+                 << " bytes after the last record are not used\n";
         return true;
     }
 
@@ -94,42 +101,46 @@ private:
     bool record(unsigned number, uint8_t *bytes) {
         std::string where = "record " + std::to_string(number) + ": ";
         uint32_t at = DecodingReader::Consumed();
-        if (size_ - at < applier::kRecordSize) return fail(where + "the stream ends inside the record");
+        if (size_ - at < applier::kRecordSize)
+            return fail(where + "the stream ends inside the record");
         DecodingReader::ReadBytes(applier::kRecordSize, bytes);
         if (DecodingReader::Damaged()) return fail(where + "the stream cannot be decoded");
         applier::UpdateRecord r;
         applier::ParseRecord(bytes, &r);
         uint32_t dataStart = at + applier::kRecordSize;
         if (r.nextRecordOffset < dataStart || r.nextRecordOffset > size_)
-            return fail(where + "its next-record offset " + std::to_string(r.nextRecordOffset) + " lies outside " +
-                        std::to_string(dataStart) + ".." + std::to_string(size_));
+            return fail(where + "its next-record offset " + std::to_string(r.nextRecordOffset) +
+                        " lies outside " + std::to_string(dataStart) + ".." +
+                        std::to_string(size_));
         uint32_t dataSize = r.nextRecordOffset - dataStart;
         char num[16];
         std::snprintf(num, sizeof num, "%4u ", number);
         out_ << num;
         switch (r.opType) {
-        case applier::OpUpdate:
-            out_ << "update  " << name(r.oldName);
-            if (std::strcmp(r.oldName, r.newName) != 0) out_ << " -> " << name(r.newName);
-            out_ << "  backup " << name(r.backupName) << "  checksums " << hex16(r.oldChecksum) << " -> "
-                 << hex16(r.newChecksum) << "  " << stampText(r.writeDate, r.writeTime);
-            if (!patch(where, r.nextRecordOffset)) return false;
-            break;
-        case applier::OpAdd: {
-            out_ << "add     " << name(r.newName) << "  " << r.newSize << " bytes  checksum " << hex16(r.newChecksum)
-                 << "  " << stampText(r.writeDate, r.writeTime) << "\n";
-            if (dataSize != r.newSize)
-                return fail(where + "holds " + std::to_string(dataSize) + " bytes of data, its size says " +
-                            std::to_string(r.newSize));
-            uint16_t s = 0;
-            for (uint32_t k = 0; k < dataSize; ++k) s = applier::ChecksumStep(s, DecodingReader::NextByte());
-            if (s != r.newChecksum) return fail(where + "its data has checksum " + hex16(s));
-            break;
-        }
-        case applier::OpDelete: out_ << "delete  " << name(r.oldName) << "\n"; break;
-        case applier::OpAddDirectory: out_ << "mkdir   " << name(r.newName) << "\n"; break;
-        case applier::OpDeleteDirectory: out_ << "rmdir   " << name(r.oldName) << "\n"; break;
-        default: out_ << "(kind " << unsigned(r.opType) << ", passed over)\n"; break;
+            case applier::OpUpdate:
+                out_ << "update  " << name(r.oldName);
+                if (std::strcmp(r.oldName, r.newName) != 0) out_ << " -> " << name(r.newName);
+                out_ << "  backup " << name(r.backupName) << "  checksums " << hex16(r.oldChecksum)
+                     << " -> " << hex16(r.newChecksum) << "  "
+                     << stampText(r.writeDate, r.writeTime);
+                if (!patch(where, r.nextRecordOffset)) return false;
+                break;
+            case applier::OpAdd: {
+                out_ << "add     " << name(r.newName) << "  " << r.newSize << " bytes  checksum "
+                     << hex16(r.newChecksum) << "  " << stampText(r.writeDate, r.writeTime) << "\n";
+                if (dataSize != r.newSize)
+                    return fail(where + "holds " + std::to_string(dataSize) +
+                                " bytes of data, its size says " + std::to_string(r.newSize));
+                uint16_t s = 0;
+                for (uint32_t k = 0; k < dataSize; ++k)
+                    s = applier::ChecksumStep(s, DecodingReader::NextByte());
+                if (s != r.newChecksum) return fail(where + "its data has checksum " + hex16(s));
+                break;
+            }
+            case applier::OpDelete: out_ << "delete  " << name(r.oldName) << "\n"; break;
+            case applier::OpAddDirectory: out_ << "mkdir   " << name(r.newName) << "\n"; break;
+            case applier::OpDeleteDirectory: out_ << "rmdir   " << name(r.oldName) << "\n"; break;
+            default: out_ << "(kind " << unsigned(r.opType) << ", passed over)\n"; break;
         }
         DecodingReader::SkipTo(r.nextRecordOffset);
         if (DecodingReader::Damaged()) return fail(where + "the stream cannot be decoded");
@@ -141,10 +152,12 @@ private:
         static const char *const kNames[4] = {"skip", "copy", "insert", "replace"};
         uint64_t counts[4] = {}, oldBytes = 0, newBytes = 0;
         for (;;) {
-            if (DecodingReader::Consumed() >= end) return fail(where + "its patch has no end marker");
+            if (DecodingReader::Consumed() >= end)
+                return fail(where + "its patch has no end marker");
             applier::PatchCommand c;
             if (applier::BeginPatchCommand(DecodingReader::NextByte(), &c)) {
-                if (end - DecodingReader::Consumed() < 2) return fail(where + "its patch ends inside a command");
+                if (end - DecodingReader::Consumed() < 2)
+                    return fail(where + "its patch ends inside a command");
                 uint8_t two[2];
                 DecodingReader::ReadBytes(2, two);
                 applier::FinishPatchCommand(two, &c);
@@ -156,12 +169,14 @@ private:
             if (applier::PatchReadsOld(kind)) oldBytes += length;
             if (kind != applier::PatchSkip) newBytes += length;
             if (applier::PatchCarriesData(kind)) {
-                if (end - DecodingReader::Consumed() < length) return fail(where + "its patch ends inside inserted bytes");
+                if (end - DecodingReader::Consumed() < length)
+                    return fail(where + "its patch ends inside inserted bytes");
                 for (uint32_t k = 0; k < length; ++k) DecodingReader::NextByte();
             }
         }
         if (DecodingReader::Consumed() != end)
-            return fail(where + std::to_string(end - DecodingReader::Consumed()) + " bytes follow its patch's end marker");
+            return fail(where + std::to_string(end - DecodingReader::Consumed()) +
+                        " bytes follow its patch's end marker");
         out_ << "\n       patch: ";
         for (int k = 0; k < 4; ++k) out_ << counts[k] << ' ' << kNames[k] << (k < 3 ? ", " : "");
         out_ << "; reads " << oldBytes << " old bytes, makes " << newBytes << "\n";

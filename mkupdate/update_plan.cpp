@@ -9,11 +9,13 @@
 namespace mkupdate {
 namespace {
 
-bool sameContent(const Tree &a, const Tree &b, const std::string &path, bool &same, std::string &error) {
+bool sameContent(const Tree &a, const Tree &b, const std::string &path, bool &same,
+                 std::string &error) {
     FileBytes x, y;
     if (!x.open(a.root / path, error) || !y.open(b.root / path, error)) return false;
     same = x.bytes().size() == y.bytes().size() &&
-           (x.bytes().empty() || std::memcmp(x.bytes().data(), y.bytes().data(), x.bytes().size()) == 0);
+           (x.bytes().empty() ||
+            std::memcmp(x.bytes().data(), y.bytes().data(), x.bytes().size()) == 0);
     return true;
 }
 
@@ -34,7 +36,8 @@ bool planUpdate(const Tree &oldTree, const Tree &newTree, std::vector<PlannedCha
             continue;
         }
         bool same = false;
-        if (entry.size == there->second.size && !sameContent(oldTree, newTree, path, same, error)) return false;
+        if (entry.size == there->second.size && !sameContent(oldTree, newTree, path, same, error))
+            return false;
         if (!same) updates.push_back({PlannedChange::Update, path});
     }
     for (const auto &[path, entry] : newTree.entries) {

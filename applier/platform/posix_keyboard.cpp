@@ -35,7 +35,8 @@ void OnEndingSignal(int signal) {
     RestoreEcho();
     if (signal != SIGTSTP) ttyWithEchoOff = -1;
     // Let the signal do what it would have done without us.
-    struct sigaction plain {}, ours {};
+    struct sigaction plain {
+    }, ours{};
     plain.sa_handler = SIG_DFL;
     sigemptyset(&plain.sa_mask);
     sigaction(signal, &plain, &ours);

@@ -49,10 +49,10 @@ WriteStamp StampOf(time_t when) {
     if (year < 1980) return WriteStamp{static_cast<uint16_t>((0 << 9) | (1 << 5) | 1), 0};
     if (year > 1980 + 127) year = 1980 + 127;
     WriteStamp stamp;
-    stamp.date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
-                                       local.tm_mday);
-    stamp.time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                       (local.tm_sec / 2));
+    stamp.date =
+        static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    stamp.time =
+        static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
     return stamp;
 }
 
@@ -199,14 +199,16 @@ public:
 
     int Delete(const char *path) override {
         ResolvedPath at;
-        return ResolveTreePath(path, &at) == ResolvedOk && ::unlinkat(at.directory, at.name, 0) == 0;
+        return ResolveTreePath(path, &at) == ResolvedOk &&
+               ::unlinkat(at.directory, at.name, 0) == 0;
     }
 
     int Rename(const char *from, const char *to) override {
         // The system this engine was made for never moves a file over another; keep it so, so
         // that a failed delete before a rename cannot turn into a silent overwrite.
         ResolvedPath a, b;
-        if (ResolveTreePath(from, &a) != ResolvedOk || ResolveTreePath(to, &b) != ResolvedOk) return 0;
+        if (ResolveTreePath(from, &a) != ResolvedOk || ResolveTreePath(to, &b) != ResolvedOk)
+            return 0;
         if (::renameat2(a.directory, a.name, b.directory, b.name, RENAME_NOREPLACE) == 0) return 1;
         if (errno != EINVAL && errno != ENOSYS) return 0;
         struct stat info;
@@ -222,7 +224,8 @@ public:
 
     int HardLink(const char *existing, const char *newName) override {
         ResolvedPath a, b;
-        return ResolveTreePath(existing, &a) == ResolvedOk && ResolveTreePath(newName, &b) == ResolvedOk &&
+        return ResolveTreePath(existing, &a) == ResolvedOk &&
+               ResolveTreePath(newName, &b) == ResolvedOk &&
                ::linkat(a.directory, a.name, b.directory, b.name, 0) == 0;
     }
 
@@ -238,7 +241,8 @@ public:
 
     int MakeDirectory(const char *path) override {
         ResolvedPath at;
-        return ResolveTreePath(path, &at) == ResolvedOk && ::mkdirat(at.directory, at.name, 0777) == 0;
+        return ResolveTreePath(path, &at) == ResolvedOk &&
+               ::mkdirat(at.directory, at.name, 0777) == 0;
     }
 
     int RemoveDirectory(const char *path) override {
@@ -265,7 +269,8 @@ public:
         std::memset(facts, 0, sizeof *facts);
         ResolvedPath at;
         struct stat directory, info;
-        if (ResolveTreePath(path, &at) != ResolvedOk || fstat(at.directory, &directory) != 0) return 0;
+        if (ResolveTreePath(path, &at) != ResolvedOk || fstat(at.directory, &directory) != 0)
+            return 0;
         facts->directoryDevice = directory.st_dev;
         facts->directoryInode = directory.st_ino;
         std::strcpy(facts->name, at.name);
@@ -309,13 +314,12 @@ public:
                 S_ISREG(info.st_mode)) {
                 entry->attribute = 0;
                 entry->written = StampOf(info.st_mtime);
-                entry->size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu
-                                                        : static_cast<uint32_t>(info.st_size);
+                entry->size =
+                    info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(info.st_size);
                 std::memcpy(entry->name, name, std::strlen(name) + 1);
                 found = 1;
             }
-            while (!found && ReadEntry(state, entry))
-                found = AsciiEqualNoCase(entry->name, name);
+            while (!found && ReadEntry(state, entry)) found = AsciiEqualNoCase(entry->name, name);
         }
         if (!found) {
             FindClose(state);
@@ -351,14 +355,17 @@ public:
                 if (!WriteAll(STDERR_FILENO, out, fill)) return 0;
                 fill = 0;
             }
-            if (form) std::memcpy(out + fill, form, length);
-            else out[fill] = static_cast<char>(p[i]);
+            if (form)
+                std::memcpy(out + fill, form, length);
+            else
+                out[fill] = static_cast<char>(p[i]);
             fill += static_cast<uint32_t>(length);
         }
         return WriteAll(STDERR_FILENO, out, fill);
     }
 
-    int ReadKeyboardLine(const char *prompt, char *buffer, uint32_t capacity, uint32_t *length) override {
+    int ReadKeyboardLine(const char *prompt, char *buffer, uint32_t capacity,
+                         uint32_t *length) override {
         return PosixReadKeyboardLine(prompt, buffer, capacity, length);
     }
 

@@ -1,8 +1,6 @@
 // The component walk beneath the working directory.
 #include "applier/platform/tree_resolver.h"
 
-#include "applier/platform/ascii_case.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "applier/platform/ascii_case.h"
 
 namespace applier {
 namespace {
@@ -50,7 +50,7 @@ ResolveResult StepInto(int directory, const char *component, int *next) {
         }
         struct stat info;
         if (fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
-            return S_ISLNK(info.st_mode) ? ResolvedThroughLink
+            return S_ISLNK(info.st_mode)   ? ResolvedThroughLink
                    : S_ISDIR(info.st_mode) ? ResolvedFailed
                                            : ResolvedNoDirectory;
         if (errno != ENOENT) return ResolvedFailed;
@@ -95,7 +95,9 @@ ResolvedPath::~ResolvedPath() {
     if (directory >= 0) ::close(directory);
 }
 
-int OpenForReading(int directory) { return openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+int OpenForReading(int directory) {
+    return openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 ResolveResult ResolveTreePath(const char *path, ResolvedPath *out) {
     if (!path || path[0] == '/' || path[0] == '\0') return ResolvedFailed;

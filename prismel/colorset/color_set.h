@@ -44,8 +44,8 @@ struct LoadWork {
 
 class ColorSet {
  public:
-  Scheme* schemes = nullptr;    // owned list, ends with an empty scheme
-  FileType* types = nullptr;    // owned list, ends with an empty type
+  Scheme* schemes = nullptr;          // owned list, ends with an empty scheme
+  FileType* types = nullptr;          // owned list, ends with an empty type
   MarkupElement* root = nullptr;      // the "Prismel" element of document; borrowed
   MarkupElement* document = nullptr;  // the parsed main file; owned for the set's life
   std::FILE* log = nullptr;           // open only during a logging run

@@ -13,9 +13,9 @@ class TypeSettings;
 
 class FileType {
  public:
-  char* description = nullptr;  // owned copy of descr; the text messages show
-  char* name = nullptr;         // owned copy of name; key for "switch" and the type settings
-  char* schemeName = nullptr;   // owned; the "scheme" child's value, null until loadType
+  char* description = nullptr;       // owned copy of descr; the text messages show
+  char* name = nullptr;              // owned copy of name; key for "switch" and the type settings
+  char* schemeName = nullptr;        // owned; the "scheme" child's value, null until loadType
   TypeSettings* settings = nullptr;  // created, filled and freed by the plug-in shell
   int32_t loaded = 0;                // 1 once loadType has read the type
   MarkupElement* element = nullptr;  // the "type" element, borrowed from a kept document

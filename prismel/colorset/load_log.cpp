@@ -36,8 +36,7 @@ TimeStamp takeTimeStamp() {
   if (const std::tm* t = std::localtime(&seconds)) local = *t;
   std::snprintf(stamp.text, sizeof stamp.text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d",
                 WeekDays[((local.tm_wday % 7) + 7) % 7], Months[((local.tm_mon % 12) + 12) % 12],
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                local.tm_year + 1900);
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
   return stamp;
 }
 

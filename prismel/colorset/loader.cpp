@@ -39,8 +39,8 @@ int ColorSet::countLoadElement() {
 
 void ColorSet::logLoadBound() {
   loadWork.boundHit = 1;
-  logMessage("load stopped in '%s': one load reads at most %d files and %d elements\n",
-             currentFile, MaxLoadFiles, MaxLoadElements);
+  logMessage("load stopped in '%s': one load reads at most %d files and %d elements\n", currentFile,
+             MaxLoadFiles, MaxLoadElements);
 }
 
 int ColorSet::load(const char* bytes, long length) {
@@ -143,8 +143,8 @@ int ColorSet::readType(MarkupElement* element, FileType* type) {
 
 void ColorSet::readReferencedFile(const char* name, Scheme** schemeTail, FileType** typeTail) {
   char resolved[MaxPathLength + 1];
-  int refused = !resolveFileName(path, name, resolved, MaxPathLength) ||
-                openDepth >= MaxIncludeDepth;
+  int refused =
+      !resolveFileName(path, name, resolved, MaxPathLength) || openDepth >= MaxIncludeDepth;
   for (int i = 0; !refused && i < openDepth; ++i) {
     if (std::strcmp(openFiles[i], resolved) == 0) refused = 1;
   }
@@ -182,8 +182,7 @@ int ColorSet::loadType(FileType* type) {
   if (schemes == nullptr) return 0;  // a set that did not load has no types to read
   char banner[512];
   // Cut long descriptions so that the banner keeps its closing quote.
-  std::snprintf(banner, sizeof banner, "--- loading type '%.488s' ---",
-                orEmpty(type->description));
+  std::snprintf(banner, sizeof banner, "--- loading type '%.488s' ---", orEmpty(type->description));
   beginLog(banner, 0);
   loadWork = LoadWork{};
   Scheme* schemeTail = schemes;

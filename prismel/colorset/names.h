@@ -2,12 +2,12 @@
 // compared after mapping only A-Z to lower case, whatever the locale says.
 #pragma once
 
+#include "prismel/markup/ascii.h"
+
 namespace prismel {
 
-// The lower-case mapping of the POSIX locale: only 'A'..'Z' change.
-inline unsigned char lowerByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
+// The mapping names are compared under: lowerAscii, by the name the colour set's code uses.
+constexpr unsigned char lowerByte(unsigned char c) { return lowerAscii(c); }
 
 // 1 when both texts are present and equal without regard to case, else 0.
 int nameEquals(const char* a, const char* b);

@@ -28,13 +28,13 @@ enum RuleKind : uint8_t {
 
 class SchemeRule {
  public:
-  uint8_t kind = RuleNone;         // a RuleKind
-  Regexp* start = nullptr;         // owned; tried at a position only; null for includes and
-                                   // for blocks whose scheme linking could not find
-  Regexp* end = nullptr;           // owned or null; searches forward
-  int32_t lowPriority = 0;         // prior="low"
-  Scheme* scheme = nullptr;        // block: the inner scheme, set by linking; borrowed
-  char* schemeName = nullptr;      // block or include: the scheme attribute; owned
+  uint8_t kind = RuleNone;     // a RuleKind
+  Regexp* start = nullptr;     // owned; tried at a position only; null for includes and
+                               // for blocks whose scheme linking could not find
+  Regexp* end = nullptr;       // owned or null; searches forward
+  int32_t lowPriority = 0;     // prior="low"
+  Scheme* scheme = nullptr;    // block: the inner scheme, set by linking; borrowed
+  char* schemeName = nullptr;  // block or include: the scheme attribute; owned
   ColorValue colors[RuleColorSlots] = {};
   SchemeRule* next = nullptr;
   SchemeRule* includedRules = nullptr;  // include: first rule of the included scheme; borrowed
@@ -49,7 +49,7 @@ class SchemeRule {
 
 class Scheme {
  public:
-  char* name = nullptr;  // owned; null only in the empty trailing scheme
+  char* name = nullptr;         // owned; null only in the empty trailing scheme
   SchemeRule* rules = nullptr;  // owned list, ends with a RuleNone rule
   // Slot 0 is the scheme's own table (owned); slots 1 .. tableCount-1 are borrowed from
   // included schemes. Slot k of both arrays comes from the same scheme.

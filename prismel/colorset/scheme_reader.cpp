@@ -92,7 +92,8 @@ int ColorSet::readBlockRule(MarkupElement* element, SchemeRule* rule) {
 
 void ColorSet::readKeywords(MarkupElement* element, Scheme* scheme) {
   KeywordTable* table = groupMatchesCase(element) ? scheme->caseTables[0] : scheme->noCaseTables[0];
-  for (MarkupElement* child = element->getFirstChild(); child != nullptr; child = child->getNext()) {
+  for (MarkupElement* child = element->getFirstChild(); child != nullptr;
+       child = child->getNext()) {
     if (!isKeywordChild(child)) continue;
     readingElement(child);
     if (!countLoadElement()) return;
@@ -119,10 +120,12 @@ int ColorSet::readScheme(MarkupElement* element, Scheme* scheme) {
   scheme->tableCount = 1;
 
   int32_t caseCount = 0, noCaseCount = 0;
-  for (MarkupElement* group = element->getFirstChild(); group != nullptr; group = group->getNext()) {
+  for (MarkupElement* group = element->getFirstChild(); group != nullptr;
+       group = group->getNext()) {
     if (!nameEquals(group->name, "keywords")) continue;
     int32_t& count = groupMatchesCase(group) ? caseCount : noCaseCount;
-    for (MarkupElement* child = group->getFirstChild(); child != nullptr; child = child->getNext()) {
+    for (MarkupElement* child = group->getFirstChild(); child != nullptr;
+         child = child->getNext()) {
       if (isKeywordChild(child) && count < MaxKeywordEntries) ++count;
     }
   }
@@ -131,7 +134,8 @@ int ColorSet::readScheme(MarkupElement* element, Scheme* scheme) {
 
   scheme->rules = new SchemeRule();
   SchemeRule* tail = scheme->rules;
-  for (MarkupElement* child = element->getFirstChild(); child != nullptr; child = child->getNext()) {
+  for (MarkupElement* child = element->getFirstChild(); child != nullptr;
+       child = child->getNext()) {
     const char* kind = child->name;
     if (kind != nullptr && !countLoadElement()) break;
     int accepted = 0;

@@ -4,7 +4,6 @@
 
 #include "prismel/engine/block_cache.h"
 
-
 namespace prismel {
 
 void initBlockState(BlockState* node) {

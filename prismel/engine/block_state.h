@@ -14,27 +14,27 @@ struct LineCopy;
 
 // Nodes form a tree: children lie inside their parent, in order of their start, without overlap.
 struct BlockState {
-  int firstLine;          // the line after the one holding the start match
-  int lastLine;           // the line of the end match, or where parsing stopped while open
-  int32_t color;          // rule's slot 0 merged with the colour around the start
-  const Scheme* scheme;   // the block's inner scheme
-  MatchRecord startMatch; // positions of the start match in startText
-  const SchemeRule* rule; // the block rule that opened it; null in the root
+  int firstLine;           // the line after the one holding the start match
+  int lastLine;            // the line of the end match, or where parsing stopped while open
+  int32_t color;           // rule's slot 0 merged with the colour around the start
+  const Scheme* scheme;    // the block's inner scheme
+  MatchRecord startMatch;  // positions of the start match in startText
+  const SchemeRule* rule;  // the block rule that opened it; null in the root
   // The start line, which the end pattern's back-references read. While the parse is still on
   // that line it is the line itself (ownsText 0); when the parse leaves the line with the block
   // open, the node takes a share of one copy of the line (ownsText 1, textCopy), which every
   // block opened on that line and still open shares (block_cache.h).
   const char* startText;
-  int startLength;        // length of startText
+  int startLength;  // length of startText
   int ownsText;
-  LineCopy* textCopy;     // the shared copy, or null
+  LineCopy* textCopy;  // the shared copy, or null
   // The column where the start match began when it matched the empty text, else -1: an empty
   // start match must not open a block again at the same column inside it.
   int emptyStartColumn;
   BlockState* firstChild;
   BlockState* nextSibling;
   BlockState* parent;
-  int depth;              // nesting level: 0 in the root
+  int depth;  // nesting level: 0 in the root
 };
 
 // A node with no links, no text and no rule.

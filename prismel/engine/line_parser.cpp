@@ -16,11 +16,34 @@ namespace prismel {
 constexpr int RootLastLine = 0x7FFFFFF;
 
 LineParser::LineParser()
-    : type(nullptr), scheme(nullptr), regions(nullptr), current(nullptr), previous(nullptr),
-      visible(0), color(-1), column(0), line(0), topLine(0), windowEnd(0), endLine(0),
-      lineLength(0), text(nullptr), keepRegions(0), getLine(nullptr), getLineContext(nullptr),
-      ruleMatchEnd(0), ruleIndexing(1), readLineNumber(-1), readLineFound(0), lineSerial(0), indexedScheme(nullptr),
-      index(nullptr), indexes(nullptr), finger(nullptr), linkCounter(nullptr), indexedLinkCount(0) {
+    : type(nullptr),
+      scheme(nullptr),
+      regions(nullptr),
+      current(nullptr),
+      previous(nullptr),
+      visible(0),
+      color(-1),
+      column(0),
+      line(0),
+      topLine(0),
+      windowEnd(0),
+      endLine(0),
+      lineLength(0),
+      text(nullptr),
+      keepRegions(0),
+      getLine(nullptr),
+      getLineContext(nullptr),
+      ruleMatchEnd(0),
+      ruleIndexing(1),
+      readLineNumber(-1),
+      readLineFound(0),
+      lineSerial(0),
+      indexedScheme(nullptr),
+      index(nullptr),
+      indexes(nullptr),
+      finger(nullptr),
+      linkCounter(nullptr),
+      indexedLinkCount(0) {
   workRule = nullptr;
   lineWorkNoted = 0;
   lineWork.limit = lineWorkBudget(0, workScale);
@@ -162,8 +185,7 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
         if (visible) {
           const int32_t b = mergeColor(current->rule->colors[0], current->color);
           addRegionChecked(match.starts[0], matchEnd, b);
-          addGroupRegions(match, current->rule->colors, current->startMatch.count,
-                          current->color);
+          addGroupRegions(match, current->rule->colors, current->startMatch.count, current->color);
         }
         column = clampColumn(matchEnd);
       }

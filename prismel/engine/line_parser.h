@@ -16,6 +16,7 @@ class FileType;
 class Scheme;
 class SchemeRule;
 class RuleIndex;
+struct EndBytes;
 
 // Reads one line: 1 with its text (borrowed until the refresh in progress ends; need not end in
 // NUL) and length, or 0 when there is no such line.
@@ -47,8 +48,8 @@ inline int64_t lineWorkBudget(int lineLength, const LineWorkScale& scale = LineW
 
 // What the parses of one parser spent, for the tools that check a colour set against texts.
 struct LineWorkRecord {
-  int64_t busiestSpent = 0;   // the line that used the largest share of its budget: its work
-  int64_t busiestLimit = 1;   // and its budget
+  int64_t busiestSpent = 0;  // the line that used the largest share of its budget: its work
+  int64_t busiestLimit = 1;  // and its budget
   int64_t exhaustedLines = 0;
   int firstExhaustedLine = -1;
   const SchemeRule* exhaustingRule = nullptr;  // tried when the first exhausted line ran out
@@ -57,27 +58,37 @@ struct LineWorkRecord {
 // Pending includes while the rules of one scheme are walked.
 constexpr int IncludeStackDepth = 64;
 
+// What LineParser::matchRules returns (and each rule it tries). The sign carries the rule's
+// priority. A normal regexp match that covers the start of the level's end match makes the end be
+// searched again behind it; a low-priority one yields to that end, so the block still ends where
+// it was found and the end is not searched again.
+constexpr int NoRuleMatched = 0;
+constexpr int BlockMatched = 1;  // a block opened and closed
+constexpr int LowPriorityBlockMatched = -1;
+constexpr int RegexpMatched = 2;
+constexpr int LowPriorityRegexpMatched = -2;
+
 class LineParser {
  public:
-  const FileType* type;     // borrowed
-  const Scheme* scheme;     // scheme whose rules are tried now; between parses the start scheme
-  RegionTable* regions;     // owned
-  BlockState root;          // spans every line; its scheme is the type's start scheme
-  BlockState* current;      // innermost open block while parsing
-  BlockState* previous;     // last closed child of current before the parse position, or null
-  MatchRecord match;        // last search for the current block's end pattern
-  int visible;              // 1 while the line being parsed lies in the window
-  int32_t color;            // colour of the current block; -1 in the root
+  const FileType* type;  // borrowed
+  const Scheme* scheme;  // scheme whose rules are tried now; between parses the start scheme
+  RegionTable* regions;  // owned
+  BlockState root;       // spans every line; its scheme is the type's start scheme
+  BlockState* current;   // innermost open block while parsing
+  BlockState* previous;  // last closed child of current before the parse position, or null
+  MatchRecord match;     // last search for the current block's end pattern
+  int visible;           // 1 while the line being parsed lies in the window
+  int32_t color;         // colour of the current block; -1 in the root
   int column;
   int line;
-  int topLine;              // first line of the window
-  int windowEnd;            // first line below the window (at most endLine)
-  int endLine;              // first line not parsed
+  int topLine;    // first line of the window
+  int windowEnd;  // first line below the window (at most endLine)
+  int endLine;    // first line not parsed
   int lineLength;
-  const char* text;         // the current line (lineLength bytes)
-  int keepRegions;          // 1 when the current line's regions must survive the next pass
-  LineSource getLine;       // null: every line is missing
-  void* getLineContext;     // passed back to getLine
+  const char* text;      // the current line (lineLength bytes)
+  int keepRegions;       // 1 when the current line's regions must survive the next pass
+  LineSource getLine;    // null: every line is missing
+  void* getLineContext;  // passed back to getLine
 
   LineParser();
   // Frees the region table, every block below the root and the rule indexes.
@@ -86,6 +97,9 @@ class LineParser {
   LineParser& operator=(const LineParser&) = delete;
 
   // Replaces the region table by a new one of lineCount slots starting at line 0; returns it.
+  // The parser keeps regions only for the window's lines, so the shell asks for one slot per
+  // window row (at least 100, and growing with the window up to the tallest window the host may
+  // report); lines above the window are parsed for their state alone and store nothing.
   RegionTable* createRegionTable(int lineCount);
   void setLineSource(LineSource source, void* context);
   // type = it; the current scheme and the root's scheme become its start scheme (may be null).
@@ -107,8 +121,8 @@ class LineParser {
   int parseLines(Regexp* end, int32_t blockColor);
   // Walks the current line from column to limit; 1 when the caller must resume at column.
   int matchLine(int limit);
-  // Tries the current scheme's rules at column: 0 none, 1/-1 a block opened and closed, 2/-2 a
-  // regexp rule matched (negative for low-priority rules).
+  // Tries the current scheme's rules at column: NoRuleMatched, BlockMatched (or its low-priority
+  // twin) when a block opened and closed, RegexpMatched (or its twin) when a regexp rule matched.
   int matchRules();
   // Colours one keyword at column, if any.
   void matchKeywords();
@@ -131,9 +145,13 @@ class LineParser {
   void setRuleIndexing(int on);
 
  private:
-  int tryRule(const SchemeRule* rule);
-  int walkRules();
+  // The two ways of matchRules and matchKeywords: through the current scheme's index, and over
+  // the rule list and keyword tables in full (the oracle the index is tested against).
   int indexedRules();
+  int walkRules();
+  void indexedKeywords();
+  void walkKeywords();
+  int tryRule(const SchemeRule* rule);
   // Regions over groups 1.. of m, group i in slots[slotOfGroup1 + i - 1] merged with outer; groups
   // that took no part, slots past 15 and slots of value 0 paint nothing.
   void addGroupRegions(const MatchRecord& m, const int32_t* slots, int slotOfGroup1, int32_t outer);
@@ -145,24 +163,35 @@ class LineParser {
   // 1 when the line's budget is spent (recorded once per line).
   int lineWorkSpent();
   const SchemeRule* workRule;  // the rule being tried (or the block whose end is searched)
-  int lineWorkNoted;         // 1 once the current line's exhaustion was recorded
+  int lineWorkNoted;           // 1 once the current line's exhaustion was recorded
   // index = the rule index of scheme (null when it has none).
   void ensureIndex() {
     if (scheme != indexedScheme) switchIndex();
   }
   void switchIndex();
+  // The search of a level's end pattern from column from into match: 1 when found.
   int searchEnd(Regexp* end, int from);
+  // The indexed search: recalls or notes the search in endSearches, and skips ahead by what
+  // endBytesOf found out about the pattern (a literal, the bytes a match can begin with).
+  int searchEndIndexed(Regexp* end, int from);
+  // (Inline, defined in scheme_matching.cpp, their only user: the search runs at every level on
+  // every line.)
+  inline const EndBytes& endBytesOf(Regexp* end);
+  inline int recallEndSearch(const Regexp* end, int from, int repeats, int* found);
+  inline void noteEndSearch(const Regexp* end, int from, int found);
+  inline int searchLiteralEnd(const Regexp* end, const EndBytes& info, int from);
+  inline int searchEndFromStartBytes(Regexp* end, const EndBytes& info, int from);
   int openBlock(const SchemeRule* rule, int d);
 
-  MatchRecord startRecord;   // scratch: start match of the rule being tried
-  MatchRecord endRecord;     // scratch: end match of a two-pattern regexp rule
-  int ruleMatchEnd;          // where the last regexp rule's match really ended
+  MatchRecord startRecord;  // scratch: start match of the rule being tried
+  MatchRecord endRecord;    // scratch: end match of a two-pattern regexp rule
+  int ruleMatchEnd;         // where the last regexp rule's match really ended
   int ruleIndexing;
-  int readLineNumber;        // line held in text/lineLength, -1 for none
+  int readLineNumber;  // line held in text/lineLength, -1 for none
   int readLineFound;
-  uint64_t lineSerial;       // counts the lines read; what memos of a line's scans are keyed by
+  uint64_t lineSerial;  // counts the lines read; what memos of a line's scans are keyed by
   const Scheme* indexedScheme;
-  RuleIndex* index;          // index of indexedScheme, owned by indexes
+  RuleIndex* index;  // index of indexedScheme, owned by indexes
   struct IndexCache;
   IndexCache* indexes;
   // The top-level block on the path to the last restart line: top-level lists grow long (every
@@ -173,6 +202,9 @@ class LineParser {
   int32_t indexedLinkCount;
   // Recent searches of repeatable end patterns on the current line: a level resumes after every
   // block that opens and closes inside it, and would otherwise search the rest of the line again.
+  // Each pattern has one slot, so the searches of nested levels keep theirs; four cover the
+  // levels open on one line in real text (a level, its block, a string or comment inside), and a
+  // fifth pattern only evicts the oldest slot, costing one search again.
   struct EndSearch {
     const Regexp* end;
     int line;
@@ -181,7 +213,8 @@ class LineParser {
     int found;
     MatchRecord record;
   };
-  EndSearch endSearches[4];
+  static constexpr int EndSearchSlots = 4;
+  EndSearch endSearches[EndSearchSlots];
   int nextEndSearch;
   void dropIndexes();
 };

@@ -13,7 +13,10 @@ struct RegionTable::Block {
 };
 
 RegionTable::RegionTable(int count, int first)
-    : firstLine(first), lineCount(count < 0 ? 0 : count), slots(nullptr), spare(nullptr),
+    : firstLine(first),
+      lineCount(count < 0 ? 0 : count),
+      slots(nullptr),
+      spare(nullptr),
       blocks(nullptr) {
   if (lineCount > 0) {
     slots = new (std::nothrow) Slot[lineCount];

@@ -6,6 +6,8 @@
 
 #include "prismel/colorset/keyword_table.h"
 #include "prismel/colorset/scheme.h"
+#include "prismel/markup/ascii.h"
+#include "prismel/regexp/char_class.h"
 #include "prismel/regexp/regexp.h"
 
 namespace prismel {
@@ -17,10 +19,6 @@ bool canMatch(const SchemeRule* rule) {
   if (!rule->start || !rule->start->isValid()) return false;
   if (rule->kind == RuleBlock && !rule->end) return false;
   return true;
-}
-
-unsigned char lowerAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
 
 bool hasEntries(const KeywordTable* table, unsigned char b) {
@@ -36,10 +34,6 @@ bool hasSymbol(const KeywordTable* table, unsigned char b) {
   for (int e = table->firstIndex[b]; e <= last; ++e)
     if (table->entries[e].isSymbol) return true;
   return false;
-}
-
-constexpr bool isWordish(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
 std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {
@@ -81,8 +75,9 @@ std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {
       char mapped[MaxKeywordLength];
       const KeywordEntry& entry = table->entries[e];
       for (int i = 0; i < entry.length; ++i)
-        mapped[i] = exact ? entry.text[i]
-                          : static_cast<char>(lowerAscii(static_cast<unsigned char>(entry.text[i])));
+        mapped[i] = exact
+                        ? entry.text[i]
+                        : static_cast<char>(lowerAscii(static_cast<unsigned char>(entry.text[i])));
       bool reachable = true;
       for (int k = 1; k <= entry.length && reachable; ++k)
         reachable = lookup->words.find(std::string_view(mapped, static_cast<size_t>(k))) ==
@@ -93,35 +88,6 @@ std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {
     }
   }
   return lookup;
-}
-
-// What a start pattern demands of the column before any byte is read: walks the elements the
-// match must pass first (through groups and one-or-more repetitions).
-struct StartNeeds {
-  bool lineStart = false;      // "^"
-  bool noWordBefore = false;   // "" or "\c"
-};
-
-StartNeeds startNeeds(const Regexp& re) {
-  StartNeeds needs;
-  const RegexpNode* n = re.root;
-  for (int guard = 0; n && guard < 200; ++guard) {
-    if (n->kind == NodeGroup || n->kind == NodePlus || n->kind == NodeLazyPlus) {
-      n = n->value.node;
-      continue;
-    }
-    if (n->kind != NodeElement) break;
-    const int32_t code = n->value.code;
-    if (code == ElementTextStart)
-      needs.lineStart = true;
-    else if (code == ElementWordStart || code == ElementNoWordBefore)
-      needs.noWordBefore = true;
-    else if (code != ElementMarkStart && code != ElementMarkEnd)
-      break;
-    // Zero-width elements leave the position: the next one is tested at the same column.
-    n = n->next;
-  }
-  return needs;
 }
 
 // Whether the test after the first byte already scans the run that prefixThenRun found (one byte
@@ -139,7 +105,8 @@ static constexpr std::array<uint8_t, 256> makeLeftClasses() {
   std::array<uint8_t, 256> of{};
   for (unsigned b = 0; b < 256; ++b) {
     const unsigned char c = static_cast<unsigned char>(b);
-    of[b] = isWordish(c) ? 1 : (isPatternWordByte(c) ? 2 : 3);
+    of[b] = isWordish(c) ? RuleIndex::LeftKeywordWord
+                         : (isWordChar(c) ? RuleIndex::LeftPatternWord : RuleIndex::LeftOther);
   }
   return of;
 }
@@ -151,45 +118,16 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0), hiddenInert(0) {
     for (int i = 0; i < 256; ++i) quiet[k][i] = 0;
   keywordBytes.clear();
   symbolBytes.clear();
+  wordBytes.clear();
   for (int k = 0; k < 3; ++k)
     for (int i = 0; i < 256; ++i) classOf[k][i] = 0;
   classStart.assign(2, 0);
 
   if (scheme) {
-    int tables = scheme->tableCount;
-    if (tables > MaxTableSlots) tables = MaxTableSlots;
-    for (int t = 0; t < tables; ++t) {
-      for (unsigned b = 0; b < 256; ++b) {
-        const unsigned char c = static_cast<unsigned char>(b);
-        if (hasEntries(scheme->noCaseTables[t], lowerAscii(c)) ||
-            hasEntries(scheme->caseTables[t], c))
-          keywordBytes.add(b);
-        if (hasSymbol(scheme->noCaseTables[t], lowerAscii(c)) ||
-            hasSymbol(scheme->caseTables[t], c))
-          symbolBytes.add(b);
-      }
-    }
-    for (int t = 0; t < tables; ++t) keywordLookups.push_back(lookupFor(scheme->noCaseTables[t]));
-    for (int t = 0; t < tables; ++t) keywordLookups.push_back(lookupFor(scheme->caseTables[t]));
-    wordBytes.clear();
-    for (unsigned b = 0; b < 256; ++b) {
-      bool single = keywordBytes.has(b);
-      for (const auto& lookup : keywordLookups) {
-        const unsigned char ch = lookup->exact ? static_cast<unsigned char>(b) : lowerAscii(static_cast<unsigned char>(b));
-        if (!hasEntries(lookup->table, ch)) continue;
-        single = single && lookup->exact && lookup->pure.has(ch);
-      }
-      if (single) wordBytes.add(b);
-    }
-    for (const auto& lookup : keywordLookups) {
-      if (!lookup->exact) continue;
-      for (const auto& [word, entry] : lookup->words)
-        if (wordBytes.has(static_cast<unsigned char>(word[0])))
-          firstWords.emplace(word, FirstWord{lookup->table, entry});
-    }
+    markKeywordBytes(*scheme);
+    buildKeywordLookups(*scheme);
   }
-
-  std::vector<const SchemeRule*> matchable;
+  // Per candidate, in try order: the bytes it can start at and what it needs of the column.
   std::vector<ByteSet> sets;
   std::vector<StartNeeds> needs;
   std::unordered_set<const SchemeRule*> seen;
@@ -198,45 +136,92 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0), hiddenInert(0) {
     ByteSet s;
     anchoredStartBytes(*rule->start, &s);
     if (s.empty()) return 0;
-    matchable.push_back(rule);
     sets.push_back(s);
     needs.push_back(startNeeds(*rule->start));
-    Candidate candidate{rule,    nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, nullptr, nullptr, 0,       nullptr, nullptr};
-    ByteSet skip, need;
-    if (afterFirstByte(*rule->start, &skip, &need)) {
-      filterSets.push_back(skip);
-      candidate.skipAfter = &filterSets.back();
-      filterSets.push_back(need);
-      candidate.needAfter = &filterSets.back();
-      runMemos.emplace_back();
-      candidate.skipAfterRun = &runMemos.back();
-    }
-    if (skipThenNeed(*rule->start, &skip, &need)) {
-      filterSets.push_back(skip);
-      candidate.skip = &filterSets.back();
-      filterSets.push_back(need);
-      candidate.need = &filterSets.back();
-      runMemos.emplace_back();
-      candidate.skipRun = &runMemos.back();
-    } else if (int offset = 0; prefixThenRun(*rule->start, &offset, &skip, &need) &&
-                               !sameRunAfterFirstByte(candidate, offset, skip)) {
-      filterSets.push_back(skip);
-      candidate.run = &filterSets.back();
-      ByteSet notNeed = need;
-      for (uint64_t& word : notNeed.bits) word = ~word;
-      filterSets.push_back(notNeed);
-      candidate.notNeed = &filterSets.back();
-      candidate.runOffset = offset;
-      runMemos.emplace_back();
-      candidate.runEnd = &runMemos.back();
-      runMemos.emplace_back();
-      candidate.needAt = &runMemos.back();
-    }
-    rules.push_back(candidate);
+    rules.push_back(candidateFor(rule));
     return 0;
   });
+  buildClasses(sets, needs);
+  buildQuiet();
+  hiddenInert = lists.empty() ? 1 : 0;
+  complete = 1;
+}
 
+void RuleIndex::markKeywordBytes(const Scheme& scheme) {
+  int tables = scheme.tableCount;
+  if (tables > MaxTableSlots) tables = MaxTableSlots;
+  for (int t = 0; t < tables; ++t) {
+    for (unsigned b = 0; b < 256; ++b) {
+      const unsigned char c = static_cast<unsigned char>(b);
+      if (hasEntries(scheme.noCaseTables[t], lowerAscii(c)) || hasEntries(scheme.caseTables[t], c))
+        keywordBytes.add(b);
+      if (hasSymbol(scheme.noCaseTables[t], lowerAscii(c)) || hasSymbol(scheme.caseTables[t], c))
+        symbolBytes.add(b);
+    }
+  }
+}
+
+void RuleIndex::buildKeywordLookups(const Scheme& scheme) {
+  int tables = scheme.tableCount;
+  if (tables > MaxTableSlots) tables = MaxTableSlots;
+  for (int t = 0; t < tables; ++t) keywordLookups.push_back(lookupFor(scheme.noCaseTables[t]));
+  for (int t = 0; t < tables; ++t) keywordLookups.push_back(lookupFor(scheme.caseTables[t]));
+  for (unsigned b = 0; b < 256; ++b) {
+    bool single = keywordBytes.has(b);
+    for (const auto& lookup : keywordLookups) {
+      const unsigned char ch =
+          lookup->exact ? static_cast<unsigned char>(b) : lowerAscii(static_cast<unsigned char>(b));
+      if (!hasEntries(lookup->table, ch)) continue;
+      single = single && lookup->exact && lookup->pure.has(ch);
+    }
+    if (single) wordBytes.add(b);
+  }
+  for (const auto& lookup : keywordLookups) {
+    if (!lookup->exact) continue;
+    for (const auto& [word, entry] : lookup->words)
+      if (wordBytes.has(static_cast<unsigned char>(word[0])))
+        firstWords.emplace(word, FirstWord{lookup->table, entry});
+  }
+}
+
+const ByteSet* RuleIndex::keepSet(const ByteSet& set) {
+  filterSets.push_back(set);
+  return &filterSets.back();
+}
+
+RuleIndex::RunMemo* RuleIndex::newRunMemo() {
+  runMemos.emplace_back();
+  return &runMemos.back();
+}
+
+RuleIndex::Candidate RuleIndex::candidateFor(const SchemeRule* rule) {
+  Candidate candidate{rule,    nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, 0,       nullptr, nullptr};
+  ByteSet skip, need;
+  if (afterFirstByte(*rule->start, &skip, &need)) {
+    candidate.skipAfter = keepSet(skip);
+    candidate.needAfter = keepSet(need);
+    candidate.skipAfterRun = newRunMemo();
+  }
+  if (skipThenNeed(*rule->start, &skip, &need)) {
+    candidate.skip = keepSet(skip);
+    candidate.need = keepSet(need);
+    candidate.skipRun = newRunMemo();
+  } else if (int offset = 0; prefixThenRun(*rule->start, &offset, &skip, &need) &&
+                             !sameRunAfterFirstByte(candidate, offset, skip)) {
+    candidate.run = keepSet(skip);
+    ByteSet notNeed = need;
+    for (uint64_t& word : notNeed.bits) word = ~word;
+    candidate.notNeed = keepSet(notNeed);
+    candidate.runOffset = offset;
+    candidate.runEnd = newRunMemo();
+    candidate.needAt = newRunMemo();
+  }
+  return candidate;
+}
+
+void RuleIndex::buildClasses(const std::vector<ByteSet>& sets,
+                             const std::vector<StartNeeds>& needs) {
   // Group (context, byte) pairs by their candidate list (positions in rules, in try order).
   std::map<std::vector<uint32_t>, int> classes;
   std::vector<const std::vector<uint32_t>*> keys;
@@ -244,9 +229,9 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0), hiddenInert(0) {
   for (int k = 0; k < 3; ++k) {
     for (unsigned b = 0; b < 256; ++b) {
       key.clear();
-      for (size_t i = 0; i < matchable.size(); ++i) {
-        const bool allowed = !(needs[i].lineStart && k != AtLineStart) &&
-                             !(needs[i].noWordBefore && k == AfterWord);
+      for (size_t i = 0; i < sets.size(); ++i) {
+        const bool allowed =
+            !(needs[i].lineStart && k != AtLineStart) && !(needs[i].noWordBefore && k == AfterWord);
         if (allowed && sets[i].has(b)) key.push_back(static_cast<uint32_t>(i));
       }
       const auto placed = classes.emplace(key, static_cast<int>(keys.size()));
@@ -254,13 +239,24 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0), hiddenInert(0) {
       classOf[k][b] = static_cast<uint16_t>(placed.first->second);
     }
   }
+  classStart.assign(1, 0);
+  for (const std::vector<uint32_t>* list : keys) {
+    lists.insert(lists.end(), list->begin(), list->end());
+    classStart.push_back(static_cast<uint32_t>(lists.size()));
+  }
+}
+
+void RuleIndex::buildQuiet() {
+  const unsigned char signatureByte = lowerAscii(static_cast<unsigned char>(SignatureLiteral[0]));
   for (int prev = 0; prev < 4; ++prev) {
-    const Context context = prev == 0 ? AtLineStart : (prev == 3 ? AfterOther : AfterWord);
-    const bool afterWordish = prev == 1;
+    const Context context =
+        prev == LeftLineStart ? AtLineStart : (prev == LeftOther ? AfterOther : AfterWord);
+    const bool afterWordish = prev == LeftKeywordWord;
     for (unsigned b = 0; b < 256; ++b) {
       const unsigned char c = static_cast<unsigned char>(b);
-      const bool noRule = keys[classOf[context][b]]->empty();
-      const bool noSignature = lowerAscii(c) != 'q';
+      const uint16_t k = classOf[context][b];
+      const bool noRule = classStart[k] == classStart[k + 1];
+      const bool noSignature = lowerAscii(c) != signatureByte;
       const bool noKeyword = !keywordBytes.has(b) || (afterWordish && !symbolBytes.has(b));
       uint8_t q = 0;
       if (noRule && noSignature) {
@@ -270,14 +266,6 @@ RuleIndex::RuleIndex(const Scheme* scheme) : complete(0), hiddenInert(0) {
       quiet[prev][b] = q;
     }
   }
-
-  classStart.assign(1, 0);
-  for (const std::vector<uint32_t>* list : keys) {
-    lists.insert(lists.end(), list->begin(), list->end());
-    classStart.push_back(static_cast<uint32_t>(lists.size()));
-  }
-  hiddenInert = lists.empty() ? 1 : 0;
-  complete = 1;
 }
 
 }  // namespace prismel

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "prismel/colorset/scheme.h"
-#include "prismel/engine/first_bytes.h"
 #include "prismel/engine/line_parser.h"
+#include "prismel/regexp/pattern_analysis.h"
 
 namespace prismel {
 
@@ -29,9 +29,9 @@ class SchemeRule;
 // scan.
 struct KeywordLookup {
   const KeywordTable* table;
-  int exact;         // compared with case
-  ByteSet pure;      // first bytes (lower-cased unless exact) whose ranges hold only such words
-  std::deque<std::string> texts;                    // keys (they never move), lower-cased unless exact
+  int exact;     // compared with case
+  ByteSet pure;  // first bytes (lower-cased unless exact) whose ranges hold only such words
+  std::deque<std::string> texts;  // keys (they never move), lower-cased unless exact
   std::unordered_map<std::string_view, int> words;  // reachable entries by text
 };
 
@@ -61,7 +61,7 @@ class RuleIndex {
   };
   std::unordered_map<std::string_view, FirstWord> firstWords;
 
-  // What the column's left neighbour allows: "^" needs column 0, "" and "\c" need no word
+  // What the column's left neighbour allows: "^" needs column 0, "\b" and "\c" need no word
   // character before the column.
   enum Context { AtLineStart = 0, AfterWord = 1, AfterOther = 2 };
 
@@ -74,8 +74,14 @@ class RuleIndex {
   // 1 when no column of a line above the window can do anything (no rule can start anywhere):
   // such lines of the scheme need no walk at all.
   int hiddenInert;
-  // 1: a pattern word character that is also a keyword-boundary character (ASCII letter, digit,
-  // '_'); 2: a pattern word character only (code page 866 letters); 3: neither.
+  // The class of the byte left of a column (LeftLineStart when there is none).
+  enum LeftClass {
+    LeftLineStart = 0,
+    LeftKeywordWord = 1,  // a pattern word character that is also a keyword-boundary character
+                          // (ASCII letter, digit, '_')
+    LeftPatternWord = 2,  // a pattern word character only (code page 866 letters)
+    LeftOther = 3,        // neither
+  };
   static uint8_t leftClass(unsigned char b) { return leftClasses[b]; }
   static const std::array<uint8_t, 256> leftClasses;
 
@@ -106,7 +112,7 @@ class RuleIndex {
     const ByteSet* need;
     const ByteSet* skipAfter;  // null: no test
     const ByteSet* needAfter;
-    RunMemo* skipRun;       // memos of the two scans (owned by the index)
+    RunMemo* skipRun;  // memos of the two scans (owned by the index)
     RunMemo* skipAfterRun;
     // See prefixThenRun (used where skipThenNeed gives no test): null, or the run's bytes, the
     // bytes that are not in need, the offset of the run, and memos of the two scans.
@@ -157,15 +163,25 @@ class RuleIndex {
   std::vector<Candidate> rules;
   std::deque<ByteSet> filterSets;  // what Candidate::skip and need point to
   std::deque<RunMemo> runMemos;    // what Candidate::skipRun and skipAfterRun point to
+
+  // The builders, in the order the constructor runs them.
+  void markKeywordBytes(const Scheme& scheme);     // keywordBytes, symbolBytes
+  void buildKeywordLookups(const Scheme& scheme);  // keywordLookups, wordBytes, firstWords
+  Candidate candidateFor(const SchemeRule* rule);  // the tests of one rule
+  const ByteSet* keepSet(const ByteSet& set);      // a copy in filterSets
+  RunMemo* newRunMemo();                           // a fresh memo in runMemos
+  // classOf, classStart and lists from each candidate's start bytes and needs.
+  void buildClasses(const std::vector<ByteSet>& sets, const std::vector<StartNeeds>& needs);
+  void buildQuiet();  // quiet, from the classes and keyword bytes
 };
 
 // Whether (and from which bytes) a forward search of an end pattern may skip ahead.
 struct EndBytes {
   ByteSet bytes;
-  int only;        // the one byte in bytes, -1 when it holds none, -2 when it holds more
+  int only;  // the one byte in bytes, -1 when it holds none, -2 when it holds more
   int usable;
-  int atEnd;       // the pattern may match at the line's end
-  int repeats;     // searchRepeats
+  int atEnd;            // the pattern may match at the line's end
+  int repeats;          // searchRepeats
   std::string literal;  // literalText, empty when the pattern is not plain text
   int literalGroup;     // 1: group 1 spans the literal too
   int literalOrEnd;     // 1: or the empty match at the line's end

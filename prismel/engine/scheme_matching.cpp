@@ -1,30 +1,21 @@
 // The core of the highlighter: inside one block level, search the level's end pattern, walk the
 // line column by column and try the signature literal, the scheme's rules and its keywords.
 #include <cstring>
-#include <string_view>
 #include <new>
+#include <string_view>
 #include <unordered_map>
 
 #include "prismel/colorset/keyword_table.h"
 #include "prismel/colorset/scheme.h"
 #include "prismel/engine/block_cache.h"
 #include "prismel/engine/color_merge.h"
-#include "prismel/engine/first_bytes.h"
 #include "prismel/engine/line_parser.h"
 #include "prismel/engine/rule_index.h"
+#include "prismel/markup/ascii.h"
 
 namespace prismel {
 
 namespace {
-
-unsigned char lowerAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
-
-// Word boundaries of keywords: letters and digits of the default locale, and '_'.
-bool isWordish(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
 
 // 1 with *at = the first place at or after from where literal stands within text[0, length).
 int findLiteral(const std::string& literal, const char* text, int from, int length, int* at) {
@@ -99,84 +90,106 @@ int LineParser::searchEnd(Regexp* end, int from) {
     end->setBackReference(current->startText, current->startText ? &current->startMatch : nullptr);
   if (!ruleIndexing || end->anchored != 0)
     return end->matchFrom(text + from, text, text + lineLength, &match, -1);
+  return searchEndIndexed(end, from);
+}
 
+inline const EndBytes& LineParser::endBytesOf(Regexp* end) {
   if (!indexes) indexes = new IndexCache;
   auto known = indexes->endBytes.find(end);
-  if (known == indexes->endBytes.end()) {
-    EndBytes e;
-    e.atEnd = 0;
-    e.usable = searchStartBytes(*end, &e.bytes, &e.atEnd);
-    e.repeats = searchRepeats(*end);
-    if (!literalText(*end, &e.literal, &e.literalGroup, &e.literalOrEnd)) e.literal.clear();
-    e.only = -1;
-    for (unsigned b = 0; b < 256 && e.usable; ++b)
-      if (e.bytes.has(b)) e.only = e.only == -1 ? static_cast<int>(b) : -2;
-    known = indexes->endBytes.emplace(end, e).first;
-  }
-  const EndBytes& info = known->second;
-  if (info.repeats) {
-    for (const EndSearch& e : endSearches) {
-      if (e.end != end || e.line != line || e.text != text || from < e.from) continue;
-      if (!e.found) return 0;  // what the record holds after a miss is never read
-      if (!(info.repeats & SearchHitRepeats) || e.record.starts[0] < from) continue;
-      match = e.record;
+  if (known != indexes->endBytes.end()) return known->second;
+  EndBytes e;
+  e.atEnd = 0;
+  e.usable = searchStartBytes(*end, &e.bytes, &e.atEnd);
+  e.repeats = searchRepeats(*end);
+  if (!literalText(*end, &e.literal, &e.literalGroup, &e.literalOrEnd)) e.literal.clear();
+  e.only = -1;
+  for (unsigned b = 0; b < 256 && e.usable; ++b)
+    if (e.bytes.has(b)) e.only = e.only == -1 ? static_cast<int>(b) : -2;
+  return indexes->endBytes.emplace(end, e).first->second;
+}
+
+inline int LineParser::recallEndSearch(const Regexp* end, int from, int repeats, int* found) {
+  for (const EndSearch& e : endSearches) {
+    if (e.end != end || e.line != line || e.text != text || from < e.from) continue;
+    if (!e.found) {
+      *found = 0;  // what the record holds after a miss is never read
       return 1;
     }
+    if (!(repeats & SearchHitRepeats) || e.record.starts[0] < from) continue;
+    match = e.record;
+    *found = 1;
+    return 1;
   }
+  return 0;
+}
+
+inline void LineParser::noteEndSearch(const Regexp* end, int from, int found) {
+  // One slot per pattern, so the searches of nested levels do not push each other out.
+  EndSearch* slot = nullptr;
+  for (EndSearch& e : endSearches)
+    if (e.end == end) slot = &e;
+  if (!slot) {
+    slot = &endSearches[nextEndSearch];
+    nextEndSearch = (nextEndSearch + 1) % EndSearchSlots;
+  }
+  EndSearch& e = *slot;
+  e.end = end;
+  e.line = line;
+  e.text = text;
+  e.from = from;
+  e.found = found;
+  e.record = match;
+}
+
+inline int LineParser::searchLiteralEnd(const Regexp* end, const EndBytes& info, int from) {
+  // Plain text: its first occurrence, and the record the matcher's search leaves.
   int pos = from;
-  int found;
-  if (!info.literal.empty()) {
-    // Plain text: its first occurrence, and the record the matcher's search leaves.
-    found = findLiteral(info.literal, text, pos, lineLength, &pos);
-    int stop = pos + static_cast<int>(info.literal.size());
-    if (!found && info.literalOrEnd) {
-      found = 1;
-      pos = stop = lineLength;
+  int found = findLiteral(info.literal, text, pos, lineLength, &pos);
+  int stop = pos + static_cast<int>(info.literal.size());
+  if (!found && info.literalOrEnd) {
+    found = 1;
+    pos = stop = lineLength;
+  }
+  for (int i = 0; i < 16; ++i) match.starts[i] = match.ends[i] = -1;
+  match.count = end->groupCount;
+  if (found) {
+    for (int i = 0; i <= info.literalGroup; ++i) {
+      match.starts[i] = static_cast<int16_t>(pos);
+      match.ends[i] = static_cast<int16_t>(stop);
     }
-    for (int i = 0; i < 16; ++i) match.starts[i] = match.ends[i] = -1;
-    match.count = end->groupCount;
-    if (found) {
-      for (int i = 0; i <= info.literalGroup; ++i) {
-        match.starts[i] = static_cast<int16_t>(pos);
-        match.ends[i] = static_cast<int16_t>(stop);
-      }
-    }
-  } else if (info.usable) {
-    // Positions whose byte cannot begin the pattern fail without touching the record, so the
-    // search may begin at the first one that can (looked for at once when the set holds one
-    // byte or none).
-    if (pos < lineLength && info.only == -1) {
-      pos = lineLength;
-    } else if (pos < lineLength && info.only >= 0) {
-      const void* at = std::memchr(text + pos, info.only, static_cast<size_t>(lineLength - pos));
-      pos = at ? static_cast<int>(static_cast<const char*>(at) - text) : lineLength;
-    } else {
-      while (pos < lineLength && !info.bytes.has(static_cast<unsigned char>(text[pos]))) ++pos;
-    }
-    if (pos >= lineLength && !info.atEnd)
-      found = 0;
-    else
-      found = end->matchFrom(text + pos, text, text + lineLength, &match, -1);
+  }
+  return found;
+}
+
+inline int LineParser::searchEndFromStartBytes(Regexp* end, const EndBytes& info, int from) {
+  // Positions whose byte cannot begin the pattern fail without touching the record, so the
+  // search may begin at the first one that can (looked for at once when the set holds one byte
+  // or none).
+  int pos = from;
+  if (pos < lineLength && info.only == -1) {
+    pos = lineLength;
+  } else if (pos < lineLength && info.only >= 0) {
+    const void* at = std::memchr(text + pos, info.only, static_cast<size_t>(lineLength - pos));
+    pos = at ? static_cast<int>(static_cast<const char*>(at) - text) : lineLength;
   } else {
-    found = end->matchFrom(text + pos, text, text + lineLength, &match, -1);
+    while (pos < lineLength && !info.bytes.has(static_cast<unsigned char>(text[pos]))) ++pos;
   }
-  if (info.repeats && (!found || (info.repeats & SearchHitRepeats))) {
-    // One slot per pattern, so the searches of nested levels do not push each other out.
-    EndSearch* slot = nullptr;
-    for (EndSearch& e : endSearches)
-      if (e.end == end) slot = &e;
-    if (!slot) {
-      slot = &endSearches[nextEndSearch];
-      nextEndSearch = (nextEndSearch + 1) % 4;
-    }
-    EndSearch& e = *slot;
-    e.end = end;
-    e.line = line;
-    e.text = text;
-    e.from = from;
-    e.found = found;
-    e.record = match;
-  }
+  if (pos >= lineLength && !info.atEnd) return 0;
+  return end->matchFrom(text + pos, text, text + lineLength, &match, -1);
+}
+
+int LineParser::searchEndIndexed(Regexp* end, int from) {
+  const EndBytes& info = endBytesOf(end);
+  int found;
+  if (info.repeats && recallEndSearch(end, from, info.repeats, &found)) return found;
+  if (!info.literal.empty())
+    found = searchLiteralEnd(end, info, from);
+  else if (info.usable)
+    found = searchEndFromStartBytes(end, info, from);
+  else
+    found = end->matchFrom(text + from, text, text + lineLength, &match, -1);
+  if (info.repeats && (!found || (info.repeats & SearchHitRepeats)))
+    noteEndSearch(end, from, found);
   return found;
 }
 
@@ -257,7 +270,8 @@ int LineParser::matchLine(int limit) {
     }
     if (column + SignatureLength <= lineLength && signatureAt(text + column)) {
       if (visible) {
-        const uint32_t back = color == -1 ? 0xFFFF0000u : static_cast<uint32_t>(color) & 0xFFFF0000u;
+        const uint32_t back =
+            color == -1 ? 0xFFFF0000u : static_cast<uint32_t>(color) & 0xFFFF0000u;
         addRegionChecked(column, column + SignatureLength, static_cast<int32_t>(back | 4u));
       }
       column += SignatureLength;
@@ -265,13 +279,13 @@ int LineParser::matchLine(int limit) {
     }
     const int d = column;
     const int r = matchRules();
-    if (r == 1 || r == -1) return 1;
-    if (r == 2) {
+    if (r == BlockMatched || r == LowPriorityBlockMatched) return 1;
+    if (r == RegexpMatched) {
       // The match covers the start of the level's end match: that end is not real, search again
       // behind the match.
       // (An empty match covers nothing, though it still uses up its column.)
       if (d <= match.starts[0] && match.starts[0] < ruleMatchEnd) behind = column + 1;
-    } else if (r == 0 && visible) {
+    } else if (r == NoRuleMatched && visible) {
       matchKeywords();
     }
     ++column;
@@ -284,37 +298,45 @@ int LineParser::matchLine(int limit) {
 }
 
 int LineParser::matchRules() {
-  if (!scheme || column >= lineLength) return 0;
+  if (!scheme || column >= lineLength) return NoRuleMatched;
   if (ruleIndexing) {
     ensureIndex();
-    if (index) {
-      const uint32_t* it;
-      const uint32_t* stop;
-      RuleIndex::Context context = RuleIndex::AtLineStart;
-      if (column > 0)
-        context = RuleIndex::leftClass(static_cast<unsigned char>(text[column - 1])) != 3
-                      ? RuleIndex::AfterWord
-                      : RuleIndex::AfterOther;
-      index->candidates(context, static_cast<unsigned char>(text[column]), &it, &stop);
-      for (; it != stop; ++it) {
-        const RuleIndex::Candidate& candidate = index->rule(*it);
-        if (!candidate.mayMatch(text, column, lineLength, lineSerial)) continue;
-        if (const int r = tryRule(candidate.rule)) return r;
-      }
-      return 0;
-    }
+    if (index) return indexedRules();
   }
+  return walkRules();
+}
+
+int LineParser::indexedRules() {
+  RuleIndex::Context context = RuleIndex::AtLineStart;
+  if (column > 0)
+    context =
+        RuleIndex::leftClass(static_cast<unsigned char>(text[column - 1])) != RuleIndex::LeftOther
+            ? RuleIndex::AfterWord
+            : RuleIndex::AfterOther;
+  const uint32_t* it;
+  const uint32_t* stop;
+  index->candidates(context, static_cast<unsigned char>(text[column]), &it, &stop);
+  for (; it != stop; ++it) {
+    const RuleIndex::Candidate& candidate = index->rule(*it);
+    if (!candidate.mayMatch(text, column, lineLength, lineSerial)) continue;
+    if (const int r = tryRule(candidate.rule)) return r;
+  }
+  return NoRuleMatched;
+}
+
+int LineParser::walkRules() {
   return walkSchemeRules(scheme->rules, [this](const SchemeRule* rule) { return tryRule(rule); });
 }
 
 int LineParser::tryRule(const SchemeRule* rule) {
-  if (lineWork.exhausted()) return 0;
+  if (lineWork.exhausted()) return NoRuleMatched;
   ++lineWork.spent;
   workRule = rule;
   const int d = column;
   if (rule->kind == RuleBlock) return openBlock(rule, d);
-  if (rule->kind != RuleRegexp || !rule->start) return 0;
-  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return 0;
+  if (rule->kind != RuleRegexp || !rule->start) return NoRuleMatched;
+  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1))
+    return NoRuleMatched;
   int matchEnd;
   if (!rule->end) {
     if (visible) addGroupRegions(startRecord, rule->colors, 0, color);
@@ -322,9 +344,11 @@ int LineParser::tryRule(const SchemeRule* rule) {
   } else {
     rule->end->setBackReference(text, &startRecord);
     const int from = clampColumn(startRecord.ends[0]);
-    if (!rule->end->matchFrom(text + from, text, text + lineLength, &endRecord, -1)) return 0;
+    if (!rule->end->matchFrom(text + from, text, text + lineLength, &endRecord, -1))
+      return NoRuleMatched;
     if (visible) {
-      addRegionChecked(startRecord.starts[0], endRecord.ends[0], mergeColor(rule->colors[0], color));
+      addRegionChecked(startRecord.starts[0], endRecord.ends[0],
+                       mergeColor(rule->colors[0], color));
       addGroupRegions(startRecord, rule->colors, 1, color);
       addGroupRegions(endRecord, rule->colors, startRecord.count, color);
     }
@@ -336,23 +360,24 @@ int LineParser::tryRule(const SchemeRule* rule) {
   ruleMatchEnd = matchEnd;
   if (matchEnd <= d) matchEnd = d + 1;
   column = matchEnd - 1;
-  return rule->lowPriority ? -2 : 2;
+  return rule->lowPriority ? LowPriorityRegexpMatched : RegexpMatched;
 }
 
 int LineParser::openBlock(const SchemeRule* rule, int d) {
-  if (!rule->start || !rule->end) return 0;
+  if (!rule->start || !rule->end) return NoRuleMatched;
   // Parsing recurses once per open block; a deeper block does not open.
-  if (current->depth >= MaxBlockDepth) return 0;
-  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return 0;
+  if (current->depth >= MaxBlockDepth) return NoRuleMatched;
+  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1))
+    return NoRuleMatched;
   // An empty start match inside a block that an empty start match opened at this very column
   // would open it again and again, as deep as blocks may nest.
   const bool emptyStart = startRecord.ends[0] <= column;
   if (emptyStart && current != &root && current->firstLine == line + 1 &&
       current->emptyStartColumn == column)
-    return 0;
+    return NoRuleMatched;
 
   BlockState* node = new (std::nothrow) BlockState;
-  if (!node) return 0;
+  if (!node) return NoRuleMatched;
   initBlockState(node);
   // Borrowed while the parse stays on this line; copied if it leaves it with the block open.
   node->startText = text;
@@ -420,15 +445,47 @@ int LineParser::openBlock(const SchemeRule* rule, int d) {
     column = clampColumn(match.ends[0]);
   }
   if (line == startLine && column <= d) column = d + 1;
-  return rule->lowPriority ? -1 : 1;
+  return rule->lowPriority ? LowPriorityBlockMatched : BlockMatched;
 }
+
+namespace {
+
+// The entries of one keyword table that may match at a column whose byte is raw.
+struct KeywordRange {
+  unsigned char ch;  // raw, folded to lower case unless the table compares with case
+  int first;
+  int last;
+};
+
+// 1 with the range of table's entries for raw (clamped to the table), 0 when it has none there.
+int keywordRange(const KeywordTable* table, bool exact, unsigned char raw, KeywordRange* range) {
+  if (!table || table->count <= 0 || !table->entries) return 0;
+  const unsigned char ch = exact ? raw : lowerAscii(raw);
+  const int first = table->firstIndex[ch];
+  int last = table->lastIndex[ch];
+  if (first < 0 || last < first) return 0;
+  if (last >= table->count) last = table->count - 1;
+  *range = KeywordRange{ch, first, last};
+  return 1;
+}
+
+// Length of the run of keyword word characters at column, counted up to MaxKeywordLength + 1.
+int wordLengthAt(const char* text, int column, int lineLength) {
+  int length = 0;
+  while (column + length < lineLength && length <= MaxKeywordLength &&
+         isWordish(static_cast<unsigned char>(text[column + length])))
+    ++length;
+  return length;
+}
+
+}  // namespace
 
 // The entry scan of one table at column: 1 when it coloured a keyword (column moved), else 0.
 static int scanTable(const KeywordTable* table, const char* text, int lineLength, int* column,
-                     int first, int last, bool exact, LineParser* parser, int32_t outer) {
+                     const KeywordRange& range, bool exact, LineParser* parser, int32_t outer) {
   const int at = *column;
-  parser->lineWork.spent += last - first + 1;
-  for (int e = first; e <= last; ++e) {
+  parser->lineWork.spent += range.last - range.first + 1;
+  for (int e = range.first; e <= range.last; ++e) {
     const KeywordEntry& entry = table->entries[e];
     const int length = entry.length;
     if (length <= 0 || length > MaxKeywordLength || length > lineLength - at) continue;
@@ -442,7 +499,8 @@ static int scanTable(const KeywordTable* table, const char* text, int lineLength
     if (!same) continue;
     if (!entry.isSymbol) {
       const bool before = at > 0 && isWordish(static_cast<unsigned char>(text[at - 1]));
-      const bool after = at + length < lineLength && isWordish(static_cast<unsigned char>(p[length]));
+      const bool after =
+          at + length < lineLength && isWordish(static_cast<unsigned char>(p[length]));
       if (before || after) return 0;  // this table gives up; the next one is tried
     }
     parser->colourKeyword(at, length, mergeColor(entry.color, outer));
@@ -458,83 +516,76 @@ void LineParser::colourKeyword(int at, int length, int32_t keywordColor) {
 
 void LineParser::matchKeywords() {
   if (!scheme || !text || column >= lineLength) return;
-  const unsigned char raw = static_cast<unsigned char>(text[column]);
-  const bool afterWord = column > 0 && isWordish(static_cast<unsigned char>(text[column - 1]));
   if (ruleIndexing) {
     ensureIndex();
     if (index) {
-      if (!index->keywordBytes.has(raw)) return;
-      // Inside a word only symbols can match: a word entry would fail its boundary check.
-      if (afterWord && !index->symbolBytes.has(raw)) return;
-      int wordLength = -1;  // of the word at column, measured on first need
-      if (index->wordBytes.has(raw)) {
-        // Only words of tables with case here: after a word character every table gives up.
-        if (afterWord) return;
-        wordLength = 0;
-        while (column + wordLength < lineLength && wordLength <= MaxKeywordLength &&
-               isWordish(static_cast<unsigned char>(text[column + wordLength])))
-          ++wordLength;
-        if (wordLength > MaxKeywordLength) return;
-        const auto found =
-            index->firstWords.find(std::string_view(text + column, static_cast<size_t>(wordLength)));
-        if (found == index->firstWords.end()) return;
-        const KeywordTable* table = found->second.table;
-        colourKeyword(column, wordLength, mergeColor(table->entries[found->second.entry].color, color));
-        return;
-      }
-      char lowered[MaxKeywordLength + 1];
-      for (const auto& lookup : index->keywordLookups) {
-        const KeywordTable* table = lookup->table;
-        if (!table || table->count <= 0 || !table->entries) continue;
-        const bool exact = lookup->exact != 0;
-        const unsigned char ch = exact ? raw : lowerAscii(raw);
-        const int first = table->firstIndex[ch];
-        int last = table->lastIndex[ch];
-        if (first < 0 || last < first) continue;
-        if (last >= table->count) last = table->count - 1;
-        if (lookup->pure.has(ch)) {
-          // Only words here: after a word character every match gives the table up.
-          if (afterWord) continue;
-          if (wordLength < 0) {
-            wordLength = 0;
-            while (column + wordLength < lineLength && wordLength <= MaxKeywordLength &&
-                   isWordish(static_cast<unsigned char>(text[column + wordLength])))
-              ++wordLength;
-          }
-          if (wordLength > MaxKeywordLength) continue;
-          std::string_view word(text + column, static_cast<size_t>(wordLength));
-          if (!exact) {
-            for (int i = 0; i < wordLength; ++i)
-              lowered[i] = static_cast<char>(lowerAscii(static_cast<unsigned char>(text[column + i])));
-            word = std::string_view(lowered, static_cast<size_t>(wordLength));
-          }
-          const auto found = lookup->words.find(word);
-          if (found == lookup->words.end()) continue;
-          const int e = found->second;
-          if (e >= first && e <= last) {
-            colourKeyword(column, wordLength, mergeColor(table->entries[e].color, color));
-            return;
-          }
-          // The word belongs to another byte's range (a damaged index): scan as written.
-        }
-        if (scanTable(table, text, lineLength, &column, first, last, exact, this, color)) return;
-      }
+      indexedKeywords();
       return;
     }
   }
+  walkKeywords();
+}
+
+void LineParser::indexedKeywords() {
+  const unsigned char raw = static_cast<unsigned char>(text[column]);
+  if (!index->keywordBytes.has(raw)) return;
+  // Inside a word only symbols can match: a word entry would fail its boundary check.
+  const bool afterWord = column > 0 && isWordish(static_cast<unsigned char>(text[column - 1]));
+  if (afterWord && !index->symbolBytes.has(raw)) return;
+  int wordLength = -1;  // of the word at column, measured on first need
+  if (index->wordBytes.has(raw)) {
+    // Only words of tables with case here: after a word character every table gives up.
+    if (afterWord) return;
+    wordLength = wordLengthAt(text, column, lineLength);
+    if (wordLength > MaxKeywordLength) return;
+    const auto found =
+        index->firstWords.find(std::string_view(text + column, static_cast<size_t>(wordLength)));
+    if (found == index->firstWords.end()) return;
+    const KeywordTable* table = found->second.table;
+    colourKeyword(column, wordLength, mergeColor(table->entries[found->second.entry].color, color));
+    return;
+  }
+  char lowered[MaxKeywordLength + 1];
+  for (const auto& lookup : index->keywordLookups) {
+    const KeywordTable* table = lookup->table;
+    const bool exact = lookup->exact != 0;
+    KeywordRange range;
+    if (!keywordRange(table, exact, raw, &range)) continue;
+    if (lookup->pure.has(range.ch)) {
+      // Only words here: after a word character every match gives the table up.
+      if (afterWord) continue;
+      if (wordLength < 0) wordLength = wordLengthAt(text, column, lineLength);
+      if (wordLength > MaxKeywordLength) continue;
+      std::string_view word(text + column, static_cast<size_t>(wordLength));
+      if (!exact) {
+        for (int i = 0; i < wordLength; ++i)
+          lowered[i] = static_cast<char>(lowerAscii(static_cast<unsigned char>(text[column + i])));
+        word = std::string_view(lowered, static_cast<size_t>(wordLength));
+      }
+      const auto found = lookup->words.find(word);
+      if (found == lookup->words.end()) continue;
+      const int e = found->second;
+      if (e >= range.first && e <= range.last) {
+        colourKeyword(column, wordLength, mergeColor(table->entries[e].color, color));
+        return;
+      }
+      // The word belongs to another byte's range (a damaged index): scan as written.
+    }
+    if (scanTable(table, text, lineLength, &column, range, exact, this, color)) return;
+  }
+}
+
+void LineParser::walkKeywords() {
+  const unsigned char raw = static_cast<unsigned char>(text[column]);
   int tables = scheme->tableCount;
   if (tables > MaxTableSlots) tables = MaxTableSlots;
   for (int pass = 0; pass < 2; ++pass) {
     for (int t = 0; t < tables; ++t) {
       const KeywordTable* table = pass == 0 ? scheme->noCaseTables[t] : scheme->caseTables[t];
-      if (!table || table->count <= 0 || !table->entries) continue;
-      const bool exact = table->matchCase != 0;
-      const unsigned char ch = exact ? raw : lowerAscii(raw);
-      const int first = table->firstIndex[ch];
-      int last = table->lastIndex[ch];
-      if (first < 0 || last < first) continue;
-      if (last >= table->count) last = table->count - 1;
-      if (scanTable(table, text, lineLength, &column, first, last, exact, this, color)) return;
+      const bool exact = table && table->matchCase != 0;
+      KeywordRange range;
+      if (!keywordRange(table, exact, raw, &range)) continue;
+      if (scanTable(table, text, lineLength, &column, range, exact, this, color)) return;
     }
   }
 }

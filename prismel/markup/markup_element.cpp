@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "prismel/markup/ascii.h"
 #include "prismel/markup/number.h"
 
 namespace prismel {
@@ -17,11 +18,10 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool equalIgnoringCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    if (lowerAscii(*a) != lowerAscii(*b)) return false;
+    if (lowerAscii(static_cast<unsigned char>(*a)) != lowerAscii(static_cast<unsigned char>(*b)))
+      return false;
   }
   return *a == *b;
 }
@@ -39,7 +39,7 @@ char* copyText(const char* begin, const char* end) {
 
 std::string lowerKey(const char* begin, const char* end) {
   std::string key(begin, end);
-  for (char& c : key) c = lowerAscii(c);
+  for (char& c : key) c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
   return key;
 }
 
@@ -114,7 +114,11 @@ void adoptFollowers(MarkupElement* match) {
 class MarkupReader {
  public:
   MarkupReader(MarkupElement& document, const char* buffer, const char* end)
-      : document_(document), end_(end), at_(buffer), textStart_(buffer), cur_(&document),
+      : document_(document),
+        end_(end),
+        at_(buffer),
+        textStart_(buffer),
+        cur_(&document),
         counted_(buffer) {}
 
   void run() {
@@ -245,8 +249,8 @@ class MarkupReader {
     if (attrBegin == attrEnd) return p;
     MarkupAttribute& slot = element->attributes[element->attributeCount++];
     slot.name = copyText(attrBegin, attrEnd);
-    slot.value = (valueBegin == valueEnd) ? copyText(attrBegin, attrEnd)
-                                          : copyText(valueBegin, valueEnd);
+    slot.value =
+        (valueBegin == valueEnd) ? copyText(attrBegin, attrEnd) : copyText(valueBegin, valueEnd);
     return p;
   }
 
@@ -256,7 +260,7 @@ class MarkupReader {
   const char* textStart_;  // where the text since the last tag begins
   MarkupElement* cur_;     // the node made last: the next one is linked after it
   OpenElements open_;
-  const char* counted_;    // newlines are counted up to here
+  const char* counted_;  // newlines are counted up to here
   int32_t line_ = 1;
 };
 

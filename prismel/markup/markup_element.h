@@ -30,13 +30,13 @@ class MarkupElement {
   MarkupElement* prev;        // previous sibling
   MarkupElement* firstChild;  //
   int32_t childCount;
-  uint8_t kind;               // a MarkupKind
-  char* name;                 // element name; null for the document node and text runs
-  char* text;                 // bytes of a text run followed by one NUL; null otherwise
-  int32_t textLength;         // bytes in text, the NUL not counted
+  uint8_t kind;        // a MarkupKind
+  char* name;          // element name; null for the document node and text runs
+  char* text;          // bytes of a text run followed by one NUL; null otherwise
+  int32_t textLength;  // bytes in text, the NUL not counted
   MarkupAttribute attributes[MaxAttributes];  // in the order written
   int32_t attributeCount;
-  int32_t line;               // line of the buffer (from 1) where the node began; 0 if not parsed
+  int32_t line;  // line of the buffer (from 1) where the node began; 0 if not parsed
 
   // A node with all links null, no name, text or attributes, of kind KindDocument.
   MarkupElement();
@@ -46,7 +46,8 @@ class MarkupElement {
   // Makes a new node of the given kind. With a parent it becomes that parent's first child (the
   // parent turns KindComplete and counts it); else, with a predecessor, it is linked right after
   // the predecessor. The receiver is only the factory: a derived document makes derived nodes.
-  virtual MarkupElement* createNode(uint8_t kind, MarkupElement* parent, MarkupElement* predecessor);
+  virtual MarkupElement* createNode(uint8_t kind, MarkupElement* parent,
+                                    MarkupElement* predecessor);
   // Called by parse() on every node right after it is made and linked; the result is ignored.
   virtual int onCreated();
   virtual MarkupElement* getParent();

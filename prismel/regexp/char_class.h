@@ -42,17 +42,30 @@ constexpr std::array<unsigned char, 256> makeFolding() {
   return t;
 }
 
+constexpr std::array<unsigned char, 256> makeUnfolding() {
+  std::array<unsigned char, 256> t{};
+  for (int v = 0; v < 256; ++v) t[v] = static_cast<unsigned char>(v);
+  const std::array<unsigned char, 256> folded = makeFolding();
+  for (int v = 255; v >= 0; --v) t[folded[v]] = static_cast<unsigned char>(v);
+  return t;
+}
+
 }  // namespace detail
 
 inline constexpr std::array<unsigned char, 256> charCategories = detail::makeCategories();
 // Upper-case letters to their lower-case partners; every other byte to itself.
 inline constexpr std::array<unsigned char, 256> foldedChars = detail::makeFolding();
+// The upper-case partner of each lower-case letter, the inverse of case folding (a byte without
+// a partner maps to itself).
+inline constexpr std::array<unsigned char, 256> unfoldedChars = detail::makeUnfolding();
 
 constexpr bool hasCategory(unsigned char c, CharCategory category) {
   return (charCategories[c] & category) != 0;
 }
 constexpr bool isWordChar(unsigned char c) { return hasCategory(c, CategoryWord); }
 constexpr bool isDigitChar(unsigned char c) { return hasCategory(c, CategoryDigit); }
+// "\s": the blanks of a line (line ends never stand inside a line).
+constexpr bool isSpaceChar(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // Class bitmaps: value v is bit (v mod 8) of byte (v div 8).
 inline bool bitmapHas(const unsigned char* bitmap, unsigned char v) {

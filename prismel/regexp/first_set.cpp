@@ -9,57 +9,25 @@
 #include <cstring>
 
 #include "prismel/regexp/char_class.h"
+#include "prismel/regexp/element_bytes.h"
 #include "prismel/regexp/tree_builder.h"
 
 namespace prismel {
 namespace {
 
 struct FirstBytes {
-  unsigned char set[32];
+  ByteSet set;
   bool mayBeEmpty;  // the item may match without consuming the byte at its start
   bool unknown;     // no bound: the matcher must attempt every position
 };
 
-constexpr bool elementAccepts(unsigned char c, int code) {
-  switch (code) {
-    case ElementAny: return true;
-    case ElementDigit: return isDigitChar(c);
-    case ElementNotDigit: return !isDigitChar(c);
-    case ElementWord: return isWordChar(c);
-    case ElementNotWord: return !isWordChar(c);
-    case ElementSpace: return c == ' ' || c == '\t';
-    case ElementNotSpace: return c != ' ' && c != '\t';
-    case ElementUpper: return hasCategory(c, CategoryUpper);
-    case ElementLower: return hasCategory(c, CategoryLower);
-    default: return false;
-  }
+FirstBytes nothingYet() {
+  FirstBytes f;
+  f.set.clear();
+  f.mayBeEmpty = false;
+  f.unknown = false;
+  return f;
 }
-
-// The byte sets of the consuming elements "." to "\l", built once.
-using ByteSet = std::array<unsigned char, 32>;
-constexpr int kConsumingElements = ElementLower - ElementAny + 1;
-
-constexpr std::array<ByteSet, kConsumingElements> makeElementSets() {
-  std::array<ByteSet, kConsumingElements> sets{};
-  for (int e = 0; e < kConsumingElements; ++e) {
-    for (int v = 0; v < 256; ++v) {
-      if (elementAccepts(static_cast<unsigned char>(v), ElementAny + e)) {
-        sets[e][v >> 3] = static_cast<unsigned char>(sets[e][v >> 3] | (1 << (v & 7)));
-      }
-    }
-  }
-  return sets;
-}
-constexpr std::array<ByteSet, kConsumingElements> kElementSets = makeElementSets();
-
-// The upper-case partner of each lower-case letter, the inverse of case folding.
-constexpr std::array<unsigned char, 256> makeUnfolding() {
-  std::array<unsigned char, 256> t{};
-  for (int v = 0; v < 256; ++v) t[v] = static_cast<unsigned char>(v);
-  for (int v = 255; v >= 0; --v) t[foldedChars[v]] = static_cast<unsigned char>(v);
-  return t;
-}
-constexpr std::array<unsigned char, 256> kUnfolded = makeUnfolding();
 
 // Look-around leaves the position where it was; it is harmless when its operand is one item
 // that can neither record positions nor run a continuation check.
@@ -67,65 +35,48 @@ bool isPlainItem(const RegexpNode* node) {
   switch (node->kind) {
     case NodeEmpty:
     case NodeClass:
-    case NodeNotClass:
-      return true;
+    case NodeNotClass: return true;
     case NodeElement:
       return node->value.code != ElementMarkStart && node->value.code != ElementMarkEnd;
-    case NodeAlternative:
-      return isPlainItem(node->value.node);
-    default:
-      return false;
+    case NodeAlternative: return isPlainItem(node->value.node);
+    default: return false;
   }
 }
 
 bool mustMatchOperandFirst(const RegexpNode* node) {
   switch (node->kind) {
     case NodePlus:
-    case NodeLazyPlus:
-      return true;
+    case NodeLazyPlus: return true;
     case NodeAtLeast:
     case NodeBetween:
     case NodeLazyAtLeast:
-    case NodeLazyBetween:
-      return node->number > 0;
-    default:
-      return false;
+    case NodeLazyBetween: return node->number > 0;
+    default: return false;
   }
 }
 
 void analyseList(const Regexp& re, const RegexpNode* first, FirstBytes& out);
 
 void analyseNode(const Regexp& re, const RegexpNode* node, FirstBytes& out) {
-  std::memset(&out, 0, sizeof out);
+  out = nothingYet();
   switch (node->kind) {
-    case NodeEmpty:
-      out.mayBeEmpty = true;
-      return;
+    case NodeEmpty: out.mayBeEmpty = true; return;
     case NodeElement: {
       const int code = node->value.code;
-      if (code < 256) {
-        const unsigned char c = static_cast<unsigned char>(code);
-        bitmapSet(out.set, c);
-        if (re.ignoreCase) {  // the bytes that fold alike: a letter and its partner
-          bitmapSet(out.set, foldedChars[c]);
-          bitmapSet(out.set, kUnfolded[foldedChars[c]]);
-        }
-      } else if (code == ElementMarkStart || code == ElementMarkEnd) {
+      if (code == ElementMarkStart || code == ElementMarkEnd) {
         out.unknown = true;
-      } else if (code == ElementTextStart || code == ElementTextEnd ||
-                 code == ElementWordStart || code == ElementWordEnd ||
-                 code == ElementNoWordBefore) {
+      } else if (code == ElementTextStart || code == ElementTextEnd || code == ElementWordStart ||
+                 code == ElementWordEnd || code == ElementNoWordBefore) {
         out.mayBeEmpty = true;
-      } else if (code <= ElementLower) {
-        std::memcpy(out.set, kElementSets[code - ElementAny].data(), 32);
+      } else {
+        elementBytes(code, re.ignoreCase != 0, &out.set);
       }
       return;
     }
-    case NodeClass:
-      std::memcpy(out.set, node->value.bitmap, 32);
-      return;
+    case NodeClass: out.set = ByteSet::fromBitmap(node->value.bitmap); return;
     case NodeNotClass:
-      for (int i = 0; i < 32; ++i) out.set[i] = static_cast<unsigned char>(~node->value.bitmap[i]);
+      out.set = ByteSet::fromBitmap(node->value.bitmap);
+      for (uint64_t& word : out.set.bits) word = ~word;
       return;
     case NodeGroup:
       analyseList(re, node->value.node, out);
@@ -144,9 +95,7 @@ void analyseNode(const Regexp& re, const RegexpNode* node, FirstBytes& out) {
       out.mayBeEmpty = true;  // standing alone it succeeds also when its item does not
       return;
     case NodeRef:
-    case NodeOtherRef:
-      out.unknown = true;
-      return;
+    case NodeOtherRef: out.unknown = true; return;
     default:  // the repetitions
       analyseNode(re, node->value.node, out);
       if (!mustMatchOperandFirst(node)) out.mayBeEmpty = true;
@@ -155,14 +104,14 @@ void analyseNode(const Regexp& re, const RegexpNode* node, FirstBytes& out) {
 }
 
 void unite(FirstBytes& into, const FirstBytes& item) {
-  for (int i = 0; i < 32; ++i) into.set[i] = static_cast<unsigned char>(into.set[i] | item.set[i]);
+  into.set.unite(item.set);
   into.unknown = into.unknown || item.unknown;
 }
 
 // A list is walked as the matcher's sequence walks it: a run of alternatives and the last
 // alternative after it are one step, and any of them may be the one that matches.
 void analyseList(const Regexp& re, const RegexpNode* first, FirstBytes& out) {
-  std::memset(&out, 0, sizeof out);
+  out = nothingYet();
   out.mayBeEmpty = true;
   const RegexpNode* p = first;
   while (p && out.mayBeEmpty && !out.unknown) {
@@ -196,8 +145,8 @@ void analyseList(const Regexp& re, const RegexpNode* first, FirstBytes& out) {
 // What the matcher's continuation check runs after the repetition rep: climbing through every
 // enclosing node, the rest of each list (a run of alternatives counts as its last one). The
 // walk stops at the first part that must consume; false when none must, or one is unbounded.
-bool continuationFirst(const Regexp& re, const RegexpNode* rep, unsigned char* set) {
-  std::memset(set, 0, 32);
+bool continuationFirst(const Regexp& re, const RegexpNode* rep, ByteSet* set) {
+  set->clear();
   int guard = 0;
   for (const RegexpNode* p = rep; p; p = p->parent) {
     if (++guard > 1000) return false;
@@ -210,7 +159,7 @@ bool continuationFirst(const Regexp& re, const RegexpNode* rep, unsigned char* s
     FirstBytes rest;
     analyseList(re, p->next, rest);
     if (rest.unknown) return false;
-    for (int i = 0; i < 32; ++i) set[i] = static_cast<unsigned char>(set[i] | rest.set[i]);
+    set->unite(rest.set);
     if (!rest.mayBeEmpty) return true;
   }
   return false;
@@ -220,10 +169,10 @@ void followSetsOfList(Regexp& re, RegexpNode* node, int depth) {
   for (; node && depth < 1000; node = node->next) {
     const uint16_t k = node->kind;
     if (k == NodeStar || k == NodePlus || k == NodeLazyStar || k == NodeLazyPlus) {
-      unsigned char set[32];
-      if (continuationFirst(re, node, set)) {
+      ByteSet set;
+      if (continuationFirst(re, node, &set)) {
         node->follow = new unsigned char[32];
-        std::memcpy(node->follow, set, 32);
+        set.toBitmap(node->follow);
       }
     }
     if ((k == NodeGroup || (k >= 0x1001 && k <= 0x1FFF)) && node->value.node)
@@ -244,7 +193,7 @@ void computeFirstSet(Regexp& re) {
   FirstBytes bytes;
   analyseNode(re, re.root, bytes);
   if (bytes.unknown || bytes.mayBeEmpty) return;
-  std::memcpy(re.firstSet, bytes.set, sizeof re.firstSet);
+  bytes.set.toBitmap(re.firstSet);
   re.useFirstSet = 1;
 }
 

@@ -101,8 +101,8 @@ int testElement(Regexp& re, int32_t code) {
     case ElementNotDigit: ok = beforeEnd && !isDigitChar(*at); break;
     case ElementWord: ok = beforeEnd && isWordChar(*at); break;
     case ElementNotWord: ok = beforeEnd && !isWordChar(*at); break;
-    case ElementSpace: ok = beforeEnd && (*at == ' ' || *at == '\t'); break;
-    case ElementNotSpace: ok = beforeEnd && *at != ' ' && *at != '\t'; break;
+    case ElementSpace: ok = beforeEnd && isSpaceChar(*at); break;
+    case ElementNotSpace: ok = beforeEnd && !isSpaceChar(*at); break;
     case ElementUpper: ok = beforeEnd && hasCategory(*at, CategoryUpper); break;
     case ElementLower: ok = beforeEnd && hasCategory(*at, CategoryLower); break;
     case ElementWordStart:
@@ -244,9 +244,9 @@ long singleByteRun(const Regexp& re, const RegexpNode* item, const unsigned char
     case ElementNotWord:
       return countRun(from, limit, [](unsigned char c) { return !isWordChar(c); });
     case ElementSpace:
-      return countRun(from, limit, [](unsigned char c) { return c == ' ' || c == '\t'; });
+      return countRun(from, limit, [](unsigned char c) { return isSpaceChar(c); });
     case ElementNotSpace:
-      return countRun(from, limit, [](unsigned char c) { return c != ' ' && c != '\t'; });
+      return countRun(from, limit, [](unsigned char c) { return !isSpaceChar(c); });
     case ElementUpper:
       return countRun(from, limit, [](unsigned char c) { return hasCategory(c, CategoryUpper); });
     case ElementLower:

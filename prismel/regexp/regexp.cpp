@@ -14,8 +14,8 @@ namespace {
 // The element every match must begin with, found through groups and "+" operands: a
 // character, "^" or "\b"; 0 when there is none.
 int32_t firstElementHint(const RegexpNode* node) {
-  while (node && (node->kind == NodeGroup || node->kind == NodePlus ||
-                  node->kind == NodeLazyPlus)) {
+  while (node &&
+         (node->kind == NodeGroup || node->kind == NodePlus || node->kind == NodeLazyPlus)) {
     node = node->value.node;
   }
   if (!node || node->kind != NodeElement) return 0;

@@ -45,22 +45,22 @@ enum RegexpNodeKind : uint16_t {
 
 // Element codes held by NodeElement besides the characters 0 to 255.
 enum RegexpElement : int32_t {
-  ElementAny = 0x4000,          // "."
-  ElementTextStart = 0x4001,    // "^"
-  ElementTextEnd = 0x4002,      // "$"
-  ElementDigit = 0x4003,        // "\d"
-  ElementNotDigit = 0x4004,     // "\D"
-  ElementWord = 0x4005,         // "\w"
-  ElementNotWord = 0x4006,      // "\W"
-  ElementSpace = 0x4007,        // "\s"
-  ElementNotSpace = 0x4008,     // "\S"
-  ElementUpper = 0x4009,        // "\u"
-  ElementLower = 0x400A,        // "\l"
-  ElementWordStart = 0x400B,    // "\b"
-  ElementWordEnd = 0x400C,      // "\B"
-  ElementNoWordBefore = 0x400D, // "\c"
-  ElementMarkStart = 0x400E,    // "\m"
-  ElementMarkEnd = 0x400F,      // "\M"
+  ElementAny = 0x4000,           // "."
+  ElementTextStart = 0x4001,     // "^"
+  ElementTextEnd = 0x4002,       // "$"
+  ElementDigit = 0x4003,         // "\d"
+  ElementNotDigit = 0x4004,      // "\D"
+  ElementWord = 0x4005,          // "\w"
+  ElementNotWord = 0x4006,       // "\W"
+  ElementSpace = 0x4007,         // "\s"
+  ElementNotSpace = 0x4008,      // "\S"
+  ElementUpper = 0x4009,         // "\u"
+  ElementLower = 0x400A,         // "\l"
+  ElementWordStart = 0x400B,     // "\b"
+  ElementWordEnd = 0x400C,       // "\B"
+  ElementNoWordBefore = 0x400D,  // "\c"
+  ElementMarkStart = 0x400E,     // "\m"
+  ElementMarkEnd = 0x400F,       // "\M"
 };
 
 // Longest pattern body (between the delimiters) that compiles; a longer one is refused like a

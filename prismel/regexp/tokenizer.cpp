@@ -67,8 +67,16 @@ int readEscape(const unsigned char* body, int length, int at, int32_t* token) {
         return 2 + digits;
       }
       break;
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
       if (inBody) {
         int number = 0;
         const int digits = readGroupNumber(body, length, at + 1, &number);
@@ -76,8 +84,7 @@ int readEscape(const unsigned char* body, int length, int at, int32_t* token) {
         return 1 + digits;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   *token = c;
   return 2;
@@ -85,8 +92,8 @@ int readEscape(const unsigned char* body, int length, int at, int32_t* token) {
 
 }  // namespace
 
-int tokenizeBody(const unsigned char* body, int length, int extended, int32_t* tokens,
-                 int* count, int32_t* offsets, BodyFault* fault) {
+int tokenizeBody(const unsigned char* body, int length, int extended, int32_t* tokens, int* count,
+                 int32_t* offsets, BodyFault* fault) {
   auto refuse = [fault](const char* reason, int offset) {
     if (fault) *fault = BodyFault{reason, offset};
     return 0;
@@ -191,8 +198,8 @@ int tokenizeBody(const unsigned char* body, int length, int extended, int32_t* t
   if (inClass) return refuse("unbalanced '['", classOpen);
   if (inBrace) return refuse("unbalanced '{'", braceOpen);
   if (openGroups != 0)
-    return refuse("unbalanced '('", groupOpens[openGroups < kTrackedGroups ? openGroups - 1
-                                                                           : kTrackedGroups - 1]);
+    return refuse("unbalanced '('",
+                  groupOpens[openGroups < kTrackedGroups ? openGroups - 1 : kTrackedGroups - 1]);
   *count = n;
   return 1;
 }

@@ -16,10 +16,10 @@ enum RegexpToken : int32_t {
   TokenBraceClose = 0x7007,
   TokenLazyBraceClose = 0x7008,
   TokenRange = 0x7009,
-  TokenOtherRef = 0x2100,  // + group number
-  TokenRef = 0x2200,       // + group number
-  TokenBehind = 0x1100,    // + distance
-  TokenNotBehind = 0x1200, // + distance
+  TokenOtherRef = 0x2100,   // + group number
+  TokenRef = 0x2200,        // + group number
+  TokenBehind = 0x1100,     // + distance
+  TokenNotBehind = 0x1200,  // + distance
 };
 
 // Why a body is malformed: a short reason and the offset in the body of the byte at fault.
@@ -33,7 +33,7 @@ struct BodyFault {
 // tokens in *count, or 0 on a malformed body (unbalanced brackets, "]" outside a class, ...).
 // When offsets is given (one slot per byte too) it receives each token's offset in the body;
 // when fault is given it receives why a malformed body was refused.
-int tokenizeBody(const unsigned char* body, int length, int extended, int32_t* tokens,
-                 int* count, int32_t* offsets = nullptr, BodyFault* fault = nullptr);
+int tokenizeBody(const unsigned char* body, int length, int extended, int32_t* tokens, int* count,
+                 int32_t* offsets = nullptr, BodyFault* fault = nullptr);
 
 }  // namespace prismel

@@ -118,8 +118,7 @@ class TreeBuilder {
       node->upper = -1;
     } else {
       node->kind = lazy ? NodeLazyBetween : NodeBetween;
-      node->upper = static_cast<int16_t>(comma >= 0 ? readBound(tokens_, comma + 1, close)
-                                                    : lower);
+      node->upper = static_cast<int16_t>(comma >= 0 ? readBound(tokens_, comma + 1, close) : lower);
     }
     node->number = static_cast<int16_t>(lower);
     *last = close;

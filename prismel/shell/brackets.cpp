@@ -27,7 +27,8 @@ Bracket bracketAt(const char* text, int length, int column) {
 }
 
 // The partner of an opening bracket: the lines from the cursor line to the window's height below.
-void searchForward(const PluginState& state, const EditorEntry& entry, char open, char close, int attribute) {
+void searchForward(const PluginState& state, const EditorEntry& entry, char open, char close,
+                   int attribute) {
   int depth = 1;
   const long long lastLine = static_cast<long long>(state.cursorLine) + state.window.windowHeight;
   for (long long l = state.cursorLine; l < lastLine; ++l) {
@@ -35,8 +36,10 @@ void searchForward(const PluginState& state, const EditorEntry& entry, char open
     int length;
     if (!readHostLine(static_cast<int>(l), entry.lineLengthCap, &text, &length)) return;
     for (int c = l == state.cursorLine ? state.cursorColumn + 1 : 0; c < length; ++c) {
-      if (text[c] == close) --depth;
-      else if (text[c] == open) ++depth;
+      if (text[c] == close)
+        --depth;
+      else if (text[c] == open)
+        ++depth;
       if (depth == 0) {
         addHostColor(static_cast<int>(l), c, c, attribute);
         return;
@@ -46,7 +49,8 @@ void searchForward(const PluginState& state, const EditorEntry& entry, char open
 }
 
 // The partner of a closing bracket: the lines from the cursor line up to the window's top.
-void searchBackward(const PluginState& state, const EditorEntry& entry, char open, char close, int attribute) {
+void searchBackward(const PluginState& state, const EditorEntry& entry, char open, char close,
+                    int attribute) {
   if (state.cursorLine < state.window.topLine) return;
   int depth = 1;
   for (int l = state.cursorLine; l >= state.window.topLine; --l) {
@@ -54,8 +58,10 @@ void searchBackward(const PluginState& state, const EditorEntry& entry, char ope
     int length;
     if (!readHostLine(l, entry.lineLengthCap, &text, &length)) return;
     for (int c = l == state.cursorLine ? state.cursorColumn - 1 : length - 1; c >= 0; --c) {
-      if (text[c] == close) ++depth;
-      else if (text[c] == open) --depth;
+      if (text[c] == close)
+        ++depth;
+      else if (text[c] == open)
+        --depth;
       if (depth == 0) {
         addHostColor(l, c, c, attribute);
         return;

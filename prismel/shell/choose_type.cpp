@@ -6,9 +6,9 @@
 #include <string>
 
 #include "prismel/colorset/color_set.h"
+#include "prismel/colorset/names.h"
 #include "prismel/markup/markup_element.h"
 #include "prismel/regexp/regexp.h"
-#include "prismel/colorset/names.h"
 #include "prismel/shell/type_settings.h"
 
 namespace prismel {
@@ -35,7 +35,8 @@ FileType* typeNamed(ColorSet* colorSet, const char* name) {
 // The "type" value of the first switch whose pattern matches the line, or null.
 const char* switchedTypeName(FileType* candidate, const std::string& line) {
   if (!candidate->element) return nullptr;
-  for (MarkupElement* child = candidate->element->getFirstChild(); child; child = child->getNext()) {
+  for (MarkupElement* child = candidate->element->getFirstChild(); child;
+       child = child->getNext()) {
     if (!nameEquals(child->name, "switch")) continue;
     const char* pattern = child->getAttribute("match");
     const char* typeName = child->getAttribute("type");
@@ -50,9 +51,11 @@ const char* switchedTypeName(FileType* candidate, const std::string& line) {
 
 FileType* chooseType(ColorSet* colorSet, const char* fileName, const char* firstLine, int length) {
   if (!colorSet) return nullptr;
-  const std::string name = fileName ? boundedCopy(fileName, strnlen(fileName, LongestLine)) : std::string();
+  const std::string name =
+      fileName ? boundedCopy(fileName, strnlen(fileName, LongestLine)) : std::string();
   FileType* candidate = nullptr;
-  for (FileType* type = colorSet->nextType(nullptr); type && !candidate; type = colorSet->nextType(type))
+  for (FileType* type = colorSet->nextType(nullptr); type && !candidate;
+       type = colorSet->nextType(type))
     if (type->fileNameExpr && matches(*type->fileNameExpr, name)) candidate = type;
   if (!candidate || !firstLine) return candidate;
   const std::string line = boundedCopy(firstLine, length > 0 ? static_cast<size_t>(length) : 0);

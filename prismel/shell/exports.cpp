@@ -1,7 +1,6 @@
 // The five exports the host calls: start-up, the editor events and shut-down.
-#include "prismel/host.h"
-
 #include "prismel/colorset/color_set.h"
+#include "prismel/host.h"
 #include "prismel/shell/brackets.h"
 #include "prismel/shell/choose_type.h"
 #include "prismel/shell/editor_entry.h"
@@ -96,7 +95,8 @@ int ProcessEditorEvent(void* editorHandle, int event, void* param) {
     closeEditor(param);
     return 0;
   }
-  if (event == EventIgnored || state.colorSetUnusable || !state.colorSet || !state.editors) return 0;
+  if (event == EventIgnored || state.colorSetUnusable || !state.colorSet || !state.editors)
+    return 0;
   state.view = EditorView{};
   hostControl(CmdGetView, &state.view);
   takeView(state);

@@ -20,20 +20,20 @@ struct WindowGeometry {
 };
 
 struct PluginState {
-  ColorSet* colorSet;          // owned, or null
-  EditorEntry* editors;        // owned sentinel of the ring, or null
-  EditorEntry* current;        // borrowed: the entry being served
-  TypeSettings defaults;       // settings of the type named "default"
-  int colorSetUnusable;        // 1 when the colour set did not load
-  int lineLengthCap;           // the cap of the entry being served
+  ColorSet* colorSet;              // owned, or null
+  EditorEntry* editors;            // owned sentinel of the ring, or null
+  EditorEntry* current;            // borrowed: the entry being served
+  TypeSettings defaults;           // settings of the type named "default"
+  int colorSetUnusable;            // 1 when the colour set did not load
+  int lineLengthCap;               // the cap of the entry being served
   const HostStartupInfo* startup;  // borrowed
-  EditorView view;             // as the host filled it at this refresh
-  WindowGeometry window;       // the view's window, made safe
+  EditorView view;                 // as the host filled it at this refresh
+  WindowGeometry window;           // the view's window, made safe
   int cursorLine;
-  int cursorColumn;            // the bracket step moves it
-  void* editorHandle;          // first argument of the event in progress
+  int cursorColumn;    // the bracket step moves it
+  void* editorHandle;  // first argument of the event in progress
   char colorSetPath[sizeof(HostStartupInfo::modulePath) + sizeof("colorset.hrc")];
-  HostWord lastEditorId;       // -1: the next refresh looks its entry up afresh
+  HostWord lastEditorId;  // -1: the next refresh looks its entry up afresh
 };
 
 extern PluginState pluginState;

@@ -2,8 +2,8 @@
 #include "prismel/shell/type_settings.h"
 
 #include "prismel/colorset/color_set.h"
-#include "prismel/markup/markup_element.h"
 #include "prismel/colorset/names.h"
+#include "prismel/markup/markup_element.h"
 
 namespace prismel {
 
@@ -22,7 +22,8 @@ void readNumber(const MarkupElement* element, const char* name, int32_t* field) 
   if (element->getIntAttribute(name, &value)) *field = value;
 }
 
-void readParams(ColorSet* colorSet, MarkupElement* params, TypeSettings* s, const TypeSettings& defaults) {
+void readParams(ColorSet* colorSet, MarkupElement* params, TypeSettings* s,
+                const TypeSettings& defaults) {
   readNumber(params, "backparse", &s->backparse);
   readNumber(params, "maxlinelen", &s->maxlinelen);
   if (s->maxlinelen == 0) s->maxlinelen = 8000;
@@ -46,7 +47,8 @@ void readParams(ColorSet* colorSet, MarkupElement* params, TypeSettings* s, cons
   }
 }
 
-void readColors(ColorSet* colorSet, MarkupElement* colors, TypeSettings* s, const TypeSettings& defaults) {
+void readColors(ColorSet* colorSet, MarkupElement* colors, TypeSettings* s,
+                const TypeSettings& defaults) {
   if (colors->getAttribute("useht")) s->useht = 1;
   s->color = colorSet->colorAttribute(colors, "color");
   if (s->color == 0) s->color = defaults.color;

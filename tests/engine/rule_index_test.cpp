@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine_harness.h"
-#include "prismel/engine/first_bytes.h"
+#include "prismel/regexp/pattern_analysis.h"
 #include "prismel/engine/rule_index.h"
 #include "prismel/regexp/regexp.h"
 

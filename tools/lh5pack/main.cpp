@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "project_version.h"
 #include "applier/decoding_reader.h"
 #include "applier/platform/os_layer.h"
 #include "lh5/encoder.h"
+#include "project_version.h"
 #include "tools/lh5pack/output_file.h"
 
 namespace {

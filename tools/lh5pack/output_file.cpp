@@ -76,9 +76,11 @@ bool OutputFile::Prepare(const std::string &input, const std::string &output, st
 }
 
 bool OutputFile::Commit(std::string *error) {
-    if (replaces_ && ::chmod(temporary_.c_str(), mode_) != 0) return Fail(output_, std::strerror(errno), error);
+    if (replaces_ && ::chmod(temporary_.c_str(), mode_) != 0)
+        return Fail(output_, std::strerror(errno), error);
     if (!FlushFile(temporary_)) return Fail(output_, std::strerror(errno), error);
-    if (::rename(temporary_.c_str(), output_.c_str()) != 0) return Fail(output_, std::strerror(errno), error);
+    if (::rename(temporary_.c_str(), output_.c_str()) != 0)
+        return Fail(output_, std::strerror(errno), error);
     committed_ = true;
     FlushDirectory(DirectoryOf(output_));
     return true;

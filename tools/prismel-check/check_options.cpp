@@ -1,4 +1,5 @@
-// Argument parsing for prismel-check: [--log FILE] [--text FILE]... [--verbose] [--strict] [COLORSET].
+// Argument parsing for prismel-check: [--log FILE] [--text FILE]... [--verbose] [--strict]
+// [COLORSET].
 #include "tools/prismel-check/check_options.h"
 
 namespace prismel_check {
@@ -30,50 +31,50 @@ const char* const CheckUsage =
 
 std::optional<CheckOptions> parseCheckOptions(const std::vector<std::string_view>& args,
                                               std::string& error) {
-  CheckOptions options;
-  bool haveColorSet = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--verbose" || arg == "-v") {
-      options.verbose = true;
-    } else if (arg == "--strict") {
-      options.strict = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (arg == "--log") {
-      if (i + 1 >= args.size()) {
+    CheckOptions options;
+    bool haveColorSet = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--verbose" || arg == "-v") {
+            options.verbose = true;
+        } else if (arg == "--strict") {
+            options.strict = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--log") {
+            if (i + 1 >= args.size()) {
+                error = "--log needs a file name";
+                return std::nullopt;
+            }
+            options.logFile = std::string(args[++i]);
+        } else if (arg == "--text") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = "--text needs a file name";
+                return std::nullopt;
+            }
+            options.texts.emplace_back(args[++i]);
+        } else if (arg.starts_with("--text=") && arg.size() > 7) {
+            options.texts.emplace_back(arg.substr(7));
+        } else if (arg.starts_with("--log=")) {
+            options.logFile = std::string(arg.substr(6));
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option '" + std::string(arg) + "'";
+            return std::nullopt;
+        } else if (haveColorSet) {
+            error = "only one colour set can be checked at a time";
+            return std::nullopt;
+        } else {
+            options.colorSet = std::string(arg);
+            haveColorSet = true;
+        }
+    }
+    if (options.logFile && options.logFile->empty()) {
         error = "--log needs a file name";
         return std::nullopt;
-      }
-      options.logFile = std::string(args[++i]);
-    } else if (arg == "--text") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "--text needs a file name";
-        return std::nullopt;
-      }
-      options.texts.emplace_back(args[++i]);
-    } else if (arg.starts_with("--text=") && arg.size() > 7) {
-      options.texts.emplace_back(arg.substr(7));
-    } else if (arg.starts_with("--log=")) {
-      options.logFile = std::string(arg.substr(6));
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option '" + std::string(arg) + "'";
-      return std::nullopt;
-    } else if (haveColorSet) {
-      error = "only one colour set can be checked at a time";
-      return std::nullopt;
-    } else {
-      options.colorSet = std::string(arg);
-      haveColorSet = true;
     }
-  }
-  if (options.logFile && options.logFile->empty()) {
-    error = "--log needs a file name";
-    return std::nullopt;
-  }
-  return options;
+    return options;
 }
 
 }  // namespace prismel_check

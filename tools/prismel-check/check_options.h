@@ -9,13 +9,13 @@
 namespace prismel_check {
 
 struct CheckOptions {
-  std::string colorSet;                // empty: the colour set beside the built plug-in
-  std::optional<std::string> logFile;  // keep the load log here instead of a temporary file
-  std::vector<std::string> texts;      // --text: parsed with the type their names select
-  bool verbose = false;                // also print the banners
-  bool strict = false;                 // warnings fail the check as messages do
-  bool help = false;
-  bool version = false;
+    std::string colorSet;                // empty: the colour set beside the built plug-in
+    std::optional<std::string> logFile;  // keep the load log here instead of a temporary file
+    std::vector<std::string> texts;      // --text: parsed with the type their names select
+    bool verbose = false;                // also print the banners
+    bool strict = false;                 // warnings fail the check as messages do
+    bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments after the program name; on a usage error returns nullopt and sets error.

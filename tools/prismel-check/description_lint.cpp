@@ -17,13 +17,14 @@ namespace {
 using prismel::MarkupElement;
 
 bool sameName(const char* a, std::string_view b) {
-  if (a == nullptr) return false;
-  std::string_view x(a);
-  return x.size() == b.size() &&
-         std::equal(x.begin(), x.end(), b.begin(), [](char p, char q) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(p) == lower(q);
-         });
+    if (a == nullptr) return false;
+    std::string_view x(a);
+    return x.size() == b.size() && std::equal(x.begin(), x.end(), b.begin(), [](char p, char q) {
+               auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
+               return lower(p) == lower(q);
+           });
 }
 
 // Processing instructions and declarations ("<?xml", "<!DOCTYPE") are not elements.
@@ -31,17 +32,17 @@ bool isDeclaration(const char* name) { return name[0] == '?' || name[0] == '!'; 
 
 // "<x/>" reads as an element named "x/" or one with a last attribute "/".
 bool isSelfClosed(const MarkupElement& e) {
-  std::string_view name(e.name);
-  if (name.ends_with('/')) return true;
-  if (e.attributeCount == 0) return false;
-  std::string_view last(e.attributes[e.attributeCount - 1].name);
-  return last == "/" || last.ends_with('/');
+    std::string_view name(e.name);
+    if (name.ends_with('/')) return true;
+    if (e.attributeCount == 0) return false;
+    std::string_view last(e.attributes[e.attributeCount - 1].name);
+    return last == "/" || last.ends_with('/');
 }
 
 std::string plainName(const MarkupElement& e) {
-  std::string name(e.name);
-  if (!name.empty() && name.back() == '/') name.pop_back();
-  return name;
+    std::string name(e.name);
+    if (!name.empty() && name.back() == '/') name.pop_back();
+    return name;
 }
 
 // Texts a block start is tried on: an empty match on any of them would open the block again at
@@ -49,137 +50,141 @@ std::string plainName(const MarkupElement& e) {
 const char* const EmptyProbes[] = {"", " ", "x", "0", "\t", "a b", "#", "\"", "<", "/"};
 
 bool matchesEmpty(prismel::Regexp& start) {
-  for (const char* probe : EmptyProbes) {
-    prismel::MatchRecord record{};
-    const char* end = probe + std::char_traits<char>::length(probe);
-    if (start.matchFrom(probe, probe, end, &record, 1) && record.ends[0] == record.starts[0])
-      return true;
-  }
-  return false;
+    for (const char* probe : EmptyProbes) {
+        prismel::MatchRecord record{};
+        const char* end = probe + std::char_traits<char>::length(probe);
+        if (start.matchFrom(probe, probe, end, &record, 1) && record.ends[0] == record.starts[0])
+            return true;
+    }
+    return false;
 }
 
 class ElementChecker {
- public:
-  ElementChecker(const std::string& file, FindingList& findings,
-                 std::vector<PatternFaultNote>& notes)
-      : file_(file), findings_(findings), notes_(notes) {}
+public:
+    ElementChecker(const std::string& file, FindingList& findings,
+                   std::vector<PatternFaultNote>& notes)
+        : file_(file), findings_(findings), notes_(notes) {}
 
-  void check(const MarkupElement& e) {
-    const std::string name = plainName(e);
-    if (name.empty()) return;
-    if (!isKnownElement(name)) {
-      warn(e, "unknown element <" + name + ">; the loader ignores it");
-      return;
+    void check(const MarkupElement& e) {
+        const std::string name = plainName(e);
+        if (name.empty()) return;
+        if (!isKnownElement(name)) {
+            warn(e, "unknown element <" + name + ">; the loader ignores it");
+            return;
+        }
+        for (int i = 0; i < e.attributeCount; ++i) {
+            std::string_view attribute(e.attributes[i].name);
+            if (attribute == "/" || attribute.ends_with('/')) continue;
+            if (!isKnownAttribute(name, attribute))
+                warn(e, "unknown attribute '" + std::string(attribute) + "' of <" + name +
+                            ">; the loader ignores it");
+        }
+        if (e.kind == MarkupElement::KindOpen && !isSelfClosed(e))
+            warn(e, "<" + name + "> is never closed; what follows it is not its content");
+        if (sameName(e.name, "regexp") || sameName(e.name, "block")) checkRule(e, name);
+        if (sameName(e.name, "type")) compiled(e, e.getAttribute("exts"));
+        if (sameName(e.name, "switch")) compiled(e, e.getAttribute("match"));
     }
-    for (int i = 0; i < e.attributeCount; ++i) {
-      std::string_view attribute(e.attributes[i].name);
-      if (attribute == "/" || attribute.ends_with('/')) continue;
-      if (!isKnownAttribute(name, attribute))
-        warn(e, "unknown attribute '" + std::string(attribute) + "' of <" + name +
-                    ">; the loader ignores it");
+
+private:
+    void checkRule(const MarkupElement& e, const std::string& name) {
+        const char* startText = e.getAttribute("start");
+        const char* endText = e.getAttribute("end");
+        auto start = compiled(e, startText);
+        auto end = compiled(e, endText);
+        if (start && name == "block" && matchesEmpty(*start))
+            warn(e,
+                 std::string("block start '") + startText +
+                     "' can match the empty text: the block would open again at the same column");
+        if (start) checkOwnReferences(e, *start, startText);
+        if (end) {
+            checkOwnReferences(e, *end, endText);
+            const int other = prismel::highestGroupReference(*end, 1);
+            const int available = start ? start->groupCount - 1 : 0;
+            if (start && other > available)
+                warn(e, "'\\y" + std::to_string(other) + "' in '" + endText +
+                            "' names a group the start pattern does not have (it has " +
+                            std::to_string(available) + ")");
+        }
     }
-    if (e.kind == MarkupElement::KindOpen && !isSelfClosed(e))
-      warn(e, "<" + name + "> is never closed; what follows it is not its content");
-    if (sameName(e.name, "regexp") || sameName(e.name, "block")) checkRule(e, name);
-    if (sameName(e.name, "type")) compiled(e, e.getAttribute("exts"));
-    if (sameName(e.name, "switch")) compiled(e, e.getAttribute("match"));
-  }
 
- private:
-  void checkRule(const MarkupElement& e, const std::string& name) {
-    const char* startText = e.getAttribute("start");
-    const char* endText = e.getAttribute("end");
-    auto start = compiled(e, startText);
-    auto end = compiled(e, endText);
-    if (start && name == "block" && matchesEmpty(*start))
-      warn(e, std::string("block start '") + startText +
-                  "' can match the empty text: the block would open again at the same column");
-    if (start) checkOwnReferences(e, *start, startText);
-    if (end) {
-      checkOwnReferences(e, *end, endText);
-      const int other = prismel::highestGroupReference(*end, 1);
-      const int available = start ? start->groupCount - 1 : 0;
-      if (start && other > available)
-        warn(e, "'\\y" + std::to_string(other) + "' in '" + endText +
-                    "' names a group the start pattern does not have (it has " +
-                    std::to_string(available) + ")");
+    void checkOwnReferences(const MarkupElement& e, const prismel::Regexp& re, const char* text) {
+        const int own = prismel::highestGroupReference(re, 0);
+        if (own > re.groupCount - 1)
+            warn(e, "'\\" + std::to_string(own) + "' in '" + text +
+                        "' names a group the pattern does not have (it has " +
+                        std::to_string(re.groupCount - 1) + ")");
     }
-  }
 
-  void checkOwnReferences(const MarkupElement& e, const prismel::Regexp& re, const char* text) {
-    const int own = prismel::highestGroupReference(re, 0);
-    if (own > re.groupCount - 1)
-      warn(e, "'\\" + std::to_string(own) + "' in '" + text +
-                  "' names a group the pattern does not have (it has " +
-                  std::to_string(re.groupCount - 1) + ")");
-  }
+    // The compiled pattern, or null (with a note on why, for the loader's message) when it fails.
+    std::unique_ptr<prismel::Regexp> compiled(const MarkupElement& e, const char* text) {
+        if (text == nullptr) return nullptr;
+        auto re = std::make_unique<prismel::Regexp>(text);
+        if (re->isValid()) return re;
+        prismel::PatternFault fault;
+        prismel::explainPatternFault(text, &fault);
+        std::string why = fault.reason;
+        if (fault.column > 0) why += " at column " + std::to_string(fault.column);
+        notes_.push_back({file_, e.line, text, why});
+        return nullptr;
+    }
 
-  // The compiled pattern, or null (with a note on why, for the loader's message) when it fails.
-  std::unique_ptr<prismel::Regexp> compiled(const MarkupElement& e, const char* text) {
-    if (text == nullptr) return nullptr;
-    auto re = std::make_unique<prismel::Regexp>(text);
-    if (re->isValid()) return re;
-    prismel::PatternFault fault;
-    prismel::explainPatternFault(text, &fault);
-    std::string why = fault.reason;
-    if (fault.column > 0) why += " at column " + std::to_string(fault.column);
-    notes_.push_back({file_, e.line, text, why});
-    return nullptr;
-  }
+    void warn(const MarkupElement& e, std::string text) {
+        findings_.add({file_, e.line, std::move(text), true});
+    }
 
-  void warn(const MarkupElement& e, std::string text) {
-    findings_.add({file_, e.line, std::move(text), true});
-  }
-
-  const std::string& file_;
-  FindingList& findings_;
-  std::vector<PatternFaultNote>& notes_;
+    const std::string& file_;
+    FindingList& findings_;
+    std::vector<PatternFaultNote>& notes_;
 };
 
 }  // namespace
 
 void DescriptionLint::run(const std::string& mainPath, FindingList& findings) {
-  mainPath_ = mainPath;
-  readFile(mainPath, mainPath, findings);
+    mainPath_ = mainPath;
+    readFile(mainPath, mainPath, findings);
 }
 
 void DescriptionLint::readFile(const std::string& resolved, const std::string& shownName,
                                FindingList& findings) {
-  if (std::find(visited_.begin(), visited_.end(), resolved) != visited_.end()) return;
-  visited_.push_back(resolved);
-  char* raw = nullptr;
-  long length = 0;
-  // A file that cannot be read is the loader's message already.
-  if (!prismel::readWholeFile(resolved.c_str(), &raw, &length)) return;
-  std::unique_ptr<char[]> bytes(raw);
-  MarkupElement document;
-  document.parse(bytes.get(), static_cast<int>(length));
+    if (std::find(visited_.begin(), visited_.end(), resolved) != visited_.end()) return;
+    visited_.push_back(resolved);
+    char* raw = nullptr;
+    long length = 0;
+    // A file that cannot be read is the loader's message already.
+    if (!prismel::readWholeFile(resolved.c_str(), &raw, &length)) return;
+    std::unique_ptr<char[]> bytes(raw);
+    MarkupElement document;
+    document.parse(bytes.get(), static_cast<int>(length));
 
-  ElementChecker checker(shownName, findings, notes_);
-  std::vector<std::string> referenced;
-  for (MarkupElement* e = document.getNext(); e != nullptr; e = e->getNextInOrder()) {
-    if (e->kind == MarkupElement::KindText || e->name == nullptr || isDeclaration(e->name)) continue;
-    checker.check(*e);
-    const char* file = nullptr;
-    if (sameName(e->name, "include") || sameName(e->name, "include/")) file = e->getAttribute("name");
-    if (sameName(e->name, "load") || sameName(e->name, "load/")) file = e->getAttribute("value");
-    if (file != nullptr) referenced.emplace_back(file);
-  }
-  for (const std::string& name : referenced) {
-    char path[prismel::MaxPathLength + 1];
-    if (prismel::resolveFileName(mainPath_.c_str(), name.c_str(), path, prismel::MaxPathLength))
-      readFile(path, name, findings);
-  }
+    ElementChecker checker(shownName, findings, notes_);
+    std::vector<std::string> referenced;
+    for (MarkupElement* e = document.getNext(); e != nullptr; e = e->getNextInOrder()) {
+        if (e->kind == MarkupElement::KindText || e->name == nullptr || isDeclaration(e->name))
+            continue;
+        checker.check(*e);
+        const char* file = nullptr;
+        if (sameName(e->name, "include") || sameName(e->name, "include/"))
+            file = e->getAttribute("name");
+        if (sameName(e->name, "load") || sameName(e->name, "load/"))
+            file = e->getAttribute("value");
+        if (file != nullptr) referenced.emplace_back(file);
+    }
+    for (const std::string& name : referenced) {
+        char path[prismel::MaxPathLength + 1];
+        if (prismel::resolveFileName(mainPath_.c_str(), name.c_str(), path, prismel::MaxPathLength))
+            readFile(path, name, findings);
+    }
 }
 
 std::string DescriptionLint::explain(const std::string& file, int line,
                                      const std::string& messageText) const {
-  for (const PatternFaultNote& note : notes_) {
-    if (note.file == file && note.line == line &&
-        messageText.find("'" + note.pattern + "'") != std::string::npos)
-      return note.explanation;
-  }
-  return {};
+    for (const PatternFaultNote& note : notes_) {
+        if (note.file == file && note.line == line &&
+            messageText.find("'" + note.pattern + "'") != std::string::npos)
+            return note.explanation;
+    }
+    return {};
 }
 
 }  // namespace prismel_check

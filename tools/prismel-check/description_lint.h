@@ -12,27 +12,27 @@ namespace prismel_check {
 
 // A pattern that does not compile, with why and where, for the loader's message about it.
 struct PatternFaultNote {
-  std::string file;
-  int line = 0;
-  std::string pattern;
-  std::string explanation;  // "unbalanced '(' at column 9"
+    std::string file;
+    int line = 0;
+    std::string pattern;
+    std::string explanation;  // "unbalanced '(' at column 9"
 };
 
 class DescriptionLint {
- public:
-  // Reads mainPath and every file it includes or its types load, resolved as the loader
-  // resolves them, each once; adds a warning finding for each doubtful place.
-  void run(const std::string& mainPath, FindingList& findings);
+public:
+    // Reads mainPath and every file it includes or its types load, resolved as the loader
+    // resolves them, each once; adds a warning finding for each doubtful place.
+    void run(const std::string& mainPath, FindingList& findings);
 
-  // The explanation for a pattern written at file:line, or empty when the lint met none.
-  std::string explain(const std::string& file, int line, const std::string& messageText) const;
+    // The explanation for a pattern written at file:line, or empty when the lint met none.
+    std::string explain(const std::string& file, int line, const std::string& messageText) const;
 
- private:
-  void readFile(const std::string& resolved, const std::string& shownName, FindingList& findings);
+private:
+    void readFile(const std::string& resolved, const std::string& shownName, FindingList& findings);
 
-  std::string mainPath_;
-  std::vector<std::string> visited_;
-  std::vector<PatternFaultNote> notes_;
+    std::string mainPath_;
+    std::vector<std::string> visited_;
+    std::vector<PatternFaultNote> notes_;
 };
 
 }  // namespace prismel_check

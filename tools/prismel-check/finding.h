@@ -8,12 +8,12 @@
 namespace prismel_check {
 
 struct Finding {
-  std::string file;  // the main file as given, an included or loaded file as its element names it
-  int line = 0;      // from 1; 0 when no element is to blame
-  std::string text;
-  bool warning = false;  // a warning of the checker's own, not a load-log message
+    std::string file;  // the main file as given, an included or loaded file as its element names it
+    int line = 0;      // from 1; 0 when no element is to blame
+    std::string text;
+    bool warning = false;  // a warning of the checker's own, not a load-log message
 
-  bool operator==(const Finding&) const = default;
+    bool operator==(const Finding&) const = default;
 };
 
 // "file:line: text", "file: text" without a line, "warning: " before a warning's text.
@@ -22,13 +22,13 @@ std::string formatFinding(const Finding& finding);
 // Findings in the order first met, each once: a fault that every later link run repeats is one
 // fault to the writer.
 class FindingList {
- public:
-  void add(Finding finding);
-  const std::vector<Finding>& all() const { return findings_; }
-  int count(bool warnings) const;
+public:
+    void add(Finding finding);
+    const std::vector<Finding>& all() const { return findings_; }
+    int count(bool warnings) const;
 
- private:
-  std::vector<Finding> findings_;
+private:
+    std::vector<Finding> findings_;
 };
 
 }  // namespace prismel_check

@@ -11,9 +11,9 @@ namespace prismel_check {
 bool isBannerLine(std::string_view line);
 
 struct LoadLogReport {
-  std::vector<std::string> lines;  // every line, without its line feed
-  int messageCount = 0;            // lines that are not banners
-  bool rootMissing = false;        // the main file had no "Prismel" element
+    std::vector<std::string> lines;  // every line, without its line feed
+    int messageCount = 0;            // lines that are not banners
+    bool rootMissing = false;        // the main file had no "Prismel" element
 };
 
 // Reads the log; false when it cannot be opened.

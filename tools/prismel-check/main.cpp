@@ -30,57 +30,57 @@ void fail(std::string_view what) { std::cerr << "prismel-check: " << what << "\n
 // The colour set shipped beside the plug-in of this program's tree: lib/prismel/colorset.hrc when
 // installed, lib/colorset.hrc in the build tree.
 std::string defaultColorSet(const char* argv0) {
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) self = std::filesystem::absolute(argv0, ec);
-  const std::filesystem::path lib = self.parent_path() / ".." / "lib";
-  std::filesystem::path installed = (lib / "prismel" / "colorset.hrc").lexically_normal();
-  if (std::filesystem::exists(installed, ec)) return installed.string();
-  return (lib / "colorset.hrc").lexically_normal().string();
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) self = std::filesystem::absolute(argv0, ec);
+    const std::filesystem::path lib = self.parent_path() / ".." / "lib";
+    std::filesystem::path installed = (lib / "prismel" / "colorset.hrc").lexically_normal();
+    if (std::filesystem::exists(installed, ec)) return installed.string();
+    return (lib / "colorset.hrc").lexically_normal().string();
 }
 
 // Says why the main file cannot be used before the set tries it (the set itself stays silent).
 bool checkReadable(const std::string& path) {
-  // Opening a FIFO would wait for a writer: the set reads regular files only, and so does this.
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-    fail("cannot read " + path + ": not a regular file");
-    return false;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    fail("cannot read " + path + ": " + std::strerror(errno));
-    return false;
-  }
-  int c = std::fgetc(f);
-  std::fclose(f);
-  if (c == EOF) {
-    fail("cannot read " + path + ": the file is empty or not a regular file");
-    return false;
-  }
-  return true;
+    // Opening a FIFO would wait for a writer: the set reads regular files only, and so does this.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        fail("cannot read " + path + ": not a regular file");
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        fail("cannot read " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    int c = std::fgetc(f);
+    std::fclose(f);
+    if (c == EOF) {
+        fail("cannot read " + path + ": the file is empty or not a regular file");
+        return false;
+    }
+    return true;
 }
 
 bool checkWritable(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "a");
-  if (f == nullptr) {
-    fail("cannot write the log " + path + ": " + std::strerror(errno));
-    return false;
-  }
-  std::fclose(f);
-  return true;
+    std::FILE* f = std::fopen(path.c_str(), "a");
+    if (f == nullptr) {
+        fail("cannot write the log " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    std::fclose(f);
+    return true;
 }
 
 // Each load-log message with its place, once.
 class MessageCollector : public prismel::LoadLogObserver {
- public:
-  explicit MessageCollector(prismel_check::FindingList& findings) : findings_(findings) {}
-  void onLoadMessage(const char* file, int line, const char* message) override {
-    findings_.add({file, line, message, false});
-  }
+public:
+    explicit MessageCollector(prismel_check::FindingList& findings) : findings_(findings) {}
+    void onLoadMessage(const char* file, int line, const char* message) override {
+        findings_.add({file, line, message, false});
+    }
 
- private:
-  prismel_check::FindingList& findings_;
+private:
+    prismel_check::FindingList& findings_;
 };
 
 // Constructs the set, loads every type, parses the texts, and destroys the set, leaving the
@@ -89,111 +89,111 @@ std::vector<prismel_check::TextCheck> loadEverything(const std::string& colorSet
                                                      const std::string& logPath,
                                                      const std::vector<std::string>& texts,
                                                      prismel_check::FindingList& messages) {
-  std::vector<prismel_check::TextCheck> checks;
-  MessageCollector collector(messages);
-  prismel::ColorSet set(colorSet.c_str(), logPath.c_str(), &collector);
-  if (!set.isLoaded()) return checks;
-  for (prismel::FileType* type = set.nextType(nullptr); type != nullptr;
-       type = set.nextType(type))
-    set.loadType(type);
-  for (const std::string& text : texts) checks.push_back(prismel_check::checkText(set, text));
-  return checks;
+    std::vector<prismel_check::TextCheck> checks;
+    MessageCollector collector(messages);
+    prismel::ColorSet set(colorSet.c_str(), logPath.c_str(), &collector);
+    if (!set.isLoaded()) return checks;
+    for (prismel::FileType* type = set.nextType(nullptr); type != nullptr;
+         type = set.nextType(type))
+        set.loadType(type);
+    for (const std::string& text : texts) checks.push_back(prismel_check::checkText(set, text));
+    return checks;
 }
 
 int run(const prismel_check::CheckOptions& options, const char* argv0) {
-  std::string colorSet = options.colorSet.empty() ? defaultColorSet(argv0) : options.colorSet;
-  if (!checkReadable(colorSet)) return ExitUnusable;
+    std::string colorSet = options.colorSet.empty() ? defaultColorSet(argv0) : options.colorSet;
+    if (!checkReadable(colorSet)) return ExitUnusable;
 
-  prismel_check::TempLogFile temp;
-  std::string logPath;
-  if (options.logFile) {
-    logPath = *options.logFile;
-    // Each run deletes the log first: it must not be the colour set itself.
-    std::error_code ec;
-    if (std::filesystem::equivalent(logPath, colorSet, ec)) {
-      fail("the log " + logPath + " is the colour set itself");
-      return ExitUnusable;
+    prismel_check::TempLogFile temp;
+    std::string logPath;
+    if (options.logFile) {
+        logPath = *options.logFile;
+        // Each run deletes the log first: it must not be the colour set itself.
+        std::error_code ec;
+        if (std::filesystem::equivalent(logPath, colorSet, ec)) {
+            fail("the log " + logPath + " is the colour set itself");
+            return ExitUnusable;
+        }
+        if (!checkWritable(logPath)) return ExitUnusable;
+    } else {
+        logPath = temp.path();
+        if (logPath.empty()) {
+            fail(std::string("cannot create a temporary log file: ") + std::strerror(errno));
+            return ExitUnusable;
+        }
     }
-    if (!checkWritable(logPath)) return ExitUnusable;
-  } else {
-    logPath = temp.path();
-    if (logPath.empty()) {
-      fail(std::string("cannot create a temporary log file: ") + std::strerror(errno));
-      return ExitUnusable;
-    }
-  }
 
-  prismel_check::FindingList findings;
-  const std::vector<prismel_check::TextCheck> checks =
-      loadEverything(colorSet, logPath, options.texts, findings);
+    prismel_check::FindingList findings;
+    const std::vector<prismel_check::TextCheck> checks =
+        loadEverything(colorSet, logPath, options.texts, findings);
 
-  prismel_check::LoadLogReport report;
-  if (!prismel_check::readLoadLog(logPath, report)) {
-    fail("cannot read the log " + logPath + ": " + std::strerror(errno));
-    return ExitUnusable;
-  }
-  if (options.verbose) {
-    for (const std::string& line : report.lines) std::cout << line << "\n";
-  }
-  // Without a root the loader read nothing more; the checker has nothing to add.
-  prismel_check::DescriptionLint lint;
-  if (!report.rootMissing) lint.run(colorSet, findings);
-  for (const prismel_check::Finding& finding : findings.all()) {
-    std::string line = prismel_check::formatFinding(finding);
-    if (!finding.warning) {
-      std::string why = lint.explain(finding.file, finding.line, finding.text);
-      if (!why.empty()) line += ": " + why;
+    prismel_check::LoadLogReport report;
+    if (!prismel_check::readLoadLog(logPath, report)) {
+        fail("cannot read the log " + logPath + ": " + std::strerror(errno));
+        return ExitUnusable;
     }
-    std::cout << line << "\n";
-  }
-  int warnings = 0;
-  for (const prismel_check::TextCheck& check : checks) {
-    if (!check.readable) {
-      fail("cannot read the text " + check.path);
-      ++warnings;
-      continue;
+    if (options.verbose) {
+        for (const std::string& line : report.lines) std::cout << line << "\n";
     }
-    if (check.exhaustedLines > 0) ++warnings;
-    for (const std::string& line : prismel_check::describeTextCheck(check, options.verbose))
-      std::cout << line << "\n";
-  }
-  std::cout.flush();
-  if (report.rootMissing) {
-    fail(colorSet + ": no root element \"Prismel\"");
-    return ExitUnusable;
-  }
+    // Without a root the loader read nothing more; the checker has nothing to add.
+    prismel_check::DescriptionLint lint;
+    if (!report.rootMissing) lint.run(colorSet, findings);
+    for (const prismel_check::Finding& finding : findings.all()) {
+        std::string line = prismel_check::formatFinding(finding);
+        if (!finding.warning) {
+            std::string why = lint.explain(finding.file, finding.line, finding.text);
+            if (!why.empty()) line += ": " + why;
+        }
+        std::cout << line << "\n";
+    }
+    int warnings = 0;
+    for (const prismel_check::TextCheck& check : checks) {
+        if (!check.readable) {
+            fail("cannot read the text " + check.path);
+            ++warnings;
+            continue;
+        }
+        if (check.exhaustedLines > 0) ++warnings;
+        for (const std::string& line : prismel_check::describeTextCheck(check, options.verbose))
+            std::cout << line << "\n";
+    }
+    std::cout.flush();
+    if (report.rootMissing) {
+        fail(colorSet + ": no root element \"Prismel\"");
+        return ExitUnusable;
+    }
 
-  const int messages = findings.count(false);
-  const int colorSetWarnings = findings.count(true);
-  auto counted = [](int n, const char* what) {
-    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-  };
-  if (warnings > 0) fail(counted(warnings, "text") + " with a warning");
-  if (messages > 0 || colorSetWarnings > 0)
-    fail(colorSet + ": " + counted(messages, "message") + " in the load log, " +
-         counted(colorSetWarnings, "warning"));
-  return messages > 0 || warnings > 0 || (options.strict && colorSetWarnings > 0) ? ExitMessages
-                                                                                   : ExitClean;
+    const int messages = findings.count(false);
+    const int colorSetWarnings = findings.count(true);
+    auto counted = [](int n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    if (warnings > 0) fail(counted(warnings, "text") + " with a warning");
+    if (messages > 0 || colorSetWarnings > 0)
+        fail(colorSet + ": " + counted(messages, "message") + " in the load log, " +
+             counted(colorSetWarnings, "warning"));
+    return messages > 0 || warnings > 0 || (options.strict && colorSetWarnings > 0) ? ExitMessages
+                                                                                    : ExitClean;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> args(argv + 1, argv + argc);
-  std::string error;
-  auto options = prismel_check::parseCheckOptions(args, error);
-  if (!options) {
-    fail(error);
-    std::cerr << "try 'prismel-check --help'\n";
-    return ExitUnusable;
-  }
-  if (options->help) {
-    std::cout << prismel_check::CheckUsage;
-    return ExitClean;
-  }
-  if (options->version) {
-    std::cout << "prismel-check " << PROJECT_VERSION_TEXT << "\n";
-    return ExitClean;
-  }
-  return run(*options, argv[0]);
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = prismel_check::parseCheckOptions(args, error);
+    if (!options) {
+        fail(error);
+        std::cerr << "try 'prismel-check --help'\n";
+        return ExitUnusable;
+    }
+    if (options->help) {
+        std::cout << prismel_check::CheckUsage;
+        return ExitClean;
+    }
+    if (options->version) {
+        std::cout << "prismel-check " << PROJECT_VERSION_TEXT << "\n";
+        return ExitClean;
+    }
+    return run(*options, argv[0]);
 }

@@ -1,13 +1,12 @@
 #include "tools/prismel-check/tag_vocabulary.h"
 
-
 namespace prismel_check {
 namespace {
 
 struct ElementWords {
-  std::string_view element;
-  std::string_view attributes;  // separated by blanks
-  bool colorSlots = false;  // color0 .. colorf
+    std::string_view element;
+    std::string_view attributes;  // separated by blanks
+    bool colorSlots = false;      // color0 .. colorf
 };
 
 // "include" and "scheme" stand both at file level and inside a scheme or type, with other
@@ -30,25 +29,27 @@ const ElementWords Vocabulary[] = {
 };
 
 bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
 }
 
 const ElementWords* find(std::string_view element) {
-  for (const ElementWords& words : Vocabulary) {
-    if (sameName(words.element, element)) return &words;
-  }
-  return nullptr;
+    for (const ElementWords& words : Vocabulary) {
+        if (sameName(words.element, element)) return &words;
+    }
+    return nullptr;
 }
 
 bool isColorSlot(std::string_view attribute) {
-  if (attribute.size() != 6 || !sameName(attribute.substr(0, 5), "color")) return false;
-  const char c = attribute[5];
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (attribute.size() != 6 || !sameName(attribute.substr(0, 5), "color")) return false;
+    const char c = attribute[5];
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 }  // namespace
@@ -56,16 +57,16 @@ bool isColorSlot(std::string_view attribute) {
 bool isKnownElement(std::string_view element) { return find(element) != nullptr; }
 
 bool isKnownAttribute(std::string_view element, std::string_view attribute) {
-  const ElementWords* words = find(element);
-  if (words == nullptr) return false;
-  if (words->colorSlots && isColorSlot(attribute)) return true;
-  std::string_view rest = words->attributes;
-  while (!rest.empty()) {
-    const size_t blank = rest.find(' ');
-    if (sameName(rest.substr(0, blank), attribute)) return true;
-    rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
-  }
-  return false;
+    const ElementWords* words = find(element);
+    if (words == nullptr) return false;
+    if (words->colorSlots && isColorSlot(attribute)) return true;
+    std::string_view rest = words->attributes;
+    while (!rest.empty()) {
+        const size_t blank = rest.find(' ');
+        if (sameName(rest.substr(0, blank), attribute)) return true;
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+    }
+    return false;
 }
 
 }  // namespace prismel_check

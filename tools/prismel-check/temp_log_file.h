@@ -6,16 +6,16 @@
 namespace prismel_check {
 
 class TempLogFile {
- public:
-  TempLogFile();  // creates the file; path() is empty when that failed
-  ~TempLogFile();
-  TempLogFile(const TempLogFile&) = delete;
-  TempLogFile& operator=(const TempLogFile&) = delete;
+public:
+    TempLogFile();  // creates the file; path() is empty when that failed
+    ~TempLogFile();
+    TempLogFile(const TempLogFile&) = delete;
+    TempLogFile& operator=(const TempLogFile&) = delete;
 
-  const std::string& path() const { return path_; }
+    const std::string& path() const { return path_; }
 
- private:
-  std::string path_;
+private:
+    std::string path_;
 };
 
 }  // namespace prismel_check

@@ -13,15 +13,15 @@ class ColorSet;
 namespace prismel_check {
 
 struct TextCheck {
-  std::string path;
-  std::string typeName;          // empty: no type's file-name pattern fits the path
-  bool readable = true;
-  int lines = 0;
-  int64_t exhaustedLines = 0;
-  int firstExhaustedLine = -1;   // 0-based
-  std::string exhaustingRule;    // "rule N of scheme 'S'" (N from 1 in the scheme's list)
-  int64_t busiestSpent = 0;      // the line with the largest share of its budget
-  int64_t busiestLimit = 1;
+    std::string path;
+    std::string typeName;  // empty: no type's file-name pattern fits the path
+    bool readable = true;
+    int lines = 0;
+    int64_t exhaustedLines = 0;
+    int firstExhaustedLine = -1;  // 0-based
+    std::string exhaustingRule;   // "rule N of scheme 'S'" (N from 1 in the scheme's list)
+    int64_t busiestSpent = 0;     // the line with the largest share of its budget
+    int64_t busiestLimit = 1;
 };
 
 // Parses the file at path with the set's first type whose file-name pattern fits it.

@@ -22,59 +22,59 @@ typedef intptr_t HostWord;
 typedef int (*EditorControl)(void *editorHandle, int command, void *param);
 
 enum EditorCommand {
-    CmdGetLine = 1,  /* param LineRequest; result 0 means no such line */
-    CmdGetView = 2,  /* param EditorView; result ignored */
-    CmdAddColor = 3  /* param ColorRequest; result ignored */
+  CmdGetLine = 1, /* param LineRequest; result 0 means no such line */
+  CmdGetView = 2, /* param EditorView; result ignored */
+  CmdAddColor = 3 /* param ColorRequest; result ignored */
 };
 
 enum EditorEvent {
-    EventIgnored = 1, /* nothing to do */
-    EventClose = 3    /* param points to the editorId word of an editor that goes away */
-    /* any other number: the window may have changed; re-read the view and repaint */
+  EventIgnored = 1, /* nothing to do */
+  EventClose = 3    /* param points to the editorId word of an editor that goes away */
+  /* any other number: the window may have changed; re-read the view and repaint */
 };
 
 /* Given once to SetStartupInfo; stays valid until ExitKESTREL. */
 typedef struct HostStartupInfo {
-    HostWord reserved0;
-    char modulePath[260]; /* NUL-terminated path of the plug-in module */
-    EditorControl editorControl;
+  HostWord reserved0;
+  char modulePath[260]; /* NUL-terminated path of the plug-in module */
+  EditorControl editorControl;
 } HostStartupInfo;
 
 /* CmdGetLine: the host sets text and length for line lineNumber. The text need not end in NUL
  * and stays readable until the event in progress returns. */
 typedef struct LineRequest {
-    HostWord lineNumber;
-    const char *text; /* set to null before the call */
-    HostWord reserved2;
-    HostWord length;
-    HostWord reserved4;
-    HostWord reserved5;
+  HostWord lineNumber;
+  const char *text; /* set to null before the call */
+  HostWord reserved2;
+  HostWord length;
+  HostWord reserved4;
+  HostWord reserved5;
 } LineRequest;
 
 /* CmdGetView: filled by the host. */
 typedef struct EditorView {
-    HostWord editorId;
-    const char *fileName;
-    HostWord windowWidth;
-    HostWord windowHeight;
-    HostWord reserved4;
-    HostWord cursorLine;
-    HostWord cursorColumn;
-    HostWord reserved7;
-    HostWord topLine;
-    HostWord leftColumn;
-    HostWord reserved10[10];
+  HostWord editorId;
+  const char *fileName;
+  HostWord windowWidth;
+  HostWord windowHeight;
+  HostWord reserved4;
+  HostWord cursorLine;
+  HostWord cursorColumn;
+  HostWord reserved7;
+  HostWord topLine;
+  HostWord leftColumn;
+  HostWord reserved10[10];
 } EditorView;
 
 /* CmdAddColor: startColumn -1 removes every colour of the line (other fields meaningless); else
  * columns startColumn to endColumn (inclusive) get attribute, a later request showing over an
  * earlier one. attribute: foreground 0-15 in the low nibble, background 0-15 in the high one. */
 typedef struct ColorRequest {
-    HostWord lineNumber;
-    HostWord reserved1;
-    HostWord startColumn;
-    HostWord endColumn;
-    HostWord attribute;
+  HostWord lineNumber;
+  HostWord reserved1;
+  HostWord startColumn;
+  HostWord endColumn;
+  HostWord attribute;
 } ColorRequest;
 
 #if defined(__cplusplus)

@@ -1,35 +1,29 @@
-// Which bytes can stand where a pattern's match begins. The engine tries every rule of a scheme at
-// every column; knowing, per rule, the bytes its start pattern can begin with lets it skip rules
-// that cannot match at a column without changing which rule wins.
+// What a compiled pattern demands of the text, for the engine: the bytes a match can begin with,
+// what a leading repetition must end before, what must stand before the position, and what a
+// forward search may skip or reuse. The engine tries every rule of a scheme at every column;
+// these answers let it skip rules that cannot match at a column, and end searches that cannot
+// succeed, without changing which rule wins or where an end is found. Only this module (and the
+// matcher) look inside the node tree; the byte classes come from char_class.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "prismel/regexp/byte_set.h"
+
 namespace prismel {
 
 class Regexp;
 
-// A set of byte values.
-struct ByteSet {
-  uint64_t bits[4];
-
-  void clear() { bits[0] = bits[1] = bits[2] = bits[3] = 0; }
-  void fill() { bits[0] = bits[1] = bits[2] = bits[3] = ~uint64_t(0); }
-  void add(unsigned b) { bits[(b >> 6) & 3] |= uint64_t(1) << (b & 63); }
-  bool has(unsigned b) const { return (bits[(b >> 6) & 3] >> (b & 63)) & 1; }
-  void unite(const ByteSet& o) {
-    for (int i = 0; i < 4; ++i) bits[i] |= o.bits[i];
-  }
-  bool empty() const { return !(bits[0] | bits[1] | bits[2] | bits[3]); }
+// What a pattern tried at a position only demands of the place before it: "^" needs the line's
+// start, "\b" and "\c" need no word character before it. Looks at the zero-width elements the
+// match must pass first (through groups and one-or-more repetitions); a need it does not see is
+// left out, so a caller that filters by these never turns a match away.
+struct StartNeeds {
+  bool lineStart = false;
+  bool noWordBefore = false;
 };
-
-// The word characters of the expression dialect ("\w", and what "\b" and "\c" look at): ASCII
-// letters, digits and '_', and the code page 866 letters.
-constexpr bool isPatternWordByte(unsigned b) {
-  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || b == '_' || (b >= 'a' && b <= 'z') ||
-         (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1);
-}
+StartNeeds startNeeds(const Regexp& re);
 
 // Bytes b such that a match of `re` tried at a position only (anchored) can succeed when the byte
 // there is b. Over-approximates: parts of a pattern that are not understood allow every byte. An

@@ -1,10 +1,13 @@
-// First-byte analysis over the compiled node tree of a pattern. Byte classes follow the
-// expression dialect (code page 866 letters are letters and word characters).
-#include "prismel/engine/first_bytes.h"
+// The analyses of pattern_analysis.h over the compiled node tree of a pattern. Byte classes and
+// case folding are those of char_class.h (code page 866 letters are letters and word characters).
+#include "prismel/regexp/pattern_analysis.h"
 
-#include "prismel/regexp/regexp.h"
-
+#include <array>
 #include <string>
+
+#include "prismel/regexp/char_class.h"
+#include "prismel/regexp/element_bytes.h"
+#include "prismel/regexp/regexp.h"
 
 namespace prismel {
 
@@ -13,23 +16,6 @@ namespace {
 // Patterns are nested at most as deep as the compiler allows; beyond this the analysis gives up
 // (every byte allowed) rather than recurse further.
 constexpr int MaxAnalysisDepth = 200;
-
-bool isDigitByte(unsigned b) { return b >= '0' && b <= '9'; }
-bool isWordByte(unsigned b) { return isPatternWordByte(b); }
-bool isUpperByte(unsigned b) { return (b >= 'A' && b <= 'Z') || (b >= 0x80 && b <= 0x9F) || b == 0xF0; }
-bool isLowerByte(unsigned b) {
-  return (b >= 'a' && b <= 'z') || (b >= 0xA0 && b <= 0xAF) || (b >= 0xE0 && b <= 0xEF) ||
-         b == 0xF1;
-}
-bool isSpaceByte(unsigned b) { return b == ' ' || b == '\t'; }
-
-unsigned foldByte(unsigned b) {
-  if (b >= 0x41 && b <= 0x5A) return b + 0x20;
-  if (b >= 0x80 && b <= 0x8F) return b + 0x20;
-  if (b >= 0x90 && b <= 0x9F) return b + 0x50;
-  if (b == 0xF0) return 0xF1;
-  return b;
-}
 
 template <typename Pred>
 ByteSet setOf(Pred pred) {
@@ -59,32 +45,6 @@ First none(bool nullable) {
 }
 First consuming(const ByteSet& s) { return First{s, false}; }
 
-// Bytes a consuming element can match; false for zero-width and unknown codes.
-bool elementBytes(int32_t code, bool ignoreCase, ByteSet* out) {
-  if (code >= 0 && code <= 255) {
-    const unsigned c = static_cast<unsigned>(code);
-    if (ignoreCase)
-      *out = setOf([c](unsigned b) { return foldByte(b) == foldByte(c); });
-    else {
-      out->clear();
-      out->add(c);
-    }
-    return true;
-  }
-  switch (code) {
-    case ElementAny: out->fill(); return true;
-    case ElementDigit: *out = setOf(isDigitByte); return true;
-    case ElementNotDigit: *out = setOf([](unsigned b) { return !isDigitByte(b); }); return true;
-    case ElementWord: *out = setOf(isWordByte); return true;
-    case ElementNotWord: *out = setOf([](unsigned b) { return !isWordByte(b); }); return true;
-    case ElementSpace: *out = setOf(isSpaceByte); return true;
-    case ElementNotSpace: *out = setOf([](unsigned b) { return !isSpaceByte(b); }); return true;
-    case ElementUpper: *out = setOf(isUpperByte); return true;
-    case ElementLower: *out = setOf(isLowerByte); return true;
-    default: return false;
-  }
-}
-
 bool zeroWidthElement(int32_t code) {
   switch (code) {
     case ElementTextStart:
@@ -93,10 +53,8 @@ bool zeroWidthElement(int32_t code) {
     case ElementWordEnd:
     case ElementNoWordBefore:
     case ElementMarkStart:
-    case ElementMarkEnd:
-      return true;
-    default:
-      return false;
+    case ElementMarkEnd: return true;
+    default: return false;
   }
 }
 
@@ -116,8 +74,7 @@ First nodeFirst(const RegexpNode* n, bool ignoreCase, int depth) {
   if (!n || depth > MaxAnalysisDepth) return all(true);
   ByteSet s;
   switch (n->kind) {
-    case NodeEmpty:
-      return none(true);
+    case NodeEmpty: return none(true);
     case NodeElement:
       if (elementBytes(n->value.code, ignoreCase, &s)) return consuming(s);
       if (zeroWidthElement(n->value.code)) return none(true);
@@ -126,14 +83,12 @@ First nodeFirst(const RegexpNode* n, bool ignoreCase, int depth) {
     case NodeNotClass:
       if (classBytes(n, &s)) return consuming(s);
       return all(true);
-    case NodeGroup:
-      return sequenceFirst(n->value.node, ignoreCase, depth + 1);
+    case NodeGroup: return sequenceFirst(n->value.node, ignoreCase, depth + 1);
     // Look-arounds put the position back, so what follows them decides.
     case NodeAhead:
     case NodeNotAhead:
     case NodeBehind:
-    case NodeNotBehind:
-      return none(true);
+    case NodeNotBehind: return none(true);
     case NodeAlternative: {
       // Alone (as an operand) it always succeeds.
       First f = nodeFirst(n->value.node, ignoreCase, depth + 1);
@@ -154,10 +109,10 @@ First nodeFirst(const RegexpNode* n, bool ignoreCase, int depth) {
       // An operand that matches the empty text makes giving back depend on how the matcher ends
       // such a repetition; assume nothing.
       if (f.nullable) return all(true);
-      const bool mustRepeat = n->kind == NodePlus || n->kind == NodeLazyPlus ||
-                              ((n->kind == NodeAtLeast || n->kind == NodeBetween ||
-                                n->kind == NodeLazyBetween) &&
-                               n->number > 0);
+      const bool mustRepeat =
+          n->kind == NodePlus || n->kind == NodeLazyPlus ||
+          ((n->kind == NodeAtLeast || n->kind == NodeBetween || n->kind == NodeLazyBetween) &&
+           n->number > 0);
       f.nullable = !mustRepeat;
       return f;
     }
@@ -226,13 +181,10 @@ static void repeatsOfList(const RegexpNode* n, int depth, int* flags) {
           *flags &= ~SearchHitRepeats;
         break;
       case NodeRef:
-      case NodeOtherRef:
-        *flags = 0;
-        return;
+      case NodeOtherRef: *flags = 0; return;
       case NodeEmpty:
       case NodeClass:
-      case NodeNotClass:
-        break;
+      case NodeNotClass: break;
       case NodeGroup:
         if (n->number != 0) *flags &= ~SearchHitRepeats;
         repeatsOfList(n->value.node, depth + 1, flags);
@@ -362,8 +314,9 @@ int afterFirstByte(Regexp& re, ByteSet* skip, ByteSet* need) {
   // A repetition of a single byte item as the next consuming node of the innermost rest.
   const RegexpNode* r = rests[levels - 1];
   while (r && passesOver(r)) r = r->next;
-  if (r && (r->kind == NodeStar || r->kind == NodePlus || r->kind == NodeLazyStar ||
-            r->kind == NodeLazyPlus) &&
+  if (r &&
+      (r->kind == NodeStar || r->kind == NodePlus || r->kind == NodeLazyStar ||
+       r->kind == NodeLazyPlus) &&
       r->value.node && singleItemBytes(r->value.node, ignoreCase, skip)) {
     rests[levels - 1] = r->next;
   } else {
@@ -431,7 +384,8 @@ int searchStartBytes(Regexp& re, ByteSet* out, int* atEnd) {
   }
   // A look-around whose operand records nothing (no group, no mark) leaves no trace when the
   // attempt then fails: what follows it decides, at the same position.
-  while (n && passesOver(n) && n->kind != NodeElement && writesNothing(n->value.node, 0)) n = n->next;
+  while (n && passesOver(n) && n->kind != NodeElement && writesNothing(n->value.node, 0))
+    n = n->next;
   if (!n) return 0;
   const bool ignoreCase = re.ignoreCase != 0;
   out->clear();
@@ -486,6 +440,33 @@ int prefixThenRun(Regexp& re, int* offset, ByteSet* run, ByteSet* need) {
   if (!repetitionThenRest(n, rests, levels, ignoreCase, run, need)) return 0;
   *offset = fixed;
   return 1;
+}
+
+// Steps of the walk below: each one enters a group or repetition or passes a zero-width element,
+// and real patterns take a handful. A walk cut short only misses a need, which leaves a rule a
+// candidate in more contexts, never fewer, so the bound keeps the result right.
+constexpr int StartNeedSteps = 200;
+
+StartNeeds startNeeds(const Regexp& re) {
+  StartNeeds needs;
+  const RegexpNode* n = re.root;
+  for (int step = 0; n && step < StartNeedSteps; ++step) {
+    if (n->kind == NodeGroup || n->kind == NodePlus || n->kind == NodeLazyPlus) {
+      n = n->value.node;
+      continue;
+    }
+    if (n->kind != NodeElement) break;
+    const int32_t code = n->value.code;
+    if (code == ElementTextStart)
+      needs.lineStart = true;
+    else if (code == ElementWordStart || code == ElementNoWordBefore)
+      needs.noWordBefore = true;
+    else if (code != ElementMarkStart && code != ElementMarkEnd)
+      break;
+    // Zero-width elements leave the position: the next one is tested at the same column.
+    n = n->next;
+  }
+  return needs;
 }
 
 }  // namespace prismel
