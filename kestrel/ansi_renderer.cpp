@@ -6,6 +6,8 @@
 // the VGA palette's exact hues for the other colours, not the terminal's sixteen.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "kestrel/glyphs.h"
@@ -16,6 +18,30 @@ namespace kestrel {
 namespace {
 
 bool isPrintable(char c) { return static_cast<unsigned char>(c - 0x20) < 0x5F; }
+
+// Whether all four bytes of x are printable (0x20 to 0x7E). With no byte at 0x80 or above, a
+// byte below 0x20 sets its top bit in x - 0x20202020 (a borrow it passes on can only flag more)
+// and 0x7F sets it in x + 0x01010101; a flagged word just takes the byte-wise path.
+bool allPrintable(uint32_t x) {
+    return ((x | (x - 0x20202020u) | (x + 0x01010101u)) & 0x80808080u) == 0;
+}
+
+// The end of the run from `from` of printable bytes whose cell is `cell`, before `end`. Text is
+// mostly long runs of one colour, so four cells and four bytes are compared at a time.
+size_t printableRunEnd(std::string_view text, const Cell* cells, size_t from, size_t end,
+                       Cell cell) {
+    const uint64_t fourCells = cell * 0x0001000100010001ull;
+    while (end - from >= 4) {
+        uint64_t c;
+        uint32_t t;
+        std::memcpy(&c, cells + from, sizeof c);
+        std::memcpy(&t, text.data() + from, sizeof t);
+        if (c != fourCells || !allPrintable(t)) break;
+        from += 4;
+    }
+    while (from < end && cells[from] == cell && isPrintable(text[from])) ++from;
+    return from;
+}
 
 class AnsiRenderer final : public Renderer {
 public:
@@ -48,7 +74,7 @@ public:
             // A run of printable characters in one colour goes out in one piece.
             size_t end = i;
             if (i < painted) {
-                while (end < painted && cells[end] == cell && isPrintable(text[end])) ++end;
+                end = printableRunEnd(text, cells.data(), i, painted, cell);
             } else {
                 while (end < text.size() && isPrintable(text[end])) ++end;
             }

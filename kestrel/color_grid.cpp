@@ -2,8 +2,23 @@
 #include "kestrel/color_grid.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kestrel {
+namespace {
+
+// std::fill of 16-bit cells goes one cell at a time at our optimisation level; runs are often a
+// whole line long, so eight cells go in each step, four in a store.
+void fillCells(Cell* from, Cell* to, Cell value) {
+    const uint64_t four = value * 0x0001000100010001ull;
+    for (; to - from >= 8; from += 8) {
+        std::memcpy(from, &four, sizeof four);
+        std::memcpy(from + 4, &four, sizeof four);
+    }
+    for (; from < to; ++from) *from = value;
+}
+
+}  // namespace
 
 void ColorGrid::reset(long firstLine, size_t count) {
     first_ = firstLine;
@@ -38,8 +53,8 @@ void ColorGrid::paint(long line, long startColumn, long endColumn, uint8_t attri
     if ((attribute >> 4) != 0) row.background = true;
     if (cells.size() < end) cells.resize(std::max(end, 2 * cells.size()));
     Cell* data = cells.data();
-    if (row.size < start) std::fill(data + row.size, data + start, Cell{0});
-    std::fill(data + start, data + end, value);
+    if (row.size < start) fillCells(data + row.size, data + start, Cell{0});
+    fillCells(data + start, data + end, value);
     row.size = std::max(row.size, end);
 }
 

@@ -7,6 +7,7 @@
 // check reruns the repetitions after it, each with checks of its own, so the work grows with
 // the text length to the power of the number of repetitions, and doubles with each repetition
 // in a row even when nothing is given back. A call that hits either limit reports no match.
+#include <algorithm>
 #include <cstring>
 
 #include "prismel/regexp/char_class.h"
@@ -136,7 +137,7 @@ int matchBytes(Regexp& re, const unsigned char* from, int length) {
   return 1;
 }
 
-int matchRef(Regexp& re, int number) {
+[[gnu::noinline]] int matchRef(Regexp& re, int number) {
   if (number >= 16) return 0;  // groups past the sixteenth record no positions
   const int s = re.matches->starts[number];
   const int e = re.matches->ends[number];
@@ -145,7 +146,7 @@ int matchRef(Regexp& re, int number) {
   return matchBytes(re, re.start + s, e - s);
 }
 
-int matchOtherRef(Regexp& re, int number) {
+[[gnu::noinline]] int matchOtherRef(Regexp& re, int number) {
   if (!re.backText || !re.backMatches) return 0;
   if (number >= 16) return 1;  // like a pair that is not set: the empty text
   const int s = re.backMatches->starts[number];
@@ -154,7 +155,7 @@ int matchOtherRef(Regexp& re, int number) {
   return matchBytes(re, re.backText + s, e - s);
 }
 
-int matchGroup(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchGroup(Regexp& re, const RegexpNode* node) {
   const unsigned char* saved = re.cur;
   if (!matchSequence(re, node->value.node)) {
     re.cur = saved;
@@ -170,7 +171,7 @@ int matchGroup(Regexp& re, const RegexpNode* node) {
   return 1;
 }
 
-int matchLookAround(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchLookAround(Regexp& re, const RegexpNode* node) {
   const unsigned char* saved = re.cur;
   int matched;
   if (node->kind == NodeBehind || node->kind == NodeNotBehind) {
@@ -218,20 +219,69 @@ bool isSingleByteItem(const RegexpNode* node) {
                         code != ElementTextEnd);
 }
 
-int matchGreedy(Regexp& re, const RegexpNode* node) {
+// How many bytes from `from` on, at most `limit` of them, the single-byte item matches in a row.
+// The item's kind is looked at once, not once per byte.
+template <typename Test>
+long countRun(const unsigned char* from, long limit, Test matches) {
+  long n = 0;
+  while (n < limit && matches(from[n])) ++n;
+  return n;
+}
+
+long singleByteRun(const Regexp& re, const RegexpNode* item, const unsigned char* from,
+                   long limit) {
+  if (item->kind == NodeClass || item->kind == NodeNotClass) {
+    const unsigned char* bitmap = item->value.bitmap;
+    const bool wanted = item->kind == NodeClass;
+    return countRun(from, limit, [=](unsigned char c) { return bitmapHas(bitmap, c) == wanted; });
+  }
+  switch (item->value.code) {
+    case ElementAny: return limit;
+    case ElementDigit: return countRun(from, limit, [](unsigned char c) { return isDigitChar(c); });
+    case ElementNotDigit:
+      return countRun(from, limit, [](unsigned char c) { return !isDigitChar(c); });
+    case ElementWord: return countRun(from, limit, [](unsigned char c) { return isWordChar(c); });
+    case ElementNotWord:
+      return countRun(from, limit, [](unsigned char c) { return !isWordChar(c); });
+    case ElementSpace:
+      return countRun(from, limit, [](unsigned char c) { return isSpaceChar(c); });
+    case ElementNotSpace:
+      return countRun(from, limit, [](unsigned char c) { return !isSpaceChar(c); });
+    case ElementUpper:
+      return countRun(from, limit, [](unsigned char c) { return hasCategory(c, CategoryUpper); });
+    case ElementLower:
+      return countRun(from, limit, [](unsigned char c) { return hasCategory(c, CategoryLower); });
+    default: {
+      const unsigned char wanted = static_cast<unsigned char>(item->value.code);
+      if (re.ignoreCase) {
+        const unsigned char folded = foldedChars[wanted];
+        return countRun(from, limit, [=](unsigned char c) { return foldedChars[c] == folded; });
+      }
+      return countRun(from, limit, [=](unsigned char c) { return c == wanted; });
+    }
+  }
+}
+
+[[gnu::noinline]] int matchGreedy(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const unsigned char* s = re.cur;
   if (isSingleByteItem(operand) && re.depth < kMaxMatchDepth) {
-    // The loop below without a call per byte: every try counts one step, as matchNode counts it,
-    // and such an item never matches without moving.
-    int count = 0;
-    while (!re.aborted) {
-      if (++re.steps > kMaxMatchSteps) {
+    // A run of single-byte matches without a call per byte, counted as matchNode would count
+    // one call per try: a step for every byte that matched and one for the try that ended the
+    // run; when the steps left run out first, the try past them trips the guard. Such an item
+    // never matches without moving.
+    long count = 0;
+    if (!re.aborted) {
+      const long stepsLeft = kMaxMatchSteps - re.steps;
+      const long limit = std::max(0L, std::min<long>(re.end - re.cur, stepsLeft));
+      count = singleByteRun(re, operand, re.cur, limit);
+      re.cur += count;
+      if (count == stepsLeft) {
+        re.steps = kMaxMatchSteps + 1;
         re.aborted = 1;
-        break;
+      } else {
+        re.steps += static_cast<int32_t>(count) + 1;
       }
-      if (!matchKind(re, operand)) break;
-      ++count;
     }
     if (node->kind == NodePlus && count == 0) return fail(re, s);
   } else {
@@ -244,7 +294,7 @@ int matchGreedy(Regexp& re, const RegexpNode* node) {
   return 1;
 }
 
-int matchLazy(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchLazy(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const unsigned char* s = re.cur;
   bool stalled = false;
@@ -254,7 +304,7 @@ int matchLazy(Regexp& re, const RegexpNode* node) {
   return 1;
 }
 
-int matchAtLeast(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchAtLeast(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const int n = node->number;
   const unsigned char* s = re.cur;
@@ -280,7 +330,7 @@ int repeatMandatory(Regexp& re, const RegexpNode* operand, int n, int* k) {
   return *k >= n;
 }
 
-int matchBetween(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchBetween(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const int n = node->number;
   const int m = node->upper;
@@ -300,7 +350,7 @@ int matchBetween(Regexp& re, const RegexpNode* node) {
   }
 }
 
-int matchLazyAtLeast(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchLazyAtLeast(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const int n = node->number;
   const unsigned char* s = re.cur;
@@ -321,7 +371,7 @@ int matchLazyAtLeast(Regexp& re, const RegexpNode* node) {
   return fail(re, s);
 }
 
-int matchLazyBetween(Regexp& re, const RegexpNode* node) {
+[[gnu::noinline]] int matchLazyBetween(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const int n = node->number;
   const int m = node->upper;
@@ -338,6 +388,10 @@ int matchLazyBetween(Regexp& re, const RegexpNode* node) {
 }
 
 int matchKind(Regexp& re, const RegexpNode* node) {
+  // The kinds' codes are far apart, so the switch is a tree of comparisons: the two kinds most
+  // patterns are made of go first.
+  if (node->kind == NodeElement) return testElement(re, node->value.code);
+  if (node->kind == NodeGroup) return matchGroup(re, node);
   switch (node->kind) {
     case NodeEmpty: return 1;
     case NodeElement: return testElement(re, node->value.code);

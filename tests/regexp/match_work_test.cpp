@@ -71,4 +71,56 @@ TEST(MatchWork, ASuccessfulCallChargesWhatItSpent) {
   EXPECT_LT(account.spent, 100);
 }
 
+// A greedy repetition of a one-byte item is charged a step for every byte it takes and one for the
+// try that ends it, besides a step per node, however the run is scanned; a limit that ends in the
+// middle of a run stops it there. Each case's charge, checked against every smaller limit.
+TEST(MatchWork, AGreedyRunOfOneByteItemsIsChargedPerByte) {
+  struct Case {
+    const char* pattern;
+    std::string text;
+    int matchEnd;
+    int64_t charge;
+  };
+  const Case cases[] = {
+      {"/x*/", "xxxx", 4, 8},                  // the run ends at the end of the text
+      {"/[a-c]*d/", "abcabcd", 7, 12},          // a class, ended by a byte it lacks
+      {"/[^,]+,/", "abc,def", 4, 9},           // a negated class
+      {"/\\w*!/", "ab_9!", 5, 10},             // an element
+      {"/X*q/i", "xXxq", 4, 9},                // a byte without regard to case
+      {"/.*$/", "anything", 8, 14},             // any byte
+      {"/a*/", "bbb", 0, 4},                   // a run of nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    Regexp re(c.pattern);
+    ASSERT_TRUE(re.isValid());
+    MatchRecord m;
+    MatchWork account;
+    account.limit = 1 << 30;
+    {
+      Charging charging(&account);
+      ASSERT_EQ(tryAt(re, c.text, 0, &m), 1);
+    }
+    EXPECT_EQ(m.ends[0], c.matchEnd);
+    EXPECT_EQ(account.spent, c.charge);
+    // The call may spend its steps, the charge less one: exactly enough. Any less, wherever in
+    // the run it runs out, and the call fails, charging all it had and the step that tripped.
+    MatchWork enough;
+    enough.limit = c.charge - 1;
+    {
+      Charging charging(&enough);
+      EXPECT_EQ(tryAt(re, c.text, 0, &m), 1);
+    }
+    for (int64_t limit = 1; limit < c.charge - 1; ++limit) {
+      MatchWork scant;
+      scant.limit = limit;
+      {
+        Charging charging(&scant);
+        EXPECT_EQ(tryAt(re, c.text, 0, &m), 0) << "limit " << limit;
+      }
+      EXPECT_EQ(scant.spent, limit + 1) << "limit " << limit;
+    }
+  }
+}
+
 }  // namespace
