@@ -91,7 +91,8 @@ struct LineProgress {
     // The cells of the padded tail past the text (see paddedTail), in order, for a renderer to
     // show as coloured blanks.
     std::span<const Cell> tail(long width) const {
-        return cells.subspan(std::min(bytes, cells.size()), paddedTail(cells, bytes, column, width));
+        return cells.subspan(std::min(bytes, cells.size()),
+                             paddedTail(cells, bytes, column, width));
     }
 };
 

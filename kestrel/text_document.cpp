@@ -69,7 +69,6 @@ std::optional<TextDocument> TextDocument::load(const std::string& path, std::str
     return TextDocument(std::move(bytes));
 }
 
-
 TextDocument::TextDocument(std::string bytes) : bytes_(std::move(bytes)) {
     const char* data = bytes_.data();
     const size_t size = bytes_.size();

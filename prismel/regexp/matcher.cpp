@@ -109,14 +109,9 @@ int testElement(Regexp& re, int32_t code) {
       return at >= re.end || (isWordChar(*at) && (at == re.start || !isWordChar(at[-1])));
     case ElementWordEnd:
       return at >= re.end || (!isWordChar(*at) && at > re.start && isWordChar(at[-1]));
-    case ElementNoWordBefore:
-      return at == re.end || at == re.start || !isWordChar(at[-1]);
-    case ElementMarkStart:
-      re.matches->starts[0] = static_cast<int16_t>(at - re.start);
-      return 1;
-    case ElementMarkEnd:
-      re.matches->ends[0] = static_cast<int16_t>(at - re.start);
-      return 1;
+    case ElementNoWordBefore: return at == re.end || at == re.start || !isWordChar(at[-1]);
+    case ElementMarkStart: re.matches->starts[0] = static_cast<int16_t>(at - re.start); return 1;
+    case ElementMarkEnd: re.matches->ends[0] = static_cast<int16_t>(at - re.start); return 1;
     default: {
       if (!beforeEnd) return 0;
       const unsigned char c = static_cast<unsigned char>(code);
@@ -243,8 +238,7 @@ long singleByteRun(const Regexp& re, const RegexpNode* item, const unsigned char
     case ElementWord: return countRun(from, limit, [](unsigned char c) { return isWordChar(c); });
     case ElementNotWord:
       return countRun(from, limit, [](unsigned char c) { return !isWordChar(c); });
-    case ElementSpace:
-      return countRun(from, limit, [](unsigned char c) { return isSpaceChar(c); });
+    case ElementSpace: return countRun(from, limit, [](unsigned char c) { return isSpaceChar(c); });
     case ElementNotSpace:
       return countRun(from, limit, [](unsigned char c) { return !isSpaceChar(c); });
     case ElementUpper:
@@ -413,19 +407,16 @@ int matchKind(Regexp& re, const RegexpNode* node) {
     case NodeAhead:
     case NodeNotAhead:
     case NodeBehind:
-    case NodeNotBehind:
-      return matchLookAround(re, node);
+    case NodeNotBehind: return matchLookAround(re, node);
     case NodeAlternative:  // standing alone (an operand), like an optional item
     case NodeOptional:
       // Succeeds whether or not its item matched.
       matchNode(re, node->value.node);
       return 1;
     case NodeStar:
-    case NodePlus:
-      return matchGreedy(re, node);
+    case NodePlus: return matchGreedy(re, node);
     case NodeLazyStar:
-    case NodeLazyPlus:
-      return matchLazy(re, node);
+    case NodeLazyPlus: return matchLazy(re, node);
     case NodeLazyOptional:
       if (continuationHolds(re, node)) return 1;
       return matchNode(re, node->value.node);
@@ -509,7 +500,7 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
 // record is left as a full attempt would leave it (untouched when the first-element check
 // already refuses the position, else reset).
 [[gnu::noinline]] int rejectAt(Regexp& re, const unsigned char* pos, const unsigned char* textStart,
-             const unsigned char* textEnd, MatchRecord* record) {
+                               const unsigned char* textEnd, MatchRecord* record) {
   const int32_t hint = re.firstHint;
   if (hint != 0) {
     re.start = textStart;
@@ -523,10 +514,10 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
   return 0;
 }
 
-[[gnu::noinline]] int matchChecked(Regexp& re, const char* pos, const char* textStart, const char* textEnd,
-                 MatchRecord* record, bool anchoredCall) {
-  if (re.failed || !re.root || !record || !pos || !textStart || !textEnd ||
-      textEnd < textStart || pos < textStart) {
+[[gnu::noinline]] int matchChecked(Regexp& re, const char* pos, const char* textStart,
+                                   const char* textEnd, MatchRecord* record, bool anchoredCall) {
+  if (re.failed || !re.root || !record || !pos || !textStart || !textEnd || textEnd < textStart ||
+      pos < textStart) {
     return 0;
   }
   if (textEnd - textStart > kMaxTextLength) {
@@ -579,7 +570,8 @@ int Regexp::matchFrom(const char* pos, const char* textStart, const char* textEn
     }
     // The first-element check, which leaves the record alone.
     if (firstHint == ElementWordStart &&
-        !(isWordChar(c) && (pos == textStart || !isWordChar(static_cast<unsigned char>(pos[-1]))))) {
+        !(isWordChar(c) &&
+          (pos == textStart || !isWordChar(static_cast<unsigned char>(pos[-1]))))) {
       return 0;
     }
     if (firstHint == ElementTextStart && pos != textStart) return 0;
