@@ -120,8 +120,7 @@ public:
         if (highlightedLine_) {
             // The highlight runs to the window's edge.
             select(out, kUnpaintedAttribute);
-            const long gutter = static_cast<long>(
-                decoratedGutterWidth(options_.decorations));
+            const long gutter = static_cast<long>(decoratedGutterWidth(options_.decorations));
             for (long c = line_.column + gutter; c < options_.width; ++c) out.append(' ');
         }
         if (current_ != lineStart_) out.append("\x1b[0m");

@@ -27,6 +27,7 @@
 #include "kestrel/line_stream.h"
 #include "kestrel/plugin_module.h"
 #include "kestrel/renderer.h"
+#include "kestrel/user_colorset.h"
 #include "tools/options/quoted_name.h"
 
 namespace kestrel {
@@ -44,7 +45,8 @@ std::optional<std::string> pluginFileName(const CatOptions& options, const std::
                                           const std::string& colorSet) {
     if (options.nameGiven) return options.name;
     std::string language = options.language;
-    if (language.empty() && path != "-") language = mappedType(options.syntaxMap, path).value_or("");
+    if (language.empty() && path != "-")
+        language = mappedType(options.syntaxMap, path).value_or("");
     if (language.empty()) return path;
     std::vector<FileTypeInfo> types = readFileTypes(colorSet);
     std::string known;
@@ -198,7 +200,6 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId,
     return true;
 }
 
-
 // Whether a terminal's output goes through kestrel view instead: --paging=always, or auto with
 // more lines than the terminal has rows. Only one file is paged (the viewer shows one), never
 // into a pipe, and not with ranges (the viewer shows whole files); auto leaves standard input
@@ -227,9 +228,10 @@ bool wantsPager(const CatOptions& options) {
 
 // Replaces this process with kestrel view on the one file; returns only when that fails.
 void runPager(const CatOptions& options, const std::string& fileName) {
-    std::vector<std::string> words{"kestrel", "view", "--plugin", options.pluginPath, "--name",
-                                   fileName};
-    if (options.render.tab > 0) words.insert(words.end(), {"--tab", std::to_string(options.render.tab)});
+    std::vector<std::string> words{"kestrel",          "view",   "--plugin",
+                                   options.pluginPath, "--name", fileName};
+    if (options.render.tab > 0)
+        words.insert(words.end(), {"--tab", std::to_string(options.render.tab)});
     if (options.render.decorations.numbers) words.push_back("-N");
     words.insert(words.end(), {"--", options.files[0]});
     std::vector<char*> argv;
@@ -246,7 +248,10 @@ int runCat(const std::vector<std::string>& args) {
     if (auto done = readCatOptions(args, options)) return *done;
 
     std::string error;
-    auto plugin = PluginModule::load(options.pluginPath, &EditorWindow::control, error);
+    const std::string colorSetFolder = userColorSetFolder(options.pluginPath, error);
+    if (!error.empty()) reportWarning(error + "; your descriptions are left out");
+    auto plugin =
+        PluginModule::load(options.pluginPath, &EditorWindow::control, error, colorSetFolder);
     if (!plugin) {
         reportError(error);
         return kExitPluginError;
@@ -284,8 +289,8 @@ int runCat(const std::vector<std::string>& args) {
             path == "-" ? std::string("standard input") : tool_options::harmlessName(path);
         renderer->beginFile(out, shown, several);
         bool painted = false;
-        bool read = showStream(stream, *fileName, editorId, *plugin, *renderer, out, options,
-                               marks, pages, painted);
+        bool read = showStream(stream, *fileName, editorId, *plugin, *renderer, out, options, marks,
+                               pages, painted);
         renderer->endFile(out);
         if (fd != STDIN_FILENO) ::close(fd);
         if (!read) {

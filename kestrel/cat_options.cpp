@@ -15,6 +15,7 @@
 #include "kestrel/plugin_module.h"
 #include "kestrel/terminal_background.h"
 #include "kestrel/themes.h"
+#include "kestrel/user_colorset.h"
 #include "kestrel/user_config.h"
 #include "project_version.h"
 #include "tools/options/quoted_name.h"
@@ -38,7 +39,8 @@ constexpr OptionSpec kOptions[] = {
     {"plain", 'p', "", "no colour, no decorations: the file's bytes as they are"},
     {"color", 0, "WHEN", "auto (on a terminal, unless NO_COLOR is set), always, never"},
     {"colour", 0, "WHEN", ""},
-    {"theme", 0, "NAME", "colour theme (see --list-themes; also KESTREL_THEME); auto (the\n"
+    {"theme", 0, "NAME",
+     "colour theme (see --list-themes; also KESTREL_THEME); auto (the\n"
      "default) asks the terminal for its background colour"},
     {"theme-dark", 0, "NAME", "the theme auto takes on a dark background (default dark)"},
     {"theme-light", 0, "NAME", "the theme auto takes on a light background (default light)"},
@@ -47,12 +49,14 @@ constexpr OptionSpec kOptions[] = {
     {"paging", 0, "WHEN", "auto (kestrel view when taller than the terminal), always, never"},
     {"tabs", 0, "N", "tab stops every N columns (default 8); 0 sends tabs as they are"},
     {"tab", 0, "N", ""},
-    {"format", 0, "FORMAT", "ansi (default on a terminal), html, plain (default otherwise),\n"
+    {"format", 0, "FORMAT",
+     "ansi (default on a terminal), html, plain (default otherwise),\n"
      "attrs (per byte column the attribute byte as two hex digits)"},
     {"html-fragment", 0, "", "HTML: only the <pre>, without the page around it"},
     {"css", 0, "", "write the HTML style sheet of the theme and stop"},
     {"vga", 0, "", "ANSI: paint the text-mode colours exactly (no theme)"},
-    {"plugin", 0, "PATH", "the plug-in module (default: $KESTREL_PLUGIN, else the one\n"
+    {"plugin", 0, "PATH",
+     "the plug-in module (default: $KESTREL_PLUGIN, else the one\n"
      "beside kestrel: ../lib/prismel/prismel.so or ../lib/prismel.so)"},
     {"width", 0, "N", "window width in columns (default: the terminal's, else 80)"},
     {"height", 0, "N", "lines per page, one refresh each (default 4096)"},
@@ -158,8 +162,13 @@ long terminalWidth(int fd) {
 }
 
 void listLanguages(const std::string& pluginPath) {
+    std::string warning;
+    const std::string folder = userColorSetFolder(pluginPath, warning);
+    if (!warning.empty()) reportWarning(warning + "; your descriptions are left out");
+    const std::string colorSet =
+        folder.empty() ? colorSetPathFor(pluginPath) : folder + "/colorset.hrc";
     OutputSink out(STDOUT_FILENO);
-    for (const FileTypeInfo& type : readFileTypes(colorSetPathFor(pluginPath))) {
+    for (const FileTypeInfo& type : readFileTypes(colorSet)) {
         std::string name = type.name;
         name.resize(std::max<size_t>(name.size(), 10), ' ');
         std::string description = type.description;
@@ -176,19 +185,20 @@ void listThemes(bool colour, ColorDepth depth) {
         int color;
         std::string_view text;
     };
-    static constexpr Word kSample[] = {{14, "if"},      {7, " ("},     {10, "int"},
-                                       {7, " n = "},    {13, "42"},    {7, ") "},
-                                       {12, "\"text\""}, {7, "; "},    {8, "// comment"}};
+    static constexpr Word kSample[] = {{14, "if"},       {7, " ("},  {10, "int"},
+                                       {7, " n = "},     {13, "42"}, {7, ") "},
+                                       {12, "\"text\""}, {7, "; "},  {8, "// comment"}};
     for (const Theme& theme : allThemes()) {
         std::string line(theme.name);
         line.resize(18, ' ');
         line += theme.dark ? "dark   " : "light  ";
         if (colour) {
             for (const Word& word : kSample) {
-                line += "\x1b[" +
-                        (word.color == 7 ? std::string("39")
-                                         : sgrForeground(textColor(theme, word.color, depth), depth)) +
-                        "m";
+                line +=
+                    "\x1b[" +
+                    (word.color == 7 ? std::string("39")
+                                     : sgrForeground(textColor(theme, word.color, depth), depth)) +
+                    "m";
                 line += word.text;
             }
             line += "\x1b[0m";
@@ -397,9 +407,9 @@ std::optional<int> readCatOptions(const std::vector<std::string>& args, CatOptio
     if (!noConfig && !readConfigWords(configPath, configWords, error)) return usageError(error);
     auto config = tool_options::readCommandLine(kOptions, configWords, error);
     if (!config || !config->operands.empty()) {
-        return usageError("config file " + quoteName(configPath) + ": " +
-                          (config ? "no file names here (" + quoteName(config->operands[0]) + ")"
-                                  : error));
+        return usageError(
+            "config file " + quoteName(configPath) + ": " +
+            (config ? "no file names here (" + quoteName(config->operands[0]) + ")" : error));
     }
     Given given;
     options.pluginPath = defaultPluginPath();

@@ -94,8 +94,8 @@ LineChanges gitChanges(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return changesFromDiff(captureOutput({"git", "-C", dir, "diff", "--no-color", "--no-ext-diff",
-                                          "-U0", "HEAD", "--", name}));
+    return changesFromDiff(captureOutput(
+        {"git", "-C", dir, "diff", "--no-color", "--no-ext-diff", "-U0", "HEAD", "--", name}));
 }
 
 }  // namespace kestrel

@@ -154,18 +154,19 @@ private:
 
 std::string htmlStyleSheet(const Theme& theme) {
     constexpr ColorDepth kDepth = ColorDepth::TrueColor;
-    std::string css = "pre.kestrel { background: " + hexColor(theme.background) + "; color: " +
-                      hexColor(theme.foreground) + "; padding: 0.5em; font-family: monospace; }\n";
+    std::string css = "pre.kestrel { background: " + hexColor(theme.background) +
+                      "; color: " + hexColor(theme.foreground) +
+                      "; padding: 0.5em; font-family: monospace; }\n";
     css += ".kestrel .ln { color: " + hexColor(gutterColor(theme, kDepth).rgb) + "; }\n";
     css += ".kestrel .hl { background: " + hexColor(highlightColor(theme, kDepth).rgb) +
            "; display: inline-block; min-width: 100%; }\n";
     for (int color = 0; color < 16; ++color) {
-        css += ".kestrel .f" + std::to_string(color) + " { color: " +
-               hexColor(textColor(theme, color, kDepth).rgb) + "; }\n";
+        css += ".kestrel .f" + std::to_string(color) +
+               " { color: " + hexColor(textColor(theme, color, kDepth).rgb) + "; }\n";
     }
     for (int color = 1; color < 16; ++color) {
-        css += ".kestrel .b" + std::to_string(color) + " { background: " +
-               hexColor(backgroundColor(theme, color, kDepth).rgb) + "; }\n";
+        css += ".kestrel .b" + std::to_string(color) +
+               " { background: " + hexColor(backgroundColor(theme, color, kDepth).rgb) + "; }\n";
         for (int text = 0; text < 16; ++text) {
             css += ".kestrel .o" + std::to_string(color) + "-" + std::to_string(text) +
                    " { color: " + hexColor(textOnBackground(theme, text, color, kDepth).rgb) +

@@ -92,7 +92,9 @@ std::string headerLines(const Decorations& d, std::string_view name, long width)
     if (!d.grid) return title;
     const long gutter = gutterColumns(d);
     std::string text = rule(d, width, "\xe2\x94\xac");
-    text += gutter == 0 ? title : std::string(static_cast<size_t>(gutter - 2), ' ') + "\xe2\x94\x82 " + title;
+    text += gutter == 0
+                ? title
+                : std::string(static_cast<size_t>(gutter - 2), ' ') + "\xe2\x94\x82 " + title;
     return text + rule(d, width, "\xe2\x94\xbc");
 }
 

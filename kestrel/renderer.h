@@ -38,9 +38,9 @@ struct RenderOptions {
     int tab = 8;       // tab stops; 0 sends tabs as they are (stops of 8 for the columns)
     long width = 80;   // screen columns up to which a painted background is shown past the text
     bool vga = false;  // ANSI: paint every colour exactly, also background 0 and foreground 7
-    bool fragment = false;   // HTML: only the <pre>, no page around it
-    bool terminal = false;   // plain: the output is a terminal, so control bytes are made visible
-    bool showAll = false;    // tabs, blanks, line ends and controls as visible marks
+    bool fragment = false;    // HTML: only the <pre>, no page around it
+    bool terminal = false;    // plain: the output is a terminal, so control bytes are made visible
+    bool showAll = false;     // tabs, blanks, line ends and controls as visible marks
     bool expandTabs = false;  // plain output off a terminal: tabs expanded too (--tabs given)
     Decorations decorations;
     const Theme* theme = &defaultDarkTheme();
@@ -63,9 +63,9 @@ public:
     // several: more than one file goes to this output.
     virtual void beginFile(OutputSink&, std::string_view /*name*/, bool /*several*/) {}
 
-    // One line: beginLine with its number (from 1) and marks, text() for each piece, then endLine with the
-    // line's end as the file has it ("\n", "\r\n", or "" for a last line without one). The first
-    // piece starts at byte column 0 with the cells of the line; cells may be shorter than the
+    // One line: beginLine with its number (from 1) and marks, text() for each piece, then endLine
+    // with the line's end as the file has it ("\n", "\r\n", or "" for a last line without one). The
+    // first piece starts at byte column 0 with the cells of the line; cells may be shorter than the
     // text (columns past them were never painted) or longer (a painted window edge past the
     // text). Later pieces were never painted.
     virtual void beginLine(OutputSink& out, const LineInfo& line) = 0;

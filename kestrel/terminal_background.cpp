@@ -69,8 +69,8 @@ std::optional<bool> terminalIsLight() {
     raw.c_cc[VTIME] = 0;
     std::string answer;
     if (::tcsetattr(tty, TCSANOW, &raw) == 0 && ::write(tty, "\x1b]11;?\a", 7) == 7) {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(kAnswerWaitMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
         while (!isLightAnswer(answer)) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());

@@ -18,35 +18,59 @@ constexpr Rgb hex(uint32_t value) {
 // lend their colours; where one of theirs reads below 3:1 on its own background (Solarized's
 // comment grey, Nord's red) a lighter or darker step of the same hue stands in.
 constexpr Theme kThemes[] = {
-    {"dark", true, hex(0x1c1c1c), hex(0xd0d0d0),
+    {"dark",
+     true,
+     hex(0x1c1c1c),
+     hex(0xd0d0d0),
      {hex(0x808080), hex(0x5f87d7), hex(0x87af5f), hex(0x5fafaf), hex(0xd75f5f), hex(0xaf87d7),
       hex(0xd7875f), hex(0xd0d0d0), hex(0x8a8a8a), hex(0x87afff), hex(0xafd787), hex(0x87d7d7),
       hex(0xff8787), hex(0xd7afff), hex(0xffd75f), hex(0xeeeeee)}},
-    {"light", false, hex(0xffffff), hex(0x1c1c1c),
+    {"light",
+     false,
+     hex(0xffffff),
+     hex(0x1c1c1c),
      {hex(0x5f5f5f), hex(0x005fd7), hex(0x3a7d00), hex(0x00777a), hex(0xc00000), hex(0x8700af),
       hex(0x975500), hex(0x1c1c1c), hex(0x6c6c6c), hex(0x0050a0), hex(0x2e7d32), hex(0x006d77),
       hex(0xb3261e), hex(0x8e24aa), hex(0x8a5a00), hex(0x000000)}},
-    {"solarized-dark", true, hex(0x002b36), hex(0x93a1a1),
+    {"solarized-dark",
+     true,
+     hex(0x002b36),
+     hex(0x93a1a1),
      {hex(0x839496), hex(0x268bd2), hex(0x859900), hex(0x2aa198), hex(0xdc322f), hex(0xd33682),
       hex(0xcb4b16), hex(0x93a1a1), hex(0x7a8f96), hex(0x5fa8e8), hex(0xa3b330), hex(0x3fc1b5),
       hex(0xf2605a), hex(0x9d8fe6), hex(0xd9a400), hex(0xeee8d5)}},
-    {"solarized-light", false, hex(0xfdf6e3), hex(0x586e75),
+    {"solarized-light",
+     false,
+     hex(0xfdf6e3),
+     hex(0x586e75),
      {hex(0x657b83), hex(0x1f6fb2), hex(0x5f6e00), hex(0x197a73), hex(0xc0281f), hex(0xb02a6b),
       hex(0xa53b0c), hex(0x586e75), hex(0x6e7f86), hex(0x1c5fa0), hex(0x4f6a00), hex(0x0f6d67),
       hex(0xb02020), hex(0x6c5fc7), hex(0x8a6200), hex(0x073642)}},
-    {"gruvbox-dark", true, hex(0x282828), hex(0xebdbb2),
+    {"gruvbox-dark",
+     true,
+     hex(0x282828),
+     hex(0xebdbb2),
      {hex(0xa89984), hex(0x83a598), hex(0xb8bb26), hex(0x8ec07c), hex(0xfb4934), hex(0xd3869b),
       hex(0xfe8019), hex(0xebdbb2), hex(0x928374), hex(0x83a598), hex(0xb8bb26), hex(0x8ec07c),
       hex(0xfb4934), hex(0xd3869b), hex(0xfabd2f), hex(0xfbf1c7)}},
-    {"gruvbox-light", false, hex(0xfbf1c7), hex(0x3c3836),
+    {"gruvbox-light",
+     false,
+     hex(0xfbf1c7),
+     hex(0x3c3836),
      {hex(0x665c54), hex(0x076678), hex(0x79740e), hex(0x427b58), hex(0x9d0006), hex(0x8f3f71),
       hex(0xaf3a03), hex(0x3c3836), hex(0x7c6f64), hex(0x076678), hex(0x66650a), hex(0x427b58),
       hex(0x9d0006), hex(0x8f3f71), hex(0x9a5b0a), hex(0x282828)}},
-    {"nord", true, hex(0x2e3440), hex(0xd8dee9),
+    {"nord",
+     true,
+     hex(0x2e3440),
+     hex(0xd8dee9),
      {hex(0xa0a8b7), hex(0x81a1c1), hex(0xa3be8c), hex(0x88c0d0), hex(0xd06f78), hex(0xb48ead),
       hex(0xd08770), hex(0xd8dee9), hex(0x8591a8), hex(0x81a1c1), hex(0xa3be8c), hex(0x8fbcbb),
       hex(0xd88a91), hex(0xc5a5c9), hex(0xebcb8b), hex(0xeceff4)}},
-    {"daylight", false, hex(0xffffff), hex(0x24292f),
+    {"daylight",
+     false,
+     hex(0xffffff),
+     hex(0x24292f),
      {hex(0x57606a), hex(0x0550ae), hex(0x116329), hex(0x1b7c83), hex(0xcf222e), hex(0x8250df),
       hex(0x953800), hex(0x24292f), hex(0x6e7781), hex(0x0550ae), hex(0x116329), hex(0x1b7c83),
       hex(0xa40e26), hex(0x6639ba), hex(0xcf222e), hex(0x1f2328)}},
@@ -55,9 +79,22 @@ constexpr Theme kThemes[] = {
 // xterm's standard sixteen colours, in ANSI order: what a terminal that was not told otherwise
 // shows for them.
 constexpr std::array<Rgb, 16> kAnsiPalette{{
-    hex(0x000000), hex(0xcd0000), hex(0x00cd00), hex(0xcdcd00), hex(0x0000ee), hex(0xcd00cd),
-    hex(0x00cdcd), hex(0xe5e5e5), hex(0x7f7f7f), hex(0xff0000), hex(0x00ff00), hex(0xffff00),
-    hex(0x5c5cff), hex(0xff00ff), hex(0x00ffff), hex(0xffffff),
+    hex(0x000000),
+    hex(0xcd0000),
+    hex(0x00cd00),
+    hex(0xcdcd00),
+    hex(0x0000ee),
+    hex(0xcd00cd),
+    hex(0x00cdcd),
+    hex(0xe5e5e5),
+    hex(0x7f7f7f),
+    hex(0xff0000),
+    hex(0x00ff00),
+    hex(0xffff00),
+    hex(0x5c5cff),
+    hex(0xff00ff),
+    hex(0x00ffff),
+    hex(0xffffff),
 }};
 
 // Entry i of the 256-colour palette from 16 on: a 6x6x6 cube, then 24 greys.
@@ -102,8 +139,8 @@ TerminalColor nearest(Rgb want, Rgb on, ColorDepth depth, bool readable) {
     const int first = depth == ColorDepth::Ansi16 ? 0 : 16;
     const int end = depth == ColorDepth::Ansi16 ? 16 : 256;
     for (int i = first; i < end; ++i) {
-        const Rgb rgb = depth == ColorDepth::Ansi16 ? kAnsiPalette[static_cast<size_t>(i)]
-                                                    : paletteColor256(i);
+        const Rgb rgb =
+            depth == ColorDepth::Ansi16 ? kAnsiPalette[static_cast<size_t>(i)] : paletteColor256(i);
         if (readable && contrastRatio(rgb, on) < kMinContrast) continue;
         const double d = distance(rgb, want);
         if (d < bestDistance) {
@@ -180,7 +217,9 @@ TerminalColor highlightColor(const Theme& theme, ColorDepth depth) {
     return nearest(tint, tint, depth, false);
 }
 
-TerminalColor gutterColor(const Theme& theme, ColorDepth depth) { return textColor(theme, 8, depth); }
+TerminalColor gutterColor(const Theme& theme, ColorDepth depth) {
+    return textColor(theme, 8, depth);
+}
 
 std::string sgrForeground(TerminalColor color, ColorDepth depth) {
     if (depth == ColorDepth::TrueColor) {

@@ -24,7 +24,7 @@ inline std::optional<Glyph> visibleMark(std::string_view text, size_t i, long co
         if (width == 1) {
             scratch = "\xe2\x86\x92";  // →
         } else {
-            scratch = "\xe2\x94\x9c";  // ├
+            scratch = "\xe2\x94\x9c";                                   // ├
             for (int k = 2; k < width; ++k) scratch += "\xe2\x94\x80";  // ─
             scratch += "\xe2\x94\xa4";                                  // ┤
         }

@@ -58,7 +58,8 @@ bool readShort(OptionTable table, const std::vector<std::string>& words, size_t&
         const OptionSpec* spec = findShort(table, word[at]);
         const std::string typed = std::string("-") + word[at];
         if (spec == nullptr) {
-            error = "unknown option '" + typed + "'" + (word.size() > 2 ? " in '" + word + "'" : "");
+            error =
+                "unknown option '" + typed + "'" + (word.size() > 2 ? " in '" + word + "'" : "");
             return false;
         }
         GivenOption given{spec, {}, typed};

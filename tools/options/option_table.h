@@ -16,10 +16,10 @@
 namespace tool_options {
 
 struct OptionSpec {
-    std::string_view name;       // long name without dashes: "line-range"
-    char shortName = 0;          // 'r', or 0 for none
-    std::string_view value;      // what the value is called in --help ("N", "A:B"); "" for a flag
-    std::string_view help;       // lines apart by "\n"; "" keeps it out of --help (an alias)
+    std::string_view name;   // long name without dashes: "line-range"
+    char shortName = 0;      // 'r', or 0 for none
+    std::string_view value;  // what the value is called in --help ("N", "A:B"); "" for a flag
+    std::string_view help;   // lines apart by "\n"; "" keeps it out of --help (an alias)
     bool takesValue() const { return !value.empty(); }
 };
 
