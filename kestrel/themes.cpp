@@ -133,7 +133,18 @@ Rgb mix(Rgb a, Rgb b, double share) {
 // The colour of the depth's palette nearest to want among those readable on `on` (all of them
 // when readable is false). Black or white is always readable on some side, so one is found.
 TerminalColor nearest(Rgb want, Rgb on, ColorDepth depth, bool readable) {
-    if (depth == ColorDepth::TrueColor) return {-1, want};
+    if (depth == ColorDepth::TrueColor) {
+        if (!readable || contrastRatio(want, on) >= kMinContrast) return {-1, want};
+        // The same hue, lighter or darker (whichever way leads further from `on`) until readable.
+        const Rgb end = contrastRatio(Rgb{255, 255, 255}, on) > contrastRatio(Rgb{0, 0, 0}, on)
+                            ? Rgb{255, 255, 255}
+                            : Rgb{0, 0, 0};
+        for (int step = 1; step <= 10; ++step) {
+            const Rgb shifted = mix(end, want, step / 10.0);
+            if (contrastRatio(shifted, on) >= kMinContrast) return {-1, shifted};
+        }
+        return {-1, end};
+    }
     TerminalColor best{-1, want};
     double bestDistance = std::numeric_limits<double>::max();
     const int first = depth == ColorDepth::Ansi16 ? 0 : 16;

@@ -125,8 +125,8 @@ std::optional<std::string> combinedColorSetFolder(const std::string& shippedColo
         error = "no cache folder for the combined colour set (set XDG_CACHE_HOME or HOME)";
         return std::nullopt;
     }
-    const std::string key = colorSetKey(shippedColorSet) + "-" +
-                            colorSetKey(userFolder + "/colorset.hrc");
+    const std::string key =
+        colorSetKey(shippedColorSet) + "-" + colorSetKey(userFolder + "/colorset.hrc");
     const fs::path folder = fs::path(cache) / "colorsets" / key;
     std::error_code ignored;
     if (fs::is_regular_file(folder / "colorset.hrc", ignored)) return folder.string();
@@ -139,7 +139,8 @@ std::optional<std::string> combinedColorSetFolder(const std::string& shippedColo
     fs::rename(building, folder, ignored);
     fs::remove_all(building, ignored);
     if (!fs::is_regular_file(folder / "colorset.hrc", ignored)) {
-        error = "cannot keep the combined colour set in " + tool_options::quoteName(folder.string());
+        error =
+            "cannot keep the combined colour set in " + tool_options::quoteName(folder.string());
         return std::nullopt;
     }
     return folder.string();
@@ -149,7 +150,8 @@ std::string userColorSetFolder(const std::string& pluginPath, std::string& warni
     std::error_code failed;
     const fs::path module = fs::canonical(pluginPath, failed);
     if (failed) return {};
-    return combinedColorSetFolder(colorSetPathFor(module.string()), userDescriptionFolder(), warning)
+    return combinedColorSetFolder(colorSetPathFor(module.string()), userDescriptionFolder(),
+                                  warning)
         .value_or("");
 }
 

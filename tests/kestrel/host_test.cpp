@@ -8,37 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "probe_folder.h"
 #include "process_runner.h"
 
 namespace kestrel_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A plug-in folder: the probe module with a colour set beside it (or without one).
-class ProbeFolder {
-public:
-    explicit ProbeFolder(bool withColorSet = true) {
-        fs::copy_file(PROBE_PLUGIN, dir_ / "probe.so");
-        if (withColorSet) writeFile(dir_ / "colorset.hrc", "<Prismel></Prismel>\n");
-    }
-    std::string plugin() const { return (dir_ / "probe.so").string(); }
-    std::string log() const { return readFile(dir_ / "probe.log"); }
-    fs::path file(const std::string& name, const std::string& text) const {
-        writeFile(dir_ / name, text);
-        return dir_ / name;
-    }
-
-private:
-    ScratchDir dir_;
-};
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
 
 TEST(KestrelCatAttrs, HoldsWhatTheRequestsLeft) {
     // Rules: whole line 02, digits 0e over it, '~' to the window edge 1f, a '!' line cleared.
