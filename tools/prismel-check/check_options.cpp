@@ -5,7 +5,8 @@
 namespace prismel_check {
 
 const char* const CheckUsage =
-    "usage: prismel-check [--log FILE] [--text FILE]... [--verbose] [--strict] [COLORSET]\n"
+    "usage: prismel-check [--log FILE] [--text FILE]... [--verbose] [--strict] [--user] "
+    "[COLORSET]\n"
     "\n"
     "Loads a PRISMEL colour set the way the plug-in does, reads the files of every file\n"
     "type it declares, and prints the messages of the load log, each once, with the file\n"
@@ -22,6 +23,8 @@ const char* const CheckUsage =
     "  --verbose     print the whole log as well, banners with their time stamps included, and\n"
     "                for each text the share of the budget its busiest line used\n"
     "  --strict      warnings about the colour set fail the check too\n"
+    "  --user        check the colour set with your own descriptions added, as kestrel\n"
+    "                shows files with it ($XDG_CONFIG_HOME/kestrel/hrc/*.hrc)\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -41,6 +44,8 @@ std::optional<CheckOptions> parseCheckOptions(const std::vector<std::string_view
             options.verbose = true;
         } else if (arg == "--strict") {
             options.strict = true;
+        } else if (arg == "--user") {
+            options.user = true;
         } else if (arg == "--version") {
             options.version = true;
         } else if (arg == "--log") {

@@ -14,6 +14,7 @@ struct CheckOptions {
     std::vector<std::string> texts;      // --text: parsed with the type their names select
     bool verbose = false;                // also print the banners
     bool strict = false;                 // warnings fail the check as messages do
+    bool user = false;                   // the set with the user's descriptions added
     bool help = false;
     bool version = false;
 };

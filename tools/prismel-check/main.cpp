@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "kestrel/user_colorset.h"
+#include "kestrel/user_config.h"
 #include "prismel/colorset/color_set.h"
 #include "project_version.h"
 #include "tools/prismel-check/check_options.h"
@@ -103,6 +105,17 @@ std::vector<prismel_check::TextCheck> loadEverything(const std::string& colorSet
 int run(const prismel_check::CheckOptions& options, const char* argv0) {
     std::string colorSet = options.colorSet.empty() ? defaultColorSet(argv0) : options.colorSet;
     if (!checkReadable(colorSet)) return ExitUnusable;
+    if (options.user) {
+        // The same combined set kestrel builds, so that what is checked is what is shown.
+        std::string error;
+        auto folder =
+            kestrel::combinedColorSetFolder(colorSet, kestrel::userDescriptionFolder(), error);
+        if (!error.empty()) {
+            fail(error);
+            return ExitUnusable;
+        }
+        if (folder) colorSet = *folder + "/colorset.hrc";
+    }
 
     prismel_check::TempLogFile temp;
     std::string logPath;
