@@ -5,8 +5,7 @@
 namespace prismel_check {
 
 const char* const CheckUsage =
-    "usage: prismel-check [--log FILE] [--text FILE]... [--verbose] [--strict] [--user] "
-    "[COLORSET]\n"
+    "usage: prismel-check [--log FILE] [--text FILE]... [--verbose] [--strict] [COLORSET]\n"
     "\n"
     "Loads a PRISMEL colour set the way the plug-in does, reads the files of every file\n"
     "type it declares, and prints the messages of the load log, each once, with the file\n"
