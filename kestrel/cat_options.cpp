@@ -191,8 +191,9 @@ void listThemes(bool colour, ColorDepth depth) {
     for (const Theme& theme : allThemes()) {
         std::string line(theme.name);
         line.resize(18, ' ');
-        line += theme.dark ? "dark   " : "light  ";
+        line += theme.dark ? "dark" : "light";
         if (colour) {
+            line.resize(25, ' ');
             for (const Word& word : kSample) {
                 line +=
                     "\x1b[" +
