@@ -208,23 +208,29 @@ void listThemes(bool colour, ColorDepth depth) {
     }
 }
 
-// Applies one option; returns an exit code when the command line is bad or the command done.
-std::optional<int> applyOption(const GivenOption& option, bool fromConfig, Given& given,
-                               CatOptions& options) {
-    const std::string& value = option.value;
+// The options that end the command at once: --help, --version, --config-file.
+std::optional<int> applyFinalOption(const GivenOption& option) {
     if (option.is("help")) {
         std::fputs(catHelp().c_str(), stdout);
-        return kExitOk;
     } else if (option.is("version")) {
         std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
-        return kExitOk;
     } else if (option.is("config-file")) {
         std::printf("%s\n", configFilePath().c_str());
-        return kExitOk;
-    } else if (option.is("format")) {
+    } else {
+        return std::nullopt;
+    }
+    return kExitOk;
+}
+
+// The options of how the output looks; false when the option is none of them. exit is set when
+// the value is bad.
+bool applyLookOption(const GivenOption& option, bool fromConfig, Given& given, CatOptions& options,
+                     std::optional<int>& exit) {
+    const std::string& value = option.value;
+    if (option.is("format")) {
         auto format = parseOutputFormat(value);
-        if (!format) return badValue(option);
-        given.format = *format;
+        if (!format) exit = badValue(option);
+        given.format = format;
     } else if (option.is("html-fragment")) {
         options.render.fragment = true;
     } else if (option.is("vga")) {
@@ -235,23 +241,20 @@ std::optional<int> applyOption(const GivenOption& option, bool fromConfig, Given
         given.numbers = true;
     } else if (option.is("style")) {
         given.style = parseStyle(value);
-        if (!given.style) return badValue(option);
+        if (!given.style) exit = badValue(option);
     } else if (option.is("plain")) {
         given.plain = true;
     } else if (option.is("show-all")) {
         options.render.showAll = true;
-    } else if (option.is("list-languages")) {
-        given.listLanguages = true;
-    } else if (option.is("list-themes")) {
-        given.listThemes = true;
     } else if (option.is("color") || option.is("colour")) {
-        if (value != "auto" && value != "always" && value != "never") return badValue(option);
+        if (value != "auto" && value != "always" && value != "never") exit = badValue(option);
         given.color = value;
         given.colorGiven = true;
     } else if (option.is("theme") || option.is("theme-dark") || option.is("theme-light")) {
-        if (findTheme(value) == nullptr && !(option.is("theme") && value == "auto"))
-            return usageError("no theme " + quoteName(value) + " for " + option.typed +
+        if (findTheme(value) == nullptr && !(option.is("theme") && value == "auto")) {
+            exit = usageError("no theme " + quoteName(value) + " for " + option.typed +
                               " (see --list-themes)");
+        }
         std::string& slot = option.is("theme-dark")    ? given.themeDark
                             : option.is("theme-light") ? given.themeLight
                             : fromConfig               ? given.themeFromConfig
@@ -259,17 +262,27 @@ std::optional<int> applyOption(const GivenOption& option, bool fromConfig, Given
         slot = value;
     } else if (option.is("color-depth")) {
         given.depth = parseColorDepth(value);
-        if (!given.depth) return badValue(option);
+        if (!given.depth) exit = badValue(option);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The options of what is read and shown, and how it is paged.
+std::optional<int> applyInputOption(const GivenOption& option, Given& given, CatOptions& options) {
+    const std::string& value = option.value;
+    if (option.is("list-languages")) {
+        given.listLanguages = true;
+    } else if (option.is("list-themes")) {
+        given.listThemes = true;
     } else if (option.is("paging")) {
-        if (value == "auto") {
-            options.paging = Paging::Auto;
-        } else if (value == "always") {
-            options.paging = Paging::Always;
-        } else if (value == "never") {
-            options.paging = Paging::Never;
-        } else {
-            return badValue(option);
-        }
+        static constexpr std::pair<std::string_view, Paging> kWhen[] = {
+            {"auto", Paging::Auto}, {"always", Paging::Always}, {"never", Paging::Never}};
+        auto when = std::find_if(std::begin(kWhen), std::end(kWhen),
+                                 [&](const auto& w) { return w.first == value; });
+        if (when == std::end(kWhen)) return badValue(option);
+        options.paging = when->second;
     } else if (option.is("language")) {
         if (value.empty()) return badValue(option);
         options.language = value;
@@ -304,6 +317,15 @@ std::optional<int> applyOption(const GivenOption& option, bool fromConfig, Given
         options.nameGiven = true;
     }
     return std::nullopt;
+}
+
+// Applies one option; returns an exit code when the command line is bad or the command done.
+std::optional<int> applyOption(const GivenOption& option, bool fromConfig, Given& given,
+                               CatOptions& options) {
+    if (auto done = applyFinalOption(option)) return done;
+    std::optional<int> exit;
+    if (applyLookOption(option, fromConfig, given, options, exit)) return exit;
+    return applyInputOption(option, given, options);
 }
 
 // Settles the format from --format, --color, -p, NO_COLOR and the terminal, and refuses what
