@@ -85,6 +85,20 @@ TEST(OptionTable, ErrorsQuoteWhatWasTyped) {
     }
 }
 
+TEST(OptionTable, PassesOverUnknownOptionsWhenAsked) {
+    std::string error;
+    auto line = readCommandLine(kTable, {"-pQn", "--bogus", "--theme", "x", "file"}, error,
+                                UnknownOptions::PassOver);
+    ASSERT_TRUE(line) << error;
+    ASSERT_EQ(line->options.size(), 3u);
+    EXPECT_TRUE(line->options[0].is("plain"));
+    EXPECT_TRUE(line->options[1].is("number"));
+    EXPECT_EQ(line->options[2].value, "x");
+    EXPECT_EQ(line->operands, std::vector<std::string>{"file"});
+    // Faults of known options still count.
+    EXPECT_FALSE(readCommandLine(kTable, {"--number=2"}, error, UnknownOptions::PassOver));
+}
+
 TEST(OptionTable, HelpListsWhatTheReaderTakes) {
     EXPECT_EQ(optionHelp(kTable),
               "  -n, --number          line numbers\n"

@@ -21,13 +21,14 @@ const OptionSpec* findShort(OptionTable table, char letter) {
 
 // "--name", "--name=value", "--name value"; i moves past a value taken from the next word.
 bool readLong(OptionTable table, const std::vector<std::string>& words, size_t& i,
-              CommandLine& line, std::string& error) {
+              CommandLine& line, std::string& error, UnknownOptions unknown) {
     const std::string& word = words[i];
     std::string_view body = std::string_view(word).substr(2);
     const size_t equals = body.find('=');
     std::string_view name = body.substr(0, equals);
     const OptionSpec* spec = findLong(table, name);
     if (spec == nullptr) {
+        if (unknown == UnknownOptions::PassOver) return true;
         error = "unknown option '" + word + "'";
         return false;
     }
@@ -52,12 +53,13 @@ bool readLong(OptionTable table, const std::vector<std::string>& words, size_t& 
 // "-x", a bundle "-pn", "-xVALUE", "-x VALUE": the first letter that takes a value takes the
 // rest of the word, or the next word when the rest is empty.
 bool readShort(OptionTable table, const std::vector<std::string>& words, size_t& i,
-               CommandLine& line, std::string& error) {
+               CommandLine& line, std::string& error, UnknownOptions unknown) {
     const std::string& word = words[i];
     for (size_t at = 1; at < word.size(); ++at) {
         const OptionSpec* spec = findShort(table, word[at]);
         const std::string typed = std::string("-") + word[at];
         if (spec == nullptr) {
+            if (unknown == UnknownOptions::PassOver) continue;
             error =
                 "unknown option '" + typed + "'" + (word.size() > 2 ? " in '" + word + "'" : "");
             return false;
@@ -83,7 +85,7 @@ bool readShort(OptionTable table, const std::vector<std::string>& words, size_t&
 }  // namespace
 
 std::optional<CommandLine> readCommandLine(OptionTable table, const std::vector<std::string>& words,
-                                           std::string& error) {
+                                           std::string& error, UnknownOptions unknown) {
     CommandLine line;
     bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -93,8 +95,8 @@ std::optional<CommandLine> readCommandLine(OptionTable table, const std::vector<
         } else if (word == "--") {
             optionsEnded = true;
         } else if (word[1] == '-') {
-            if (!readLong(table, words, i, line, error)) return std::nullopt;
-        } else if (!readShort(table, words, i, line, error)) {
+            if (!readLong(table, words, i, line, error, unknown)) return std::nullopt;
+        } else if (!readShort(table, words, i, line, error, unknown)) {
             return std::nullopt;
         }
     }

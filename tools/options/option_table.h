@@ -37,10 +37,15 @@ struct CommandLine {
     std::vector<std::string> operands;
 };
 
+// What an option the table does not have does: a fault on a command line; passed over in words
+// a tool takes from the environment for several programs at once (less's LESS variable).
+enum class UnknownOptions { Refuse, PassOver };
+
 // Splits words by the table. On a fault (an unknown option, a flag given a value, a value
 // missing at the end) the result is empty and error says what, quoting the word typed.
 std::optional<CommandLine> readCommandLine(OptionTable table, const std::vector<std::string>& words,
-                                           std::string& error);
+                                           std::string& error,
+                                           UnknownOptions unknown = UnknownOptions::Refuse);
 
 // The option lines of --help: "  -r, --line-range A:B  help", the help texts lined up.
 std::string optionHelp(OptionTable table);
