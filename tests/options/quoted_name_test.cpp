@@ -32,6 +32,9 @@ TEST(QuotedName, EscapesWhatATerminalWouldObey) {
         // Never a control byte in what reaches the terminal.
         for (char ch : quoteName(c.name)) EXPECT_FALSE(ch >= 0 && ch < 0x20) << c.quoted;
     }
+    EXPECT_EQ(visibleControls("x.hrc:3: cannot include file 'a\x1b[2Jb'"),
+              "x.hrc:3: cannot include file 'a\\033[2Jb'");
+    EXPECT_EQ(visibleControls("caf\xc3\xa9 \\ \xff"), "caf\xc3\xa9 \\ \\377");
     EXPECT_EQ(harmlessName("notes.txt"), "notes.txt");
     EXPECT_EQ(harmlessName("a\x1b"), "$'a\\033'");
 }

@@ -30,6 +30,12 @@ bool needsEscapes(std::string_view name) {
     return false;
 }
 
+void appendOctal(std::string& text, char c) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
+    text += octal;
+}
+
 }  // namespace
 
 std::string quoteName(std::string_view name) {
@@ -52,14 +58,27 @@ std::string quoteName(std::string_view name) {
                 text += '\\';
                 text += kNamed[named + 1];
             } else {
-                char octal[8];
-                std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
-                text += octal;
+                appendOctal(text, c);
             }
         }
         ++i;
     }
     return text + "'";
+}
+
+std::string visibleControls(std::string_view text) {
+    if (!needsEscapes(text)) return std::string(text);
+    std::string shown;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = printableLength(text, i);
+        if (length == 0) {
+            appendOctal(shown, text[i++]);
+        } else {
+            shown.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return shown;
 }
 
 std::string harmlessName(std::string_view name) {

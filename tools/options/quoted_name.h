@@ -18,6 +18,11 @@ std::string quoteName(std::string_view name);
 // shown as a title (kestrel cat's header) rather than inside a message.
 std::string harmlessName(std::string_view name);
 
+// A line of a message whose parts come from files (a load log's line, a pattern), with every
+// control byte, C1 control and byte that is not UTF-8 written as a backslash and three octal
+// digits ("\033"); the rest stays as it is.
+std::string visibleControls(std::string_view text);
+
 }  // namespace tool_options
 
 #endif

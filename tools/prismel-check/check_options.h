@@ -23,6 +23,7 @@ struct CheckOptions {
 std::optional<CheckOptions> parseCheckOptions(const std::vector<std::string_view>& args,
                                               std::string& error);
 
-extern const char* const CheckUsage;
+// The --help text.
+std::string checkUsage();
 
 }  // namespace prismel_check
