@@ -24,7 +24,7 @@ TEST(NamesInMessages, NoProgramWritesAControlByteOfAName) {
         {bin + "kestrel", "cat", "--theme", evil, "-"},
         {bin + "kestrel", "cat", "--plugin", evil, "-"},
         {bin + "prismel-check", evil},
-        {bin + "prismel-check", "--log", evil + "/log", "-"},
+        {bin + "prismel-check", "--text", evil},
         {bin + "lh5pack", evil, (dir / "out").string()},
         {bin + "lh5pack", "-d", evil, (dir / "out").string()},
     };
