@@ -85,6 +85,17 @@ TEST(OptionTable, ErrorsQuoteWhatWasTyped) {
     }
 }
 
+TEST(OptionTable, SaysWhichOperandsCameBeforeTheEnd) {
+    std::string error;
+    auto ended = readCommandLine(kTable, {"+G", "a", "--", "+b", "-n"}, error);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->operands, (std::vector<std::string>{"+G", "a", "+b", "-n"}));
+    EXPECT_EQ(ended->operandsBeforeEnd, 2u);
+    auto whole = readCommandLine(kTable, {"x", "-n", "y"}, error);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->operandsBeforeEnd, 2u);
+}
+
 TEST(OptionTable, PassesOverUnknownOptionsWhenAsked) {
     std::string error;
     auto line = readCommandLine(kTable, {"-pQn", "--bogus", "--theme", "x", "file"}, error,

@@ -94,12 +94,14 @@ std::optional<CommandLine> readCommandLine(OptionTable table, const std::vector<
             line.operands.push_back(word);
         } else if (word == "--") {
             optionsEnded = true;
+            line.operandsBeforeEnd = line.operands.size();
         } else if (word[1] == '-') {
             if (!readLong(table, words, i, line, error, unknown)) return std::nullopt;
         } else if (!readShort(table, words, i, line, error, unknown)) {
             return std::nullopt;
         }
     }
+    if (!optionsEnded) line.operandsBeforeEnd = line.operands.size();
     return line;
 }
 

@@ -35,6 +35,9 @@ struct GivenOption {
 struct CommandLine {
     std::vector<GivenOption> options;  // in the order given
     std::vector<std::string> operands;
+    // How many operands came before "--" (all of them without one): a tool that gives operands
+    // a meaning of their own ("+G" to less) takes only these so.
+    size_t operandsBeforeEnd = 0;
 };
 
 // What an option the table does not have does: a fault on a command line; passed over in words
