@@ -7,18 +7,6 @@
 namespace tool_options {
 namespace {
 
-const OptionSpec* findLong(OptionTable table, std::string_view name) {
-    for (const OptionSpec& spec : table)
-        if (spec.name == name) return &spec;
-    return nullptr;
-}
-
-const OptionSpec* findShort(OptionTable table, char letter) {
-    for (const OptionSpec& spec : table)
-        if (spec.shortName != 0 && spec.shortName == letter) return &spec;
-    return nullptr;
-}
-
 // "--name", "--name=value", "--name value"; i moves past a value taken from the next word.
 bool readLong(OptionTable table, const std::vector<std::string>& words, size_t& i,
               CommandLine& line, std::string& error, UnknownOptions unknown) {
@@ -26,7 +14,7 @@ bool readLong(OptionTable table, const std::vector<std::string>& words, size_t& 
     std::string_view body = std::string_view(word).substr(2);
     const size_t equals = body.find('=');
     std::string_view name = body.substr(0, equals);
-    const OptionSpec* spec = findLong(table, name);
+    const OptionSpec* spec = findOption(table, name);
     if (spec == nullptr) {
         if (unknown == UnknownOptions::PassOver) return true;
         error = "unknown option '" + word + "'";
@@ -56,7 +44,7 @@ bool readShort(OptionTable table, const std::vector<std::string>& words, size_t&
                CommandLine& line, std::string& error, UnknownOptions unknown) {
     const std::string& word = words[i];
     for (size_t at = 1; at < word.size(); ++at) {
-        const OptionSpec* spec = findShort(table, word[at]);
+        const OptionSpec* spec = findOption(table, word[at]);
         const std::string typed = std::string("-") + word[at];
         if (spec == nullptr) {
             if (unknown == UnknownOptions::PassOver) continue;
@@ -103,6 +91,18 @@ std::optional<CommandLine> readCommandLine(OptionTable table, const std::vector<
     }
     if (!optionsEnded) line.operandsBeforeEnd = line.operands.size();
     return line;
+}
+
+const OptionSpec* findOption(OptionTable table, std::string_view name) {
+    for (const OptionSpec& spec : table)
+        if (spec.name == name) return &spec;
+    return nullptr;
+}
+
+const OptionSpec* findOption(OptionTable table, char letter) {
+    for (const OptionSpec& spec : table)
+        if (spec.shortName != 0 && spec.shortName == letter) return &spec;
+    return nullptr;
 }
 
 std::string optionHelp(OptionTable table) {

@@ -50,6 +50,11 @@ std::optional<CommandLine> readCommandLine(OptionTable table, const std::vector<
                                            std::string& error,
                                            UnknownOptions unknown = UnknownOptions::Refuse);
 
+// The table's option of that long name or short letter; null when there is none. For readers of
+// words in another shape (less's LESS variable) that still apply the table's options.
+const OptionSpec* findOption(OptionTable table, std::string_view name);
+const OptionSpec* findOption(OptionTable table, char letter);
+
 // The option lines of --help: "  -r, --line-range A:B  help", the help texts lined up.
 std::string optionHelp(OptionTable table);
 
