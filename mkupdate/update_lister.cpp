@@ -40,9 +40,12 @@ public:
 
     bool run(const std::filesystem::path &path) {
         applier::FileHandle file;
-        if (!applier::Os().OpenUpdateFile(path.c_str(), &file)) {
+        applier::UpdateFileOpen opened = applier::Os().OpenUpdateFile(path.c_str(), &file);
+        if (opened != applier::UpdateFileOpened) {
             unreadable_ = true;
-            return fail(std::strerror(errno));
+            return fail(opened == applier::UpdateFileNotRegular && errno != EISDIR
+                            ? "not a regular file"
+                            : std::strerror(errno));
         }
         struct Closer {
             applier::FileHandle f;
