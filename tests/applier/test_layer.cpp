@@ -31,14 +31,14 @@ bool TestLayer::Injected() {
 
 bool TestLayer::Refused(const std::string &call, const std::string &path) {
     calls_ += call + " " + path + "\n";
-    return refused_.count({call, path}) > 0;
+    return refused_.count({call, path}) > 0 || refused_.count({call, "*"}) > 0;
 }
 
 bool TestLayer::RefusedFor(const std::string &call, FileHandle file) {
     auto it = openPaths_.find(file);
     if (it == openPaths_.end()) return false;
     if (call != "write") calls_ += call + " " + it->second + "\n";
-    return refused_.count({call, it->second}) > 0;
+    return refused_.count({call, it->second}) > 0 || refused_.count({call, "*"}) > 0;
 }
 
 int TestLayer::Open(const char *path, OpenMode mode, FileHandle *out) {
