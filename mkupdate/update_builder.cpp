@@ -260,34 +260,41 @@ private:
         return true;
     }
 
-    // Names that differ only by ASCII case are one name where updates apply (APPLIER finds names
-    // without regard to case): the second of such a pair in the new tree is unfit, with everything
-    // below it. Pairs below a colliding directory are not named again.
+    // Names that differ only by ASCII case are one name to APPLIER when one of them is still to
+    // be made: it finds names exactly first, then without regard to case, so a new file or
+    // directory would land on the other. A pair that the old tree holds already (both spelt
+    // exactly so) is safe. Of a pair, the one to be made is unfit, with everything below it (the
+    // second in byte order when both are); pairs below it are not named again.
     void leaveOutCaseCollisions() {
-        std::map<std::string, std::string> seen;  // lower-case path -> the path that has it
+        auto inOld = [&](const std::string &path) {
+            auto there = old_.entries.find(path);
+            return there != old_.entries.end() && there->second.kind == new_.entries.at(path).kind;
+        };
         std::vector<std::string> leftOut;
-        for (const auto &[path, entry] : new_.entries) {
-            bool below = std::any_of(leftOut.begin(), leftOut.end(), [&](const std::string &d) {
-                return path.size() > d.size() && path.compare(0, d.size(), d) == 0 &&
-                       path[d.size()] == '/';
+        auto leftOutHolds = [&](const std::string &path) {
+            return std::any_of(leftOut.begin(), leftOut.end(), [&](const std::string &d) {
+                return path == d || (path.size() > d.size() && path.compare(0, d.size(), d) == 0 &&
+                                     path[d.size()] == '/');
             });
-            if (below) continue;
+        };
+        std::map<std::string, std::string> seen;  // lower-case path -> the path that has it
+        for (const auto &[path, entry] : new_.entries) {
+            if (leftOutHolds(path)) continue;
             auto [it, fresh] = seen.emplace(lowerAscii(path), path);
             if (fresh) continue;
-            new_.unfit.push_back({path, "its name differs only by case from " +
-                                            (new_.root / it->second).string() +
-                                            ", and applier takes the two for one name"});
-            leftOut.push_back(path);
+            std::string earlier = it->second;
+            it->second = path;
+            if (leftOutHolds(earlier) || (inOld(earlier) && inOld(path))) continue;
+            bool laterThere = inOld(path);
+            const std::string &out = laterThere ? earlier : path;
+            const std::string &other = laterThere ? path : earlier;
+            new_.unfit.push_back({out, "its name differs only by case from " +
+                                           (new_.root / other).string() +
+                                           ", and applier would take the one for the other"});
+            leftOut.push_back(out);
+            if (!laterThere) it->second = earlier;
         }
-        for (const std::string &d : leftOut) {
-            for (auto it = new_.entries.lower_bound(d); it != new_.entries.end();) {
-                bool inside = it->first == d || (it->first.size() > d.size() &&
-                                                 it->first.compare(0, d.size(), d) == 0 &&
-                                                 it->first[d.size()] == '/');
-                if (!inside) break;
-                it = new_.entries.erase(it);
-            }
-        }
+        std::erase_if(new_.entries, [&](const auto &entry) { return leftOutHolds(entry.first); });
     }
 
     bool checkUnfit() {
@@ -340,7 +347,8 @@ private:
     std::set<std::string> takenNames() const {
         std::set<std::string> taken;
         for (const Tree *tree : {&old_, &new_})
-            for (const auto &[path, entry] : tree->entries) taken.insert(lowerAscii(entry.updateName));
+            for (const auto &[path, entry] : tree->entries)
+                taken.insert(lowerAscii(entry.updateName));
         return taken;
     }
 
@@ -362,7 +370,8 @@ private:
         std::string error;
         for (size_t i = 0; i < plan.size(); ++i) {
             const PlannedChange &added = plan[i];
-            if (added.kind != PlannedChange::Add || oldNames.count(lowerAscii(added.path))) continue;
+            if (added.kind != PlannedChange::Add || oldNames.count(lowerAscii(added.path)))
+                continue;
             auto folder = deletedIn.find(folderOf(added.path));
             if (folder == deletedIn.end()) continue;
             uint64_t size = new_.entries.at(added.path).size;
@@ -389,7 +398,8 @@ private:
                 !newBytes.open(new_.root / added.path, error))
                 return fault(error);
             std::vector<uint8_t> patch = buildPatch(oldBytes.bytes(), newBytes.bytes());
-            if (patch.size() * 100 > newBytes.bytes().size() * uint64_t(options_.addThresholdPercent))
+            if (patch.size() * 100 >
+                newBytes.bytes().size() * uint64_t(options_.addThresholdPercent))
                 continue;
             taken.insert(lowerAscii(backup));
             paired[i] = paired[*best] = true;
@@ -434,7 +444,8 @@ private:
         for (const PlannedChange &c : plan) {
             if (c.kind == PlannedChange::Update || c.kind == PlannedChange::Add ||
                 c.kind == PlannedChange::Rename) {
-                totalBytes += (c.kind == PlannedChange::Update ? old_ : new_).entries.at(c.path).size;
+                totalBytes +=
+                    (c.kind == PlannedChange::Update ? old_ : new_).entries.at(c.path).size;
                 ++totalFiles;
             }
         }

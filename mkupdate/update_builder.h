@@ -15,7 +15,7 @@ namespace mkupdate {
 struct BuildOptions {
     std::optional<std::string> title;     // code page 437 bytes; sets ShowTitle
     std::optional<std::string> password;  // plain bytes; sets AskPassword
-    bool verifyFirst = true;  // in the wrong tree, nothing changes
+    bool verifyFirst = true;              // in the wrong tree, nothing changes
     bool searchSubdirectories = false;
     bool deleteBackup = false;
     std::string backupExtension = ".BAK";  // appended to an updated file's name

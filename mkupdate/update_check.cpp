@@ -198,7 +198,8 @@ private:
 
     bool update(const applier::UpdateRecord &r) {
         std::optional<std::vector<std::string>> name = componentsOf(r.oldName);
-        if (!name || !componentsOf(r.newName)) return say("update", r.oldName, "path refused", false);
+        if (!name || !componentsOf(r.newName))
+            return say("update", r.oldName, "path refused", false);
         std::string found;
         int c = search({}, r, *name, &found);
         if (c == 0)
@@ -288,8 +289,8 @@ private:
 
 }  // namespace
 
-bool checkUpdate(const fs::path &file, const fs::path &tree, std::ostream &out,
-                 CheckResult &result, std::string &fault) {
+bool checkUpdate(const fs::path &file, const fs::path &tree, std::ostream &out, CheckResult &result,
+                 std::string &fault) {
     Collector update;
     std::ostringstream listing;
     if (!listUpdate(file, listing, fault, &update)) return false;
@@ -298,8 +299,8 @@ bool checkUpdate(const fs::path &file, const fs::path &tree, std::ostream &out,
         fault = tree.string() + ": not a directory";
         return false;
     }
-    out << "check of " << file.string() << " in " << tree.string() << ": "
-        << update.records_.size() << " records\n";
+    out << "check of " << file.string() << " in " << tree.string() << ": " << update.records_.size()
+        << " records\n";
     result = Simulation(tree, out).run(update);
     return true;
 }

@@ -13,8 +13,8 @@ namespace mkupdate {
 struct PlannedChange {
     enum Kind { Update, Rename, Delete, DeleteDirectory, AddDirectory, Add };
     Kind kind;
-    std::string path;  // relative path with '/' separators, in the old tree (Update, Delete*)
-                       // or in the new one (Rename, Add*)
+    std::string path;       // relative path with '/' separators, in the old tree (Update, Delete*)
+                            // or in the new one (Rename, Add*)
     std::string from = {};  // Rename: the path in the old tree
 };
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 
+#include "applier/platform/cp437_utf8.h"
 #include "applier_fixture.h"
 
 namespace applier_test {
@@ -318,6 +319,24 @@ TEST_F(ApplierCorners, AnUpdateFileThroughAPipeIsRefused) {
     ChildResult fromFile = RunProgram({"/dev/stdin"}, "", path);
     EXPECT_EQ(fromFile.status, 0) << fromFile.console;
     EXPECT_EQ(ReadFile("f.txt"), "new");
+}
+
+// Every byte of code page 437 has one UTF-8 form, and that form maps back to it; a character
+// outside the code page, or malformed UTF-8, has no name.
+TEST(ApplierNameMapping, EveryByteMapsToUtf8AndBack) {
+    for (int b = 1; b < 256; ++b) {
+        char name[2] = {static_cast<char>(b), 0}, utf8[8], back[4];
+        ASSERT_TRUE(applier::NameToUtf8(name, utf8, sizeof utf8)) << b;
+        ASSERT_TRUE(applier::NameFromUtf8(utf8, back, sizeof back)) << b;
+        EXPECT_EQ(static_cast<uint8_t>(back[0]), b);
+        EXPECT_EQ(back[1], '\0');
+    }
+    char out[16];
+    for (const char *refused : {"\xE6\x97\xA5", "caf\xC3", "\xC0\xAF", "\xF0\x9F\x99\x82"})
+        EXPECT_FALSE(applier::NameFromUtf8(refused, out, sizeof out)) << refused;
+    EXPECT_FALSE(applier::NameToUtf8("\xF0\xF0\xF0", out, 9));  // three bytes each, and the NUL
+    EXPECT_TRUE(applier::NameToUtf8("\xF0\xF0\xF0", out, 10));
+    EXPECT_STREQ(out, "\xE2\x89\xA1\xE2\x89\xA1\xE2\x89\xA1");
 }
 
 }  // namespace

@@ -103,6 +103,9 @@ Generated makeTrees(const fs::path &oldRoot, const fs::path &newRoot, uint64_t s
     writeFile(oldRoot / "docs/chapter1.txt", text(rng, 200), 1600000000);
     writeFile(oldRoot / "src/old name.c", text(rng, 150), 1600000000);
     fs::create_directories(oldRoot / ".empty-dot-dir");
+    // Both spellings there already: every record finds each by its exact name.
+    writeFile(oldRoot / "include/ipt_TTL.h", text(rng, 30), 1600000000);
+    writeFile(oldRoot / "include/ipt_ttl.h", text(rng, 30), 1600000000);
     copyTree(oldRoot, newRoot);
     for (const char *name : kNames) {
         fs::path f = newRoot / name;
@@ -122,9 +125,11 @@ Generated makeTrees(const fs::path &oldRoot, const fs::path &newRoot, uint64_t s
     fs::remove(newRoot / "src/old name.c");
     writeFile(newRoot / "src/new name.c", "/* renamed */\n" + source, 1700000000);
     writeFile(newRoot / ".newdot/inner.txt", text(rng, 5), 1700000000);
+    writeFile(newRoot / "include/ipt_TTL.h", readFile(newRoot / "include/ipt_TTL.h") + "changed\n", 1700000000);
     writeFile(newRoot / "d\xC3\xA9j\xC3\xA0 vu/\xC2\xA3.txt", text(rng, 5), 1700000000);
     if (unfit) {
-        writeFile(newRoot / "SRC/MAIN.C", "another main\n", 1700000000);  // a folder and a file by case
+        writeFile(newRoot / "SRC/MAIN.C", "another main\n", 1700000000);  // a new folder and file, by case
+        writeFile(newRoot / "src/UTIL.H", "a new file by case\n", 1700000000);
         writeFile(newRoot / "CAF\xC3\x89.TXT", "upper case\n", 1700000000);  // É is not ASCII: no collision
         writeFile(newRoot / "Docs/Readme.txt", "by case\n", 1700000000);
         fs::create_symlink("src/main.c", newRoot / "main-link.c");
@@ -157,20 +162,21 @@ TEST(MkupdateNames, EveryUpdateAppliesToTheNewTreeOrIsRefused) {
                 ++refused;
                 EXPECT_EQ(built.status, 1) << built.output;
                 EXPECT_FALSE(fs::exists(update));
-                EXPECT_NE(built.output.find("new/src: its name differs only by case from " + (newRoot / "SRC").string()),
+                EXPECT_NE(built.output.find("new/SRC: its name differs only by case from " + (newRoot / "src").string()),
                           std::string::npos)
                     << built.output;
                 EXPECT_NE(built.output.find("new/main-link.c: symbolic link"), std::string::npos) << built.output;
                 EXPECT_NE(built.output.find("name cannot be written in code page 437"), std::string::npos) << built.output;
+                EXPECT_NE(built.output.find("new/src/UTIL.H: its name differs only by case"), std::string::npos)
+                    << built.output;
+                // Names that differ beyond ASCII case are two names, and a pair the old tree holds is safe.
                 EXPECT_EQ(built.output.find("CAF"), std::string::npos) << built.output;
+                EXPECT_EQ(built.output.find("ipt_"), std::string::npos) << built.output;
                 continue;
             }
             ASSERT_EQ(built.status, 0) << built.output;
             ++applied;
-            // (In the trees with colliding names, the folders of the renamed files are left out.)
-            if (!g.unfit) {
-                EXPECT_NE(built.output.find("2 renamed files sent as patches"), std::string::npos) << built.output;
-            }
+            EXPECT_NE(built.output.find("2 renamed files sent as patches"), std::string::npos) << built.output;
             std::set<std::string> skipped = skippedIn(built.output, oldRoot, newRoot);
             // Links stay out on both sides: the copy of the old tree keeps its own.
             for (const char *link : {"main-link.c", "docs/etc"}) skipped.insert(link);
