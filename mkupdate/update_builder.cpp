@@ -356,8 +356,9 @@ private:
     // whose new name is the added file's: the patch is sent instead of the whole file. Left
     // unpaired: hidden old files (the search never finds them), names that differ only by case
     // (the new name would land on the old file), new names that another spelling of an old name
-    // holds, and pairs whose backup name is taken. Among the deleted files of the folder with the
-    // added file's extension, the one nearest in size is tried, within a factor of two.
+    // holds, hidden new names, and pairs whose backup name is taken. Among the deleted files of the
+    // folder with the added file's extension, the one nearest in size is tried, within a factor of
+    // two.
     bool pairRenames(std::vector<PlannedChange> &plan) {
         std::set<std::string> oldNames, taken = takenNames();
         for (const auto &[path, entry] : old_.entries) oldNames.insert(lowerAscii(path));
@@ -370,7 +371,9 @@ private:
         std::string error;
         for (size_t i = 0; i < plan.size(); ++i) {
             const PlannedChange &added = plan[i];
-            if (added.kind != PlannedChange::Add || oldNames.count(lowerAscii(added.path)))
+            // A hidden new name would not be found up to date by a rerun.
+            if (added.kind != PlannedChange::Add || hiddenName(added.path) ||
+                oldNames.count(lowerAscii(added.path)))
                 continue;
             auto folder = deletedIn.find(folderOf(added.path));
             if (folder == deletedIn.end()) continue;

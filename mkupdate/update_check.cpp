@@ -202,6 +202,12 @@ private:
             return say("update", r.oldName, "path refused", false);
         std::string found;
         int c = search({}, r, *name, &found);
+        // A rename done by an earlier run: its new name holds the new version.
+        std::vector<std::string> renamed = *componentsOf(r.newName);
+        if (c == 0 && lower(shown(r.newName)) != lower(shown(r.oldName)) &&
+            renamed.back()[0] != '.' && lookUp(renamed, &found) == Kind::File &&
+            classify(tree_ / found, r) == 2)
+            c = 2;
         if (c == 0)
             return say("update", r.oldName, "no file of the old or the new version is found",
                        false);

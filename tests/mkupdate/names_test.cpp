@@ -271,6 +271,8 @@ TEST(MkupdateCheck, PredictsTheStatusApplierEndsWith) {
     writeFile(scratch / "new/a.txt", std::string(2000, 'a') + "more", 1700000000);
     writeFile(scratch / "new/sub/b.txt", std::string(2000, 'b') + "more", 1700000000);
     writeFile(scratch / "new/newdir/n.txt", "n", 1700000000);
+    writeFile(scratch / "old/r/old name.txt", std::string(3000, 'r'), 1600000000);
+    writeFile(scratch / "new/r/new name.txt", std::string(3000, 'r') + "more", 1700000000);
     for (const char *verify : {"", "--no-verify"}) {
         std::vector<std::string> args{"build", "old", "new", "u.upd"};
         if (*verify) args.push_back(verify);
@@ -284,6 +286,9 @@ TEST(MkupdateCheck, PredictsTheStatusApplierEndsWith) {
         } cases[] = {
             {"a copy of the old tree", [&](const fs::path &w) { copyTree(scratch / "old", w); }, 0,
              {"ok    update a.txt: old version found at a.txt", "ok    delete gone.txt: gone.txt", "ok    mkdir newdir: new"}},
+            {"the update applied already", [&](const fs::path &w) { copyTree(scratch / "new", w); }, 0,
+             {"ok    update r\\old name.txt: already the new version at r/new name.txt",
+              "ok    delete gone.txt: not there (nothing to do)", "ok    add newdir\\n.txt: over the existing newdir/n.txt"}},
             {"updated already", [&](const fs::path &w) {
                  copyTree(scratch / "old", w);
                  writeFile(w / "a.txt", std::string(2000, 'a') + "more");
