@@ -16,6 +16,7 @@
 
 #include "applier/update_format.h"
 #include "lh5/encoder.h"
+#include "mkupdate/ascii_lower.h"
 #include "mkupdate/cp437.h"
 #include "mkupdate/dos_time.h"
 #include "mkupdate/file_bytes.h"
@@ -126,12 +127,6 @@ void stamp(applier::UpdateRecord &r, const TreeEntry &entry) {
     DosStamp s = toDosStamp(entry.modified);
     r.writeDate = s.date;
     r.writeTime = s.time;
-}
-
-std::string lowerAscii(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 std::string folderOf(const std::string &path) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "applier/platform/ascii_case.h"
+#include "mkupdate/ascii_lower.h"
 #include "mkupdate/cp437.h"
 #include "mkupdate/file_bytes.h"
 #include "mkupdate/update_lister.h"
@@ -119,7 +120,7 @@ private:
             std::string name = spelt ? *spelt : parts[i];
             rel += (rel.empty() ? "" : "/") + name;
             at /= name;
-            auto changed = changes_.find(lower(rel));
+            auto changed = changes_.find(lowerAscii(rel));
             Kind kind = changed != changes_.end() ? changed->second : kindOnDisk(at);
             if (i + 1 == parts.size()) {
                 if (where) *where = rel;
@@ -138,12 +139,6 @@ private:
         if (S_ISREG(st.st_mode)) return Kind::File;
         if (S_ISDIR(st.st_mode)) return Kind::Directory;
         return Kind::Other;
-    }
-
-    static std::string lower(std::string s) {
-        for (char &c : s)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return s;
     }
 
     // 1 old version, 2 new version, 0 neither (or unreadable).
@@ -204,7 +199,7 @@ private:
         int c = search({}, r, *name, &found);
         // A rename done by an earlier run: its new name holds the new version.
         std::vector<std::string> renamed = *componentsOf(r.newName);
-        if (c == 0 && lower(shown(r.newName)) != lower(shown(r.oldName)) &&
+        if (c == 0 && lowerAscii(shown(r.newName)) != lowerAscii(shown(r.oldName)) &&
             renamed.back()[0] != '.' && lookUp(renamed, &found) == Kind::File &&
             classify(tree_ / found, r) == 2)
             c = 2;
@@ -215,7 +210,7 @@ private:
             std::vector<std::string> newName = *componentsOf(r.newName);
             std::string where;
             lookUp(newName, &where);
-            changes_[lower(where)] = Kind::File;
+            changes_[lowerAscii(where)] = Kind::File;
         }
         return say("update", r.oldName,
                    (c == 1 ? "old version found at " : "already the new version at ") + found,
@@ -230,7 +225,7 @@ private:
             return say("add", r.newName, "its directory is not there", false);
         std::string where;
         Kind kind = lookUp(*name, &where);
-        changes_[lower(where)] = Kind::File;
+        changes_[lowerAscii(where)] = Kind::File;
         if (kind == Kind::Directory || kind == Kind::Other)
             return say("add", r.newName, "a directory or special file holds the name", false);
         return say("add", r.newName, kind == Kind::None ? "new file" : "over the existing " + where,
@@ -244,7 +239,7 @@ private:
         Kind kind = lookUp(*name, &where);
         if (kind == Kind::ThroughLink && name->size() > 1)
             return say("delete", r.oldName, "passes through a symbolic link", false);
-        changes_[lower(where)] = Kind::None;
+        changes_[lowerAscii(where)] = Kind::None;
         if (kind == Kind::Directory) return say("delete", r.oldName, "is a directory", false);
         return say("delete", r.oldName, kind == Kind::None ? "not there (nothing to do)" : where,
                    true);
@@ -260,7 +255,7 @@ private:
         Kind kind = lookUp(*name, &where);
         if (kind != Kind::None && kind != Kind::Directory)
             return say("mkdir", r.newName, "a file holds the name", false);
-        changes_[lower(where)] = Kind::Directory;
+        changes_[lowerAscii(where)] = Kind::Directory;
         return say("mkdir", r.newName, kind == Kind::Directory ? "already there" : "new", true);
     }
 
@@ -274,15 +269,15 @@ private:
         // What is left in it once the earlier records' deletions are done.
         std::error_code ec;
         for (const fs::directory_entry &e : fs::directory_iterator(tree_ / where, ec)) {
-            std::string inside = lower(where + "/" + e.path().filename().string());
+            std::string inside = lowerAscii(where + "/" + e.path().filename().string());
             auto changed = changes_.find(inside);
             if (changed == changes_.end() || changed->second != Kind::None)
                 return say("rmdir", r.oldName, "not empty: " + e.path().filename().string(), false);
         }
         for (const auto &[path, kind2] : changes_)
-            if (kind2 != Kind::None && path.starts_with(lower(where) + "/"))
+            if (kind2 != Kind::None && path.starts_with(lowerAscii(where) + "/"))
                 return say("rmdir", r.oldName, "not empty: " + path, false);
-        changes_[lower(where)] = Kind::None;
+        changes_[lowerAscii(where)] = Kind::None;
         return say("rmdir", r.oldName, where, true);
     }
 

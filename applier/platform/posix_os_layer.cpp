@@ -119,10 +119,14 @@ int OpenFlags(OpenMode mode) {
 // writer for ever), and lets its reads and writes wait again.
 int KeepIfFile(int fd, FileHandle *out) {
     struct stat info;
-    int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        int error = S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? errno : ENXIO;
+    int error = 0;
+    if (fstat(fd, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+    int flags = error ? 0 : fcntl(fd, F_GETFL);
+    if (!error && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
+    if (error) {
         ::close(fd);
         errno = error;
         return 0;
