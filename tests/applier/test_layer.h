@@ -28,7 +28,7 @@ public:
     }
     void SetKeyboardLine(const std::string &line) { keyboard_ = line; }
     // Refuses every call of the named kind ("delete", "rename", "replace", "link", "mkdir",
-    // "rmdir", "write", "flush", "dirflush", "stamp", "mode", "attrs", "create") whose host path is
+    // "rmdir", "write", "flush", "dirflush", "stamp", "mode", "attrs", "create", "stale") whose host path is
     // path (for "replace" and "link", the new name). Writes, flushes, stamps, modes and attributes
     // are matched by the path the file was opened with. The path "*" refuses every call of the kind.
     void Refuse(const std::string &call, const std::string &path) { refused_.insert({call, path}); }
