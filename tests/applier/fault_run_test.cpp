@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -176,7 +177,8 @@ TEST_F(ApplierFaultRun, EveryCallFailsOrIsKilledInTurnAndNothingIsLost) {
     } faults[] = {{"no space left", ENOSPC, 0}, {"permission denied", EACCES, 0}, {"I/O error", EIO, 0},
                   {"kill", 0, SIGKILL}, {"SIGTERM", 0, SIGTERM}};
     layer.SkipDiskWaits(true);
-    int updates = 0, injected = 0, kills = 0, losses = 0, wrongReports = 0, temporaries = 0, badReruns = 0;
+    int updates = 0, injected = 0, kills = 0, losses = 0, wrongReports = 0, temporaries = 0, badReruns = 0,
+        markedLeft = 0;
     for (const Scenario &s : Scenarios()) {
         ++updates;
         std::string path = WriteUpdate(s.update);
@@ -219,6 +221,15 @@ TEST_F(ApplierFaultRun, EveryCallFailsOrIsKilledInTurnAndNothingIsLost) {
                 refuseLinks();
                 int rerun = RunEngineOnFile(path);
                 Tree now = Snapshot();
+                // What a killed run left marked as its own, the rerun removed.
+                for (const auto &[name, content] : now) {
+                    char mark[4];
+                    if (IsTemporary(name) &&
+                        lgetxattr((tree + "/" + name).c_str(), "user.applier.temporary", mark, sizeof mark) > 0) {
+                        ++markedLeft;
+                        ADD_FAILURE() << "marked temporary file left after the rerun: " << name;
+                    }
+                }
                 if (killed) now = WithoutTemporaries(now);
                 if (now != s.after) ++badReruns;
                 EXPECT_EQ(now, s.after) << "rerun status " << rerun << "\n" << Console();
@@ -227,8 +238,8 @@ TEST_F(ApplierFaultRun, EveryCallFailsOrIsKilledInTurnAndNothingIsLost) {
     }
     std::printf("fault run: %d updates, %d failed calls injected, %d kills; runs with a loss %d, "
                 "with status 0 but not the new tree %d, with a temporary file left %d; reruns "
-                "without the new tree %d\n",
-                updates, injected, kills, losses, wrongReports, temporaries, badReruns);
+                "without the new tree %d, with a marked temporary file left %d\n",
+                updates, injected, kills, losses, wrongReports, temporaries, badReruns, markedLeft);
 }
 
 }  // namespace
