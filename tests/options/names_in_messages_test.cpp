@@ -27,6 +27,9 @@ TEST(NamesInMessages, NoProgramWritesAControlByteOfAName) {
         {bin + "prismel-check", "--text", evil},
         {bin + "lh5pack", evil, (dir / "out").string()},
         {bin + "lh5pack", "-d", evil, (dir / "out").string()},
+        {bin + "mkupdate", "list", evil},
+        {bin + "mkupdate", "check", evil},
+        {bin + "mkupdate", "build", evil, evil, (dir / "u.upd").string()},
     };
     for (const auto& command : commands) {
         std::string shown;
