@@ -48,7 +48,8 @@ Incoming readMessage(std::string_view body) {
         return in;
     }
     in.method = method->get<std::string>();
-    if (auto params = message.find("params"); params != message.end()) {
+    // A null params is taken as none: clients send it with shutdown and exit.
+    if (auto params = message.find("params"); params != message.end() && !params->is_null()) {
         if (!params->is_object() && !params->is_array()) {
             in.error = {kInvalidParams, "params is neither an object nor an array"};
             return in;

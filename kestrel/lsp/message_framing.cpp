@@ -67,6 +67,14 @@ bool FrameReader::parseHeld(Frame& frame) {
     for (;;) {
         std::string_view held(held_);
         held.remove_prefix(start_);
+        if (skippingLine_) {
+            // The rest of an overlong header line goes, up to its end.
+            size_t newline = held.find('\n');
+            start_ += newline == std::string_view::npos ? held.size() : newline + 1;
+            if (newline == std::string_view::npos) return false;
+            skippingLine_ = false;
+            continue;
+        }
         std::optional<size_t> length;
         std::string fault;
         size_t at = 0;
@@ -76,7 +84,8 @@ bool FrameReader::parseHeld(Frame& frame) {
             if (newline == std::string_view::npos) {
                 if (held.size() - at <= kMaxHeaderLine) return false;  // the line is not all here
                 frame = {Frame::Kind::BadHeader, {}, "a header line longer than 8192 bytes"};
-                start_ += at + kMaxHeaderLine;
+                start_ += held.size();
+                skippingLine_ = true;
                 return true;
             }
             std::string_view line = trimmed(held.substr(at, newline - at));

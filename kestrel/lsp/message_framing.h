@@ -53,6 +53,7 @@ private:
     std::string held_;
     size_t start_ = 0;  // first byte of held_ not consumed
     bool ended_ = false;
+    bool skippingLine_ = false;  // the rest of an overlong header line is dropped
 };
 
 // Writes one message with its header; false when the output failed.
