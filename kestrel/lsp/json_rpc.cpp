@@ -60,8 +60,12 @@ Incoming readMessage(std::string_view body) {
     return in;
 }
 
-std::string resultMessage(const Json& id, const Json& result) {
-    return text(Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+std::string resultMessage(const Json& id, std::string_view resultText) {
+    std::string message = "{\"jsonrpc\":\"2.0\",\"id\":" + text(id) + ",\"result\":";
+    message.reserve(message.size() + resultText.size() + 1);
+    message.append(resultText);
+    message += '}';
+    return message;
 }
 
 std::string errorMessage(const Json& id, const RpcError& error) {

@@ -41,7 +41,8 @@ struct Incoming {
 // Classifies one frame's body.
 Incoming readMessage(std::string_view body);
 
-std::string resultMessage(const Json& id, const Json& result);
+// resultText: the result in JSON form.
+std::string resultMessage(const Json& id, std::string_view resultText);
 std::string errorMessage(const Json& id, const RpcError& error);
 std::string notificationMessage(std::string_view method, const Json& params);
 

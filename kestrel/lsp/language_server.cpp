@@ -72,19 +72,25 @@ LanguageServer::LanguageServer(int input, int output, PluginModule& plugin,
                                const FileTypeChoice& types)
     : reader_(input), output_(output), plugin_(plugin), types_(types) {
     auto request = [this](const char* name, Json (LanguageServer::*method)(const Json&)) {
+        requests_[name] = [this, method](const Json& params) {
+            return (this->*method)(params).dump(-1, ' ', false, Json::error_handler_t::replace);
+        };
+    };
+    auto tokensRequest = [this](const char* name,
+                                std::string (LanguageServer::*method)(const Json&)) {
         requests_[name] = [this, method](const Json& params) { return (this->*method)(params); };
     };
     auto notification = [this](const char* name, void (LanguageServer::*method)(const Json&)) {
         notifications_[name] = [this, method](const Json& params) { (this->*method)(params); };
     };
     request("initialize", &LanguageServer::initialize);
-    request("textDocument/semanticTokens/full", &LanguageServer::fullTokens);
-    request("textDocument/semanticTokens/full/delta", &LanguageServer::deltaTokens);
-    request("textDocument/semanticTokens/range", &LanguageServer::rangeTokens);
+    tokensRequest("textDocument/semanticTokens/full", &LanguageServer::fullTokens);
+    tokensRequest("textDocument/semanticTokens/full/delta", &LanguageServer::deltaTokens);
+    tokensRequest("textDocument/semanticTokens/range", &LanguageServer::rangeTokens);
     request("textDocument/documentHighlight", &LanguageServer::documentHighlight);
     requests_["shutdown"] = [this](const Json&) {
         shutdown_ = true;
-        return Json();
+        return std::string("null");
     };
     notification("textDocument/didOpen", &LanguageServer::didOpen);
     notification("textDocument/didChange", &LanguageServer::didChange);
@@ -247,29 +253,38 @@ void LanguageServer::didChange(const Json& params) {
 
 void LanguageServer::didClose(const Json& params) { documents_.erase(uriOf(params)); }
 
-Json LanguageServer::fullTokens(const Json& params) {
-    Document& doc = document(params);
+void LanguageServer::refreshTokens(Document& doc) {
     doc.colors.colorThrough(doc.text.lineCount());
     doc.tokens = encodeTokens(doc.colors, doc.text, 0, doc.text.lineCount(), encoding_);
     doc.resultId = std::to_string(nextResultId_++);
-    return {{"resultId", doc.resultId}, {"data", doc.tokens}};
 }
 
-Json LanguageServer::deltaTokens(const Json& params) {
+std::string LanguageServer::fullTokens(const Json& params) {
+    Document& doc = document(params);
+    refreshTokens(doc);
+    std::string result = "{\"resultId\":\"" + doc.resultId + "\",\"data\":";
+    appendJsonArray(result, doc.tokens);
+    return result + "}";
+}
+
+std::string LanguageServer::deltaTokens(const Json& params) {
     Document& doc = document(params);
     const std::string previous = stringMember(params, "previousResultId");
     if (previous != doc.resultId || doc.resultId.empty()) return fullTokens(params);
     std::vector<uint32_t> before = std::move(doc.tokens);
-    Json full = fullTokens(params);
+    refreshTokens(doc);
     TokensEdit edit = tokensEdit(before, doc.tokens);
-    Json edits = Json::array();
-    if (edit.deleteCount > 0 || !edit.data.empty())
-        edits.push_back(
-            {{"start", edit.start}, {"deleteCount", edit.deleteCount}, {"data", edit.data}});
-    return {{"resultId", doc.resultId}, {"edits", edits}};
+    std::string result = "{\"resultId\":\"" + doc.resultId + "\",\"edits\":[";
+    if (edit.deleteCount > 0 || !edit.data.empty()) {
+        result += "{\"start\":" + std::to_string(edit.start) +
+                  ",\"deleteCount\":" + std::to_string(edit.deleteCount) + ",\"data\":";
+        appendJsonArray(result, edit.data);
+        result += "}";
+    }
+    return result + "]}";
 }
 
-Json LanguageServer::rangeTokens(const Json& params) {
+std::string LanguageServer::rangeTokens(const Json& params) {
     Document& doc = document(params);
     const Json& range = member(params, "range");
     Position start = positionOf(member(range, "start"));
@@ -279,7 +294,9 @@ Json LanguageServer::rangeTokens(const Json& params) {
     const size_t first = std::min(start.line, doc.text.lineCount());
     const size_t last = std::min(end.line + 1, doc.text.lineCount());
     doc.colors.colorThrough(last);
-    return {{"data", encodeTokens(doc.colors, doc.text, first, last, encoding_)}};
+    std::string result = "{\"data\":";
+    appendJsonArray(result, encodeTokens(doc.colors, doc.text, first, last, encoding_));
+    return result + "}";
 }
 
 Json LanguageServer::documentHighlight(const Json& params) {

@@ -35,21 +35,24 @@ public:
 
 private:
     struct Document;
-    using Handler = std::function<Json(const Json& params)>;
+    // A request's result in JSON form.
+    using Handler = std::function<std::string(const Json& params)>;
 
     void handle(std::string_view body);
     void answer(const Incoming& request);
     bool cancelledAhead(const Json& id);
     void send(const std::string& message);
     Document& document(const Json& params);
+    // Colours the whole document and keeps its tokens under a new result id.
+    void refreshTokens(Document& doc);
 
     Json initialize(const Json& params);
     void didOpen(const Json& params);
     void didChange(const Json& params);
     void didClose(const Json& params);
-    Json fullTokens(const Json& params);
-    Json deltaTokens(const Json& params);
-    Json rangeTokens(const Json& params);
+    std::string fullTokens(const Json& params);
+    std::string deltaTokens(const Json& params);
+    std::string rangeTokens(const Json& params);
     Json documentHighlight(const Json& params);
 
     FrameReader reader_;

@@ -2,6 +2,7 @@
 #include "kestrel/lsp/semantic_tokens.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace kestrel::lsp {
 namespace {
@@ -34,6 +35,21 @@ std::vector<uint32_t> encodeTokens(const DocumentColors& colors, const DocumentT
         }
     }
     return data;
+}
+
+void appendJsonArray(std::string& out, const std::vector<uint32_t>& data) {
+    // At most ten digits and a comma each.
+    const size_t at = out.size();
+    out.resize(at + 2 + 11 * data.size());
+    char* next = out.data() + at;
+    char* const end = out.data() + out.size();
+    *next++ = '[';
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (i > 0) *next++ = ',';
+        next = std::to_chars(next, end, data[i]).ptr;
+    }
+    *next++ = ']';
+    out.resize(static_cast<size_t>(next - out.data()));
 }
 
 TokensEdit tokensEdit(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after) {

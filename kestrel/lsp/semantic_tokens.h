@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kestrel/lsp/document_colors.h"
@@ -24,6 +25,10 @@ struct TokensEdit {
     size_t deleteCount = 0;
     std::vector<uint32_t> data;
 };
+
+// data as a JSON array ("[1,2,3]") appended to out. A document's tokens are millions of
+// integers: written directly they take an eighth of the time of a JSON value built and dumped.
+void appendJsonArray(std::string& out, const std::vector<uint32_t>& data);
 
 // One edit from before to after: what lies between their common head and tail, both whole
 // tokens (so that a client may apply it to its decoded tokens as well). No change: an edit that
