@@ -1,4 +1,8 @@
 // Choosing the name told to the plug-in (see file_type_choice.h).
+// GCC 12 at -O1 (the asan preset) warns of an uninitialised std::function inside <regex>'s own
+// automaton; the warning is a known false positive of that header, and this is the file that
+// compiles it.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "kestrel/lsp/file_type_choice.h"
 
 #include <array>
@@ -94,6 +98,8 @@ FileTypeChoice::FileTypeChoice(std::vector<FileTypeInfo> types) {
         types_.push_back(std::move(named));
     }
 }
+
+FileTypeChoice::~FileTypeChoice() = default;
 
 bool FileTypeChoice::nameFitsAType(const std::string& path) const {
     for (const NamedPattern& type : types_) {

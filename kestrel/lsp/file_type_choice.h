@@ -22,6 +22,9 @@ std::string pathOfUri(std::string_view uri);
 class FileTypeChoice {
 public:
     explicit FileTypeChoice(std::vector<FileTypeInfo> types);
+    ~FileTypeChoice();  // in the .cpp, where <regex> is compiled (see there)
+    FileTypeChoice(const FileTypeChoice&) = delete;
+    FileTypeChoice& operator=(const FileTypeChoice&) = delete;
 
     // The name to tell the plug-in for a document.
     std::string pluginFileName(std::string_view uri, std::string_view languageId) const;
