@@ -1,6 +1,7 @@
 // kestrel lsp on a generated 10 MB C file, as an editor drives it through a pipe: the time from
 // sending a request to reading its whole answer, for a full request, range requests (a screen
-// of 60 lines) on a fresh document and on one whose colours are known, an edit near the top
+// of 60 lines) on a fresh document (with a client that takes refreshes and one that does not)
+// and on one whose colours are known, an edit near the top
 // followed by a range request on the screen that shows it, and the full/delta after that edit.
 // Each figure is the median of several rounds; the document is opened anew where it must be.
 // usage: lsp_bench [--size MB] [--rounds N]
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -193,9 +195,20 @@ int main(int argc, char** argv) {
     const std::string text = makeText(megabytes, lines);
     std::printf("kestrel lsp on a C file of %.1f MB, %ld lines (median of %d rounds)\n\n",
                 static_cast<double>(text.size()) / (1 << 20), lines, rounds);
-    Server server(PROJECT_BINARY_DIR "/bin/kestrel");
-    server.request("initialize", {{"capabilities", Json::object()}});
-    server.notify("initialized", Json::object());
+    // A client that takes workspace/semanticTokens/refresh, as VS Code does, and one that does
+    // not: a range far below the known colours is answered after a jump for the first only.
+    auto start = [](bool refresh) {
+        auto server = std::make_unique<Server>(PROJECT_BINARY_DIR "/bin/kestrel");
+        server->request(
+            "initialize",
+            {{"capabilities",
+              {{"workspace", {{"semanticTokens", {{"refreshSupport", refresh}}}}}}}});
+        server->notify("initialized", Json::object());
+        return server;
+    };
+    auto withoutRefresh = start(false);
+    auto withRefresh = start(true);
+    Server& server = *withRefresh;
     const Json openParams = {
         {"textDocument", {{"uri", kUri}, {"languageId", "c"}, {"version", 1}, {"text", text}}}};
     const Json closeParams = {{"textDocument", document()}};
@@ -211,7 +224,7 @@ int main(int argc, char** argv) {
             tokens = measured();
             times.push_back(msSince(start));
         }
-        std::printf("  %-58s %9.1f ms  (%zu tokens)\n", what, median(times), tokens);
+        std::printf("  %-62s %9.1f ms  (%zu tokens)\n", what, median(times), tokens);
     };
     auto reopen = [&] {
         server.notify("textDocument/didClose", closeParams);
@@ -246,7 +259,24 @@ int main(int argc, char** argv) {
         });
     timed("full, fresh document", reopen, full);
     timed("range, top screen, fresh document", reopen, range(0));
-    timed("range, middle screen, fresh document", reopen, range(middle));
+    timed("range, middle screen, fresh document (after a jump)", reopen, range(middle));
+    {
+        Server& exact = *withoutRefresh;
+        exact.notify("textDocument/didOpen", openParams);
+        timed(
+            "range, middle screen, fresh document, client without refresh",
+            [&] {
+                exact.notify("textDocument/didClose", closeParams);
+                exact.notify("textDocument/didOpen", openParams);
+                exact.barrier();
+            },
+            [&] {
+                return exact.request("textDocument/semanticTokens/range",
+                                     rangeParams(middle, screen))["data"].size() / 5;
+            });
+        exact.request("shutdown", nullptr);
+        exact.notify("exit", nullptr);
+    }
     reopen();
     full();
     timed("range, middle screen, colours known", nothing, range(middle));

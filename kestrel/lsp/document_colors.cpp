@@ -21,6 +21,38 @@ constexpr BytePosition kNoCursor{static_cast<size_t>(-1), 0};
 
 }  // namespace
 
+void LineRuns::append(std::span<const Cell> cells, size_t textLength) {
+    cells = cells.first(std::min(cells.size(), textLength));
+    size_t at = 0;
+    while (at < cells.size()) {
+        const int type = tokenTypeOf(cellAttribute(cells[at]));
+        size_t end = at + 1;
+        while (end < cells.size() && tokenTypeOf(cellAttribute(cells[end])) == type) ++end;
+        if (type != kNoToken)
+            runs_.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(end - at), type});
+        at = end;
+    }
+    lineRuns_.push_back(runs_.size());
+}
+
+void LineRuns::truncate(size_t end) {
+    if (end >= this->end()) return;
+    const size_t lines = end > first_ ? end - first_ : 0;
+    runs_.resize(lineRuns_[lines]);
+    lineRuns_.resize(lines + 1);
+}
+
+bool LineRuns::sameLines(const LineRuns& other, size_t first, size_t end) const {
+    const auto same = [](const TokenRun& a, const TokenRun& b) {
+        return a.start == b.start && a.length == b.length && a.type == b.type;
+    };
+    for (size_t n = first; n < end; ++n) {
+        auto mine = line(n), theirs = other.line(n);
+        if (!std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(), same)) return false;
+    }
+    return true;
+}
+
 DocumentColors::DocumentColors(std::string fileName, DocumentText& text, PluginModule& plugin,
                                int& nextEditorId)
     : fileName_(std::move(fileName)), text_(text), plugin_(plugin), nextEditorId_(nextEditorId) {
@@ -51,24 +83,11 @@ void DocumentColors::refreshWindow(size_t top, size_t height, BytePosition curso
     view.cursorColumn = static_cast<long>(cursor.column);
     window_->setView(view);
     window_->refresh(plugin_);
-    // The plug-in's cache is cut below the restart line and rebuilt down to the window's end.
-    parsedEnd_ = std::min(lines, top + height);
 }
 
-void DocumentColors::keepRuns(size_t line) {
-    std::string_view text = text_.lineText(line);
+std::span<const Cell> DocumentColors::cellsOf(size_t line) const {
     std::span<const Cell> cells = window_->colors().cells(static_cast<long>(line));
-    cells = cells.first(std::min(cells.size(), text.size()));
-    size_t at = 0;
-    while (at < cells.size()) {
-        const int type = tokenTypeOf(cellAttribute(cells[at]));
-        size_t end = at + 1;
-        while (end < cells.size() && tokenTypeOf(cellAttribute(cells[end])) == type) ++end;
-        if (type != kNoToken)
-            runs_.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(end - at), type});
-        at = end;
-    }
-    lineRuns_.push_back(runs_.size());
+    return cells.first(std::min(cells.size(), text_.lineText(line).size()));
 }
 
 void DocumentColors::colorThrough(size_t end) {
@@ -79,15 +98,28 @@ void DocumentColors::colorThrough(size_t end) {
         const size_t top = std::min(parsedEnd_, coloredEnd());
         const size_t height = std::clamp<size_t>(end - top, 1, kTallestWindow);
         refreshWindow(top, height, kNoCursor);
-        for (size_t n = coloredEnd(); n < parsedEnd_; ++n) keepRuns(n);
+        // The plug-in's cache is cut below the restart line and rebuilt to the window's end.
+        parsedEnd_ = std::min(text_.lineCount(), top + height);
+        for (size_t n = coloredEnd(); n < parsedEnd_; ++n)
+            known_.append(cellsOf(n), text_.lineText(n).size());
     }
 }
 
-void DocumentColors::textChangedFrom(size_t line) {
-    if (line < coloredEnd()) {
-        runs_.resize(lineRuns_[line]);
-        lineRuns_.resize(line + 1);
+LineRuns DocumentColors::jumpedTo(size_t first, size_t end) {
+    end = std::min(end, text_.lineCount());
+    LineRuns runs(first);
+    // The restart lies below parsedEnd_: the cache above it is left as it was, and what the
+    // parse builds below it is cut by the next exact window, which starts at parsedEnd_.
+    for (size_t top = first; top < end; top += kTallestWindow) {
+        const size_t bottom = std::min(end, top + kTallestWindow);
+        refreshWindow(top, bottom - top, kNoCursor);
+        for (size_t n = top; n < bottom; ++n) runs.append(cellsOf(n), text_.lineText(n).size());
     }
+    return runs;
+}
+
+void DocumentColors::textChangedFrom(size_t line) {
+    known_.truncate(line);
     parsedEnd_ = std::min(parsedEnd_, line);
     // The plug-in chooses the type once, from the name and the first line: a new first line
     // gets a new editor, and so a new choice.
@@ -101,19 +133,19 @@ std::vector<BytePosition> DocumentColors::bracketsAt(BytePosition cursor) {
     colorThrough(top);
     // The same window without and with the cursor: the cells that differ are the brackets.
     refreshWindow(top, height, kNoCursor);
+    parsedEnd_ = std::min(text_.lineCount(), top + height);
     std::vector<std::vector<Cell>> plain;
     const size_t end = std::min(text_.lineCount(), top + height);
     for (size_t n = top; n < end; ++n) {
-        auto cells = window_->colors().cells(static_cast<long>(n));
+        auto cells = cellsOf(n);
         plain.emplace_back(cells.begin(), cells.end());
     }
     refreshWindow(top, height, cursor);
     std::vector<BytePosition> found;
     for (size_t n = top; n < end; ++n) {
-        auto cells = window_->colors().cells(static_cast<long>(n));
+        auto cells = cellsOf(n);
         const std::vector<Cell>& before = plain[n - top];
-        const size_t length = text_.lineText(n).size();
-        for (size_t c = 0; c < std::min(cells.size(), length); ++c) {
+        for (size_t c = 0; c < cells.size(); ++c) {
             if (c >= before.size() || cells[c] != before[c]) found.push_back({n, c});
         }
     }

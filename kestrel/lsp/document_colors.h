@@ -6,8 +6,8 @@
 // the plug-in's own block cache is right for a restart at any line up to parsedEnd (it is cut
 // below every window it parses). Every window starts at or above parsedEnd, so every restart
 // finds the parser's state as a parse from the top would leave it, and the colours agree with
-// kestrel cat's. An edit lowers both marks to its first line: the lines above keep their
-// colours, and the parse goes on from there.
+// kestrel cat's (jumpedTo() is the one exception, and says so). An edit lowers both marks to its
+// first line: the lines above keep their colours, and the parse goes on from there.
 #ifndef KESTREL_LSP_DOCUMENT_COLORS_H
 #define KESTREL_LSP_DOCUMENT_COLORS_H
 
@@ -38,6 +38,30 @@ struct BytePosition {
     bool operator==(const BytePosition&) const = default;
 };
 
+// The token runs of consecutive lines, from a first line on.
+class LineRuns {
+public:
+    explicit LineRuns(size_t first = 0) : first_(first) {}
+    size_t first() const { return first_; }
+    size_t end() const { return first_ + lineRuns_.size() - 1; }
+    // The runs of a line from first() to end() - 1, in order.
+    std::span<const TokenRun> line(size_t n) const {
+        const size_t i = n - first_;
+        return std::span<const TokenRun>(runs_).subspan(lineRuns_[i],
+                                                        lineRuns_[i + 1] - lineRuns_[i]);
+    }
+    // Adds line end() from the cells painted on it (those past its text are not looked at).
+    void append(std::span<const Cell> cells, size_t textLength);
+    // Forgets the lines from end on.
+    void truncate(size_t end);
+    bool sameLines(const LineRuns& other, size_t first, size_t end) const;
+
+private:
+    size_t first_;
+    std::vector<TokenRun> runs_;
+    std::vector<size_t> lineRuns_{0};  // first run of each line, and one past the last
+};
+
 class DocumentColors {
 public:
     // fileName is what the plug-in is told (it chooses the type by it and the first line).
@@ -50,12 +74,16 @@ public:
 
     // Colours every line above end (at most the text's line count).
     void colorThrough(size_t end);
-    // The runs of a line below coloredEnd(), in order.
-    std::span<const TokenRun> runs(size_t line) const {
-        return std::span<const TokenRun>(runs_).subspan(lineRuns_[line],
-                                                        lineRuns_[line + 1] - lineRuns_[line]);
-    }
-    size_t coloredEnd() const { return lineRuns_.size() - 1; }
+    // The colours known, of the lines above coloredEnd().
+    const LineRuns& known() const { return known_; }
+    size_t coloredEnd() const { return known_.end(); }
+
+    // The colours of lines first to end - 1 (at most a window's height) as the plug-in shows
+    // them after a jump there: it restarts at most its type's backparse lines above, without
+    // the state of a block opened farther up. Fast, and right unless such a block is open
+    // across the gap; nothing is kept, and the plug-in's cache stays right up to the lines
+    // whose colours are known.
+    LineRuns jumpedTo(size_t first, size_t end);
 
     // The text changed from line on (lines above it are as they were).
     void textChangedFrom(size_t line);
@@ -69,7 +97,8 @@ private:
     // Refreshes the window from top, height lines tall, with the cursor at cursor (no cursor
     // when cursor.line is past the text).
     void refreshWindow(size_t top, size_t height, BytePosition cursor);
-    void keepRuns(size_t line);
+    // The painted cells of a window line within its text.
+    std::span<const Cell> cellsOf(size_t line) const;
 
     std::string fileName_;
     DocumentText& text_;
@@ -77,8 +106,7 @@ private:
     int& nextEditorId_;
     std::unique_ptr<EditorWindow> window_;
     size_t parsedEnd_ = 0;
-    std::vector<TokenRun> runs_;
-    std::vector<size_t> lineRuns_{0};  // first run of each colored line, and one past the last
+    LineRuns known_;
 };
 
 }  // namespace kestrel::lsp

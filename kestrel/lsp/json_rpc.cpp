@@ -74,8 +74,8 @@ std::string errorMessage(const Json& id, const RpcError& error) {
                      {"error", {{"code", error.code}, {"message", error.message}}}});
 }
 
-std::string notificationMessage(std::string_view method, const Json& params) {
-    return text(Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+std::string requestMessage(const Json& id, std::string_view method) {
+    return text(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}});
 }
 
 }  // namespace kestrel::lsp

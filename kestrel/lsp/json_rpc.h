@@ -44,7 +44,7 @@ Incoming readMessage(std::string_view body);
 // resultText: the result in JSON form.
 std::string resultMessage(const Json& id, std::string_view resultText);
 std::string errorMessage(const Json& id, const RpcError& error);
-std::string notificationMessage(std::string_view method, const Json& params);
+std::string requestMessage(const Json& id, std::string_view method);
 
 }  // namespace kestrel::lsp
 

@@ -17,11 +17,19 @@ struct LanguageServer::Document {
     DocumentColors colors;  // after text: it reads the text and goes first
     std::string resultId;   // of the last full or delta answer
     std::vector<uint32_t> tokens;
+    std::vector<LineRuns> jumped;  // ranges answered after a jump, not yet checked
+    bool jumpsDiffered = false;    // one of them was not what the exact colours are
 };
 
 namespace {
 
 constexpr int kTextDocumentSyncIncremental = 2;
+// A range this many lines below the known colours is answered after a jump when the client
+// takes a refresh: the plug-in parses about 1.4 million lines of C a second, so the exact
+// answer would take more than the 10 ms an editor waits for the screen it shows.
+constexpr size_t kJumpDistance = 10000;
+// Lines parsed in one idle step: a request that comes meanwhile waits at most for them (3 ms).
+constexpr size_t kSettleStep = 4096;
 constexpr int kHighlightText = 1;
 
 [[noreturn]] void invalidParams(const std::string& why) { throw RpcError{kInvalidParams, why}; }
@@ -103,6 +111,7 @@ LanguageServer::~LanguageServer() = default;
 
 int LanguageServer::run() {
     while (!exited_ && !outputFailed_) {
+        if (reader_.readAhead().empty() && settleJumps()) continue;
         Frame frame = reader_.next();
         if (frame.kind == Frame::Kind::End) break;
         if (frame.kind == Frame::Kind::BadHeader) {
@@ -112,6 +121,28 @@ int LanguageServer::run() {
         handle(frame.body);
     }
     return exited_ && shutdown_ ? 0 : 1;
+}
+
+bool LanguageServer::settleJumps() {
+    for (auto& [uri, doc] : documents_) {
+        if (doc->jumped.empty()) continue;
+        size_t target = 0;
+        for (const LineRuns& runs : doc->jumped) target = std::max(target, runs.end());
+        doc->colors.colorThrough(std::min(target, doc->colors.coloredEnd() + kSettleStep));
+        const LineRuns& known = doc->colors.known();
+        std::erase_if(doc->jumped, [&](const LineRuns& runs) {
+            if (runs.end() > known.end()) return false;
+            if (!known.sameLines(runs, runs.first(), runs.end())) doc->jumpsDiffered = true;
+            return true;
+        });
+        if (doc->jumped.empty() && doc->jumpsDiffered) {
+            doc->jumpsDiffered = false;
+            send(requestMessage("kestrel-refresh-" + std::to_string(nextRefreshId_++),
+                                "workspace/semanticTokens/refresh"));
+        }
+        return true;
+    }
+    return false;
 }
 
 void LanguageServer::send(const std::string& message) {
@@ -196,6 +227,9 @@ Json LanguageServer::initialize(const Json& params) {
     if (!params.is_object()) invalidParams("expected an object");
     const Json offered =
         params.value("/capabilities/general/positionEncodings"_json_pointer, Json::array());
+    const Json refresh = params.value(
+        "/capabilities/workspace/semanticTokens/refreshSupport"_json_pointer, Json(false));
+    refreshSupport_ = refresh.is_boolean() && refresh.get<bool>();
     encoding_ =
         offered.is_array() && std::find(offered.begin(), offered.end(), "utf-8") != offered.end()
             ? PositionEncoding::Utf8
@@ -249,13 +283,16 @@ void LanguageServer::didChange(const Json& params) {
         firstChanged = std::min(firstChanged,
                                 doc.text.replace(change.start, change.end, change.text, encoding_));
     doc.colors.textChangedFrom(firstChanged);
+    // A client asks for the tokens of a changed text again.
+    doc.jumped.clear();
+    doc.jumpsDiffered = false;
 }
 
 void LanguageServer::didClose(const Json& params) { documents_.erase(uriOf(params)); }
 
 void LanguageServer::refreshTokens(Document& doc) {
     doc.colors.colorThrough(doc.text.lineCount());
-    doc.tokens = encodeTokens(doc.colors, doc.text, 0, doc.text.lineCount(), encoding_);
+    doc.tokens = encodeTokens(doc.colors.known(), doc.text, 0, doc.text.lineCount(), encoding_);
     doc.resultId = std::to_string(nextResultId_++);
 }
 
@@ -293,9 +330,15 @@ std::string LanguageServer::rangeTokens(const Json& params) {
     // Whole lines: a client takes tokens beyond the range as well.
     const size_t first = std::min(start.line, doc.text.lineCount());
     const size_t last = std::min(end.line + 1, doc.text.lineCount());
-    doc.colors.colorThrough(last);
     std::string result = "{\"data\":";
-    appendJsonArray(result, encodeTokens(doc.colors, doc.text, first, last, encoding_));
+    if (refreshSupport_ && first > doc.colors.coloredEnd() + kJumpDistance) {
+        LineRuns runs = doc.colors.jumpedTo(first, last);
+        appendJsonArray(result, encodeTokens(runs, doc.text, first, last, encoding_));
+        doc.jumped.push_back(std::move(runs));
+    } else {
+        doc.colors.colorThrough(last);
+        appendJsonArray(result, encodeTokens(doc.colors.known(), doc.text, first, last, encoding_));
+    }
     return result + "}";
 }
 

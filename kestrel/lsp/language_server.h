@@ -4,6 +4,12 @@
 // the token legend), the document's life (didOpen, incremental didChange, didClose), semantic
 // tokens (full, full/delta, range), documentHighlight of a bracket pair, shutdown and exit.
 // A request that a $/cancelRequest read ahead of it names is answered RequestCancelled.
+//
+// A range far below the lines whose colours are known would cost the parse of every line above
+// it. When the client can be asked to refresh its tokens, such a range is answered at once with
+// the colours the plug-in shows after a jump there; while no message is waiting, the server
+// parses on down to it, and asks for a refresh (workspace/semanticTokens/refresh) when the
+// exact colours differ from what it sent.
 #ifndef KESTREL_LSP_LANGUAGE_SERVER_H
 #define KESTREL_LSP_LANGUAGE_SERVER_H
 
@@ -39,6 +45,9 @@ private:
     using Handler = std::function<std::string(const Json& params)>;
 
     void handle(std::string_view body);
+    // One step of the parse down to the ranges answered after a jump; false when there is
+    // nothing to do.
+    bool settleJumps();
     void answer(const Incoming& request);
     bool cancelledAhead(const Json& id);
     void send(const std::string& message);
@@ -61,6 +70,8 @@ private:
     PluginModule& plugin_;
     const FileTypeChoice& types_;
     PositionEncoding encoding_ = PositionEncoding::Utf16;
+    bool refreshSupport_ = false;  // the client takes workspace/semanticTokens/refresh
+    long nextRefreshId_ = 1;
     bool initialized_ = false;
     bool shutdown_ = false;
     bool exited_ = false;

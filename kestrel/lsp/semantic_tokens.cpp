@@ -11,12 +11,12 @@ constexpr size_t kTokenWidth = 5;
 
 }  // namespace
 
-std::vector<uint32_t> encodeTokens(const DocumentColors& colors, const DocumentText& text,
-                                   size_t first, size_t end, PositionEncoding encoding) {
+std::vector<uint32_t> encodeTokens(const LineRuns& lineRuns, const DocumentText& text, size_t first,
+                                   size_t end, PositionEncoding encoding) {
     std::vector<uint32_t> data;
     size_t previousLine = 0;
     for (size_t line = first; line < end; ++line) {
-        std::span<const TokenRun> runs = colors.runs(line);
+        std::span<const TokenRun> runs = lineRuns.line(line);
         if (runs.empty()) continue;
         ColumnCounter columns(text.lineText(line), encoding);
         size_t previousStart = 0;

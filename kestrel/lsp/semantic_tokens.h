@@ -16,9 +16,9 @@
 
 namespace kestrel::lsp {
 
-// The tokens of lines first to end - 1, which must all be colored.
-std::vector<uint32_t> encodeTokens(const DocumentColors& colors, const DocumentText& text,
-                                   size_t first, size_t end, PositionEncoding encoding);
+// The tokens of lines first to end - 1, which runs must hold.
+std::vector<uint32_t> encodeTokens(const LineRuns& runs, const DocumentText& text, size_t first,
+                                   size_t end, PositionEncoding encoding);
 
 struct TokensEdit {
     size_t start = 0;

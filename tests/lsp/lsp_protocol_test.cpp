@@ -190,6 +190,51 @@ TEST(LspTokens, RangeFarDownAgreesWithTheWholeFile) {
     EXPECT_EQ(far[4180], std::string(far[4180].size(), '.'));
 }
 
+// Far below the known colours, a client that takes refreshes gets the colours of a jump at
+// once; the server then parses down to the range while idle and asks for a refresh when the
+// exact colours differ (here: a comment opened on line 0 is still open there). A client that
+// does not take refreshes waits for the exact answer.
+TEST(LspTokens, FarRangeAfterAJumpIsRefreshedWhenWrong) {
+    auto textWith = [](const std::string& first) {
+        std::vector<std::string> lines{first};
+        for (int i = 1; i < 30000; ++i) lines.push_back("int y = " + std::to_string(i) + ";");
+        return joined(lines);
+    };
+    auto refreshes = [](const LspScript::Run& run) {
+        int count = 0;
+        for (const Json& message : run.messages)
+            count += message.value("method", "") == "workspace/semanticTokens/refresh";
+        return count;
+    };
+    struct Case {
+        const char* what;
+        std::string firstLine;
+        bool refresh;
+        bool exactAtOnce;
+        int refreshRequests;
+    } cases[] = {
+        {"an open comment, client with refresh", "/* opened", true, false, 1},
+        {"no block open, client with refresh", "int x;", true, true, 0},
+        {"an open comment, client without refresh", "/* opened", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string text = textWith(c.firstLine);
+        SampleFile file("far.c", text);
+        // No shutdown: the server is idle once the input has ended, and settles then.
+        auto run = LspScript(true, c.refresh)
+                       .open(file.uri(), text)
+                       .range(2, file.uri(), 20000, 20010)
+                       .run();
+        std::vector<std::string> expected = file.expected(text);
+        auto letters = tokenLetters(run.answer(2)["result"]["data"], text, true);
+        bool exact = true;
+        for (int n = 20000; n <= 20010; ++n) exact = exact && letters[n] == expected[n];
+        EXPECT_EQ(exact, c.exactAtOnce) << c.what;
+        EXPECT_NE(letters[20005], std::string(letters[20005].size(), '.')) << c.what;
+        EXPECT_EQ(refreshes(run), c.refreshRequests) << c.what;
+    }
+}
+
 TEST(LspHighlight, BracketAndItsPartner) {
     struct Case {
         std::string line;

@@ -40,12 +40,14 @@ std::string framed(const std::string& body) {
     return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-LspScript::LspScript(bool utf8) {
+LspScript::LspScript(bool utf8, bool refresh) {
     Json encodings = utf8 ? Json{"utf-8", "utf-16"} : Json{"utf-16"};
     request(1, "initialize",
             {{"processId", nullptr},
              {"rootUri", nullptr},
-             {"capabilities", {{"general", {{"positionEncodings", encodings}}}}}});
+             {"capabilities",
+              {{"general", {{"positionEncodings", encodings}}},
+               {"workspace", {{"semanticTokens", {{"refreshSupport", refresh}}}}}}}});
     notify("initialized", Json::object());
 }
 

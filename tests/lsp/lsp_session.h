@@ -20,8 +20,9 @@ std::string framed(const std::string& body);
 
 class LspScript {
 public:
-    // initialize (offering UTF-8 columns when utf8) and initialized.
-    explicit LspScript(bool utf8 = true);
+    // initialize (offering UTF-8 columns when utf8, taking workspace/semanticTokens/refresh
+    // when refresh) and initialized.
+    explicit LspScript(bool utf8 = true, bool refresh = false);
 
     LspScript& raw(const std::string& bytes);
     LspScript& request(int id, const std::string& method, const Json& params);
