@@ -103,8 +103,12 @@ FileTypeChoice::~FileTypeChoice() = default;
 
 bool FileTypeChoice::nameFitsAType(const std::string& path) const {
     for (const NamedPattern& type : types_) {
-        if (type.usable && type.name != kCatchAll && std::regex_search(path, type.compiled))
-            return true;
+        if (!type.usable || type.name == kCatchAll) continue;
+        try {
+            if (std::regex_search(path, type.compiled)) return true;
+        } catch (const std::regex_error&) {
+            // A search that is too deep for std::regex: that type does not decide.
+        }
     }
     return false;
 }

@@ -153,7 +153,7 @@ void LanguageServer::handle(std::string_view body) {
     Incoming in = readMessage(body);
     switch (in.kind) {
         case Incoming::Kind::Invalid: send(errorMessage(in.id, in.error)); return;
-        case Incoming::Kind::Response: return;  // the server asks the client nothing
+        case Incoming::Kind::Response: return;  // to a refresh request: nothing to do
         case Incoming::Kind::Request: answer(in); return;
         case Incoming::Kind::Notification: break;
     }
@@ -329,7 +329,7 @@ std::string LanguageServer::rangeTokens(const Json& params) {
     if (end.line < start.line) std::swap(start, end);
     // Whole lines: a client takes tokens beyond the range as well.
     const size_t first = std::min(start.line, doc.text.lineCount());
-    const size_t last = std::min(end.line + 1, doc.text.lineCount());
+    const size_t last = std::min(end.line, doc.text.lineCount() - 1) + 1;
     std::string result = "{\"data\":";
     if (refreshSupport_ && first > doc.colors.coloredEnd() + kJumpDistance) {
         LineRuns runs = doc.colors.jumpedTo(first, last);
