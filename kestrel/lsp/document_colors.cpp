@@ -108,8 +108,9 @@ void DocumentColors::colorThrough(size_t end) {
 LineRuns DocumentColors::jumpedTo(size_t first, size_t end) {
     end = std::min(end, text_.lineCount());
     LineRuns runs(first);
-    // The restart lies below parsedEnd_: the cache above it is left as it was, and what the
-    // parse builds below it is cut by the next exact window, which starts at parsedEnd_.
+    // The cache stays right up to parsedEnd_: a restart below it leaves the nodes above as they
+    // were, one above it parses on from right nodes, and whatever the parse builds below
+    // parsedEnd_ is cut by the next exact window, which starts there.
     for (size_t top = first; top < end; top += kTallestWindow) {
         const size_t bottom = std::min(end, top + kTallestWindow);
         refreshWindow(top, bottom - top, kNoCursor);
