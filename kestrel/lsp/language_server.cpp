@@ -25,8 +25,8 @@ namespace {
 
 constexpr int kTextDocumentSyncIncremental = 2;
 // A range this many lines below the known colours is answered after a jump when the client
-// takes a refresh: the plug-in parses about 1.4 million lines of C a second, so the exact
-// answer would take more than the 10 ms an editor waits for the screen it shows.
+// takes a refresh: the plug-in parses about 1.4 million lines of C a second, 7 ms for these, and
+// from farther down the exact answer would pass the 10 ms an editor waits for its screen.
 constexpr size_t kJumpDistance = 10000;
 // Lines parsed in one idle step: a request that comes meanwhile waits at most for them (3 ms).
 constexpr size_t kSettleStep = 4096;

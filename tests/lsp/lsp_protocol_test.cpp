@@ -328,6 +328,71 @@ TEST(LspProtocol, MalformedInputGetsAnErrorAndTheServerGoesOn) {
     }
 }
 
+// Well-formed frames whose messages have one value replaced by a value of another kind or out of
+// range (a negative line, 2^40, a string for a number, an array for an object): each request
+// is answered once, with a result or an error, and the server still shuts down cleanly.
+TEST(LspProtocol, MessagesWithOneValueOutOfShapeAreAnsweredAndSurvived) {
+    const std::string uri = "file:///tmp/mutated.c";
+    const Json at = {{"line", 1}, {"character", 2}};
+    const std::vector<Json> messages = {
+        {{"method", "textDocument/didOpen"},
+         {"params", {{"textDocument",
+                      {{"uri", uri}, {"languageId", "c"}, {"version", 1},
+                       {"text", "int a; /* x\n y */ f(1);\n\xc3\xa9\n"}}}}}},
+        {{"method", "textDocument/didChange"},
+         {"params", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                     {"contentChanges",
+                      Json::array({{{"range", {{"start", at}, {"end", at}}}, {"text", "(/*"}}})}}}},
+        {{"method", "textDocument/semanticTokens/full"}, {"params", {{"textDocument", {{"uri", uri}}}}}},
+        {{"method", "textDocument/semanticTokens/full/delta"},
+         {"params", {{"textDocument", {{"uri", uri}}}, {"previousResultId", "1"}}}},
+        {{"method", "textDocument/semanticTokens/range"},
+         {"params", {{"textDocument", {{"uri", uri}}}, {"range", {{"start", at}, {"end", at}}}}}},
+        {{"method", "textDocument/documentHighlight"},
+         {"params", {{"textDocument", {{"uri", uri}}}, {"position", at}}}},
+    };
+    const std::vector<Json> odd = {-1, 1099511627776, 1e300, "x", "", Json::array(),
+                                   Json::object(), nullptr, true, 0, 3, Json::array({1, 2})};
+    // A fixed linear congruential sequence: the same cases every run.
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    LspScript script;
+    std::vector<int> requests;
+    for (int round = 0; round < 400; ++round) {
+        Json message = messages[next(static_cast<uint32_t>(messages.size()))];
+        // Every value of the params, found by a walk, may be the one replaced.
+        std::vector<Json*> values;
+        std::vector<Json*> pending{&message["params"]};
+        while (!pending.empty()) {
+            Json* value = pending.back();
+            pending.pop_back();
+            values.push_back(value);
+            if (value->is_structured())
+                for (Json& child : *value) pending.push_back(&child);
+        }
+        *values[next(static_cast<uint32_t>(values.size()))] =
+            odd[next(static_cast<uint32_t>(odd.size()))];
+        const std::string method = message["method"];
+        if (method.find("didO") != std::string::npos || method.find("didC") != std::string::npos) {
+            script.notify(method, message["params"]);
+        } else {
+            requests.push_back(100 + round);
+            script.request(100 + round, method, message["params"]);
+        }
+        if (round % 50 == 0) script.open(uri, "int a; /* x\n y */ f(1);\n");
+    }
+    auto run = script.finish().run();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (int id : requests) {
+        int answers = 0;
+        for (const Json& m : run.messages) answers += m.contains("id") && m["id"] == id;
+        EXPECT_EQ(answers, 1) << "request " << id;
+    }
+}
+
 TEST(LspProtocol, RequestsThatCannotBeServed) {
     SampleFile file("x.c", "int x;\n");
     struct Case {
