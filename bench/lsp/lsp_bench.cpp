@@ -281,6 +281,15 @@ int main(int argc, char** argv) {
     full();
     timed("range, middle screen, colours known", nothing, range(middle));
     timed("range, last screen, colours known", nothing, range(lines - screen));
+    timed("documentHighlight (bracket pair), middle of the file", nothing, [&] {
+        // "int lookup(" of a block: the '(' at column 10, its partner on the same line.
+        long line = middle - middle % 11 + 5;
+        return server
+            .request("textDocument/documentHighlight",
+                     {{"textDocument", document()},
+                      {"position", {{"line", line}, {"character", 10}}}})
+            .size();
+    });
     // An edit on line 10 (a character typed), then the screen that shows it.
     long column = 0;
     timed(
