@@ -18,11 +18,16 @@ TEST(NamesInMessages, NoProgramWritesAControlByteOfAName) {
     ScratchDir dir;
     const std::string evil = (dir / "\x1b]0;PWNED\a\x1b[2Jx").string();
     const std::string bin = PROJECT_BINARY_DIR "/bin/";
+    // A file that is there but no module: the loader's own message names it as it is.
+    kestrel_test::writeFile(evil + ".so", "not a module\n");
     const std::vector<std::vector<std::string>> commands = {
         {bin + "kestrel", "cat", evil},
         {bin + "kestrel", "cat", "-l", evil, "-"},
         {bin + "kestrel", "cat", "--theme", evil, "-"},
         {bin + "kestrel", "cat", "--plugin", evil, "-"},
+        {bin + "kestrel", "cat", "--plugin", evil + ".so", "-"},
+        {bin + "kestrel", "lsp", "--plugin", evil + ".so"},
+        {bin + "kestrel", evil},
         {bin + "prismel-check", evil},
         {bin + "prismel-check", "--text", evil},
         {bin + "lh5pack", evil, (dir / "out").string()},
