@@ -50,7 +50,6 @@ using lh5format::NP;
 using lh5format::NT;
 using lh5format::PBIT;
 using lh5format::TBIT;
-constexpr uint32_t kWindowSize = DecodingReader::kWindowSize;
 constexpr int kCTableBits = 12;
 constexpr int kPTableBits = 8;
 constexpr uint32_t kTreeNodes = 2 * NC - 1;
