@@ -74,7 +74,7 @@ int MatchFinder::Longest(uint32_t pos, uint32_t limit, int chain, int nice,
 int MatchFinder::All(uint32_t pos, uint32_t limit, int chain, int nice, MatchCandidate *out) const {
     int count = 0;
     WalkCandidates(pos, limit, chain, nice, [out, &count](int length, uint32_t d) {
-        out[count++] = MatchCandidate{uint16_t(length), d};
+        out[count++] = MatchCandidate{uint16_t(length), 0, d};
     });
     return count;
 }

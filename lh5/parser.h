@@ -7,6 +7,7 @@
 
 #include "lh5/block_splitter.h"
 #include "lh5/match_finder.h"
+#include "lh5/tree_finder.h"
 
 namespace lh5 {
 
@@ -50,6 +51,7 @@ private:
     void Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbol> &path);
 
     bool deep_;
+    TreeFinder tree_;
     SymbolPrices prices_;
     std::vector<uint32_t> candidateStart_;  // per position, index into candidates_
     std::vector<MatchCandidate> candidates_;
