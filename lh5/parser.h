@@ -1,5 +1,6 @@
-// The two LZSS parses. Both walk the buffered input from a position, enter every position into
-// the match finder's chains, and hand their symbols to the block splitter.
+// The two LZSS parses. Both walk the match finder's buffered input from a position, enter every
+// position into their search (the lazy parse the hash chains, the optimal parse its tree), and
+// hand their symbols to the block splitter.
 #pragma once
 
 #include <cstdint>
@@ -39,9 +40,9 @@ private:
     BlockStats recent_;
 };
 
-// Optimal parse of segments: every position's match candidates are gathered, then the cheapest
-// path through the segment is found twice, first with the prices of the previous segment's
-// codes, then with those of the first path.
+// Optimal parse of segments: every position's match candidates are gathered from the tree, then
+// the cheapest path through the segment is found with the prices of the previous segment's codes
+// (the deep search finds it again with the prices of that first path).
 class OptimalParser {
 public:
     explicit OptimalParser(bool deep = false) : deep_(deep) {}

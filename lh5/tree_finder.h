@@ -15,6 +15,15 @@
 
 namespace lh5 {
 
+// A match the optimal parse may take at a position.
+struct MatchCandidate {
+    uint16_t length;
+    // The shortest length the optimal parse weighs for this candidate: above the candidate before
+    // it at the same position, or the length itself where only the whole match is worth a look.
+    uint16_t shortest;
+    uint32_t distance;
+};
+
 class TreeFinder {
 public:
     TreeFinder();
