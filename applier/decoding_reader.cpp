@@ -516,9 +516,10 @@ uint32_t DecodeFast(Bits &bits, uint8_t *window, uint32_t r, uint32_t n) {
     uint32_t e = cTable[b.buffer >> (64 - kCTableBits)];
     for (;;) {
         const uint32_t kind = EntryKind(e);
+        // Stored whatever the entry: a match's copy overwrites them.
+        window[r] = uint8_t(e >> 16);
+        window[r + 1] = uint8_t(e >> 24);
         if (kind <= KindPair) {
-            window[r] = uint8_t(e >> 16);
-            window[r + 1] = uint8_t(e >> 24);
             r += 1 + kind;
             left -= 1 + kind;
             b.Drop(EntryBits(e));

@@ -110,8 +110,8 @@ int Unpack(const std::string &in, const std::string &out, bool verbose) {
         return kExitFailed;
     }
     // Straight from the window, a window at a time: damage shows at a window's refill, so the
-    // count below is exact. A large stdio buffer keeps the writes few.
-    std::vector<char> outputBuffer(1 << 20);
+    // count below is exact. A 64 KiB stdio buffer keeps the writes few (as fast as 1 MiB).
+    std::vector<char> outputBuffer(1 << 16);
     std::setvbuf(o, outputBuffer.data(), _IOFBF, outputBuffer.size());
     uint32_t left = DecodingReader::UncompressedSize();
     bool writeFailed = false;
