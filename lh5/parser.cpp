@@ -22,8 +22,8 @@ constexpr size_t kRepriceSymbols = 8192;
 
 // Optimal parse, tuned on the 20 MB text, program and mixed samples of bench/compare-lh5 (sizes
 // as a share of jlha's; the hash chains of 128 links before the tree: 96.93, 97.23, 97.12%):
-// - Tree nodes a search visits: 48 (96.81, 97.08, 96.96%); 16 cost 0.15% for 5% more speed.
-//   The deep search (small update files) visits 256.
+// - Tree nodes a search visits: 48 (96.81, 97.08, 96.96%); 16 cost 0.15-0.2% and gained at
+//   most 3% in speed. The deep search (small update files) visits 256.
 // - A match so long that the positions inside it are not searched but only entered into the
 //   tree with a short walk (the rest of the match stays their candidate, so a path may enter it
 //   late): 96; 64 cost 0.1% on text. Not entering them at all cost 0.6% on text. The deep
@@ -32,7 +32,7 @@ constexpr size_t kRepriceSymbols = 8192;
 //   likely runs through that match, and the short search still finds what could end it early.
 // - The segment that one cheapest path covers, and the paths per segment: one, with the prices
 //   of the segment before carried over. A second path with the first one's prices was 0.06 and
-//   0.15% smaller on text and programs, 0.12% larger on the mixed sample, at 15% more time; the
+//   0.15% smaller on text and programs, 0.12% larger on the mixed sample, at 17% more time; the
 //   deep search keeps two.
 constexpr int kBestDepth = 48;
 constexpr int kDeepDepth = 256;
