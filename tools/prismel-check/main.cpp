@@ -18,6 +18,7 @@
 #include "tools/prismel-check/load_log_report.h"
 #include "tools/prismel-check/temp_log_file.h"
 #include "tools/prismel-check/text_check.h"
+#include "tools/prismel-check/type_choice.h"
 
 namespace {
 
@@ -103,6 +104,16 @@ std::vector<prismel_check::TextCheck> loadEverything(const std::string& colorSet
 int run(const prismel_check::CheckOptions& options, const char* argv0) {
     std::string colorSet = options.colorSet.empty() ? defaultColorSet(argv0) : options.colorSet;
     if (!checkReadable(colorSet)) return ExitUnusable;
+    if (!options.whichType.empty()) {
+        const std::vector<std::string> answers =
+            prismel_check::chooseTypes(colorSet, options.whichType);
+        if (answers.empty()) {
+            fail(colorSet + ": no root element \"Prismel\"");
+            return ExitUnusable;
+        }
+        for (const std::string& answer : answers) std::cout << answer << "\n";
+        return ExitClean;
+    }
 
     prismel_check::TempLogFile temp;
     std::string logPath;
