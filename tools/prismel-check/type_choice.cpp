@@ -12,9 +12,8 @@ std::vector<std::string> chooseTypes(const std::string& colorSet,
     prismel::ColorSet set(colorSet.c_str(), nullptr);
     if (!set.isLoaded()) return answers;
     for (const TypeQuestion& q : questions) {
-        prismel::FileType* type =
-            prismel::chooseType(&set, q.fileName.c_str(), q.firstLine.data(),
-                                static_cast<int>(q.firstLine.size()));
+        prismel::FileType* type = prismel::chooseType(&set, q.fileName.c_str(), q.firstLine.data(),
+                                                      static_cast<int>(q.firstLine.size()));
         if (type == nullptr) {
             answers.emplace_back("-");
             continue;
