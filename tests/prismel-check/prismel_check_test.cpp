@@ -298,6 +298,10 @@ TEST(PrismelCheck, WarnsWithTheFileAndLineOfEachDoubtfulPlace) {
       {R"(<regexp start="/(a)\2/" color0="1"/>)",
        "warning: '\\2' in '/(a)\\2/' names a group the pattern does not have (it has 1)", 0},
       {R"(<regexp start="/(ab)|(cd)/" color0="1"/>)", "", 0},
+      {R"(<regexp start="/(&#\d+;)/" color0="1"/>)", "", 0},
+      {R"(<regexp start="/(&#60;)/" color0="1"/>)",
+       "warning: '&#60;' in '/(&#60;)/' is not an entity here (the markup has none): write the "
+       "character itself, or an escape such as \\x3c", 0},
       {R"(<keywords matchcase="true" color="1"><word name="if"/><word name="IF"/></keywords>)",
        "", 0},
       {R"(<regexp start="/ab(c/" color0="1"/>)",

@@ -1,6 +1,7 @@
 // Traps that a pattern's text shows by itself (see pattern_traps.h).
 #include "tools/prismel-check/pattern_traps.h"
 
+#include <cctype>
 #include <vector>
 
 namespace prismel_check {
@@ -60,11 +61,31 @@ std::string surprisingAlternation(std::string_view pattern) {
     return {};
 }
 
+// A numeric character reference, "&#60;" or "&#x3c;", at the start of text; its length or 0. A
+// pattern that matches such references in a document ("&#\\d+;") is not one itself.
+size_t numericReference(std::string_view text) {
+    if (!text.starts_with("&#")) return 0;
+    size_t i = 2;
+    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hex) ++i;
+    const size_t digits = i;
+    while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) ||
+                               (hex && std::isxdigit(static_cast<unsigned char>(text[i])))))
+        ++i;
+    return i > digits && i < text.size() && text[i] == ';' ? i + 1 : 0;
+}
+
 std::string entityInPattern(std::string_view pattern) {
-    static const char* const entities[] = {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;", "&#"};
-    for (const char* entity : entities) {
-        if (pattern.find(entity) == std::string_view::npos) continue;
-        return std::string("'") + entity + "' in '" + std::string(pattern) +
+    static const std::string_view named[] = {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;"};
+    for (size_t at = pattern.find('&'); at != std::string_view::npos;
+         at = pattern.find('&', at + 1)) {
+        std::string_view rest = pattern.substr(at);
+        std::string_view entity;
+        for (std::string_view n : named)
+            if (rest.starts_with(n)) entity = n;
+        if (entity.empty()) entity = rest.substr(0, numericReference(rest));
+        if (entity.empty()) continue;
+        return "'" + std::string(entity) + "' in '" + std::string(pattern) +
                "' is not an entity here (the markup has none): write the character itself, or "
                "an escape such as \\x3c";
     }
