@@ -18,6 +18,7 @@ enum ExitCode {
 int runCat(const std::vector<std::string>& args);
 int runView(const std::vector<std::string>& args);
 int runType(const std::vector<std::string>& args);
+int runLsp(const std::vector<std::string>& args);
 
 // Writes "kestrel: message" on standard error.
 void reportError(const std::string& message);
