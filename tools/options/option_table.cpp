@@ -7,6 +7,20 @@
 namespace tool_options {
 namespace {
 
+// Takes the values after the first from the words after i; false (error set) when too few.
+bool takeMoreValues(const std::vector<std::string>& words, size_t& i, GivenOption& given,
+                    const std::string& typed, std::string& error) {
+    given.values = {given.value};
+    while (given.values.size() < given.spec->valueCount()) {
+        if (i + 1 >= words.size()) {
+            error = "option '" + typed + "' needs " + std::string(given.spec->value);
+            return false;
+        }
+        given.values.push_back(words[++i]);
+    }
+    return true;
+}
+
 // "--name", "--name=value", "--name value"; i moves past a value taken from the next word.
 bool readLong(OptionTable table, const std::vector<std::string>& words, size_t& i,
               CommandLine& line, std::string& error, UnknownOptions unknown) {
@@ -20,7 +34,7 @@ bool readLong(OptionTable table, const std::vector<std::string>& words, size_t& 
         error = "unknown option '" + word + "'";
         return false;
     }
-    GivenOption given{spec, {}, "--" + std::string(name)};
+    GivenOption given{spec, {}, {}, "--" + std::string(name)};
     if (equals != std::string_view::npos) {
         if (!spec->takesValue()) {
             error = "option '--" + std::string(name) + "' takes no value (in '" + word + "')";
@@ -34,6 +48,8 @@ bool readLong(OptionTable table, const std::vector<std::string>& words, size_t& 
         }
         given.value = words[++i];
     }
+    if (spec->takesValue() && !takeMoreValues(words, i, given, "--" + std::string(name), error))
+        return false;
     line.options.push_back(std::move(given));
     return true;
 }
@@ -52,7 +68,7 @@ bool readShort(OptionTable table, const std::vector<std::string>& words, size_t&
                 "unknown option '" + typed + "'" + (word.size() > 2 ? " in '" + word + "'" : "");
             return false;
         }
-        GivenOption given{spec, {}, typed};
+        GivenOption given{spec, {}, {}, typed};
         if (spec->takesValue()) {
             if (at + 1 < word.size()) {
                 given.value = word.substr(at + 1);
@@ -62,6 +78,7 @@ bool readShort(OptionTable table, const std::vector<std::string>& words, size_t&
                 error = "option '" + typed + "' needs a value";
                 return false;
             }
+            if (!takeMoreValues(words, i, given, typed, error)) return false;
             line.options.push_back(std::move(given));
             return true;
         }

@@ -1,5 +1,5 @@
 // Argument parsing for prismel-check: [--log FILE] [--text FILE]... [--verbose] [--strict]
-// [--user] [COLORSET], with the option reader every tool shares.
+// [--user] [COLORSET], or --which-type NAME LINE..., with the option reader every tool shares.
 #include "tools/prismel-check/check_options.h"
 
 #include "tools/options/option_table.h"
@@ -15,6 +15,10 @@ constexpr tool_options::OptionSpec kOptions[] = {
      "parse FILE with the type its name selects and warn when a line\n"
      "spends its work budget (a rule too costly for such text); may be\n"
      "given more than once"},
+    {"which-type", 0, "NAME LINE",
+     "print which type the plug-in chooses for a file called NAME\n"
+     "whose first line is LINE (\"NAME<tab>DESCRIPTION\", \"-\" for none)\n"
+     "and check nothing; may be given more than once"},
     {"verbose", 'v', "",
      "print the whole log as well, banners with their time stamps included,\n"
      "and for each text the share of the budget its busiest line used"},
@@ -30,6 +34,7 @@ constexpr tool_options::OptionSpec kOptions[] = {
 
 std::string checkUsage() {
     return "usage: prismel-check [--log FILE] [--text FILE]... [--verbose] [--strict] [COLORSET]\n"
+           "       prismel-check --which-type NAME LINE... [COLORSET]\n"
            "\n"
            "Loads a PRISMEL colour set the way the plug-in does, reads the files of every file\n"
            "type it declares, and prints the messages of the load log, each once, with the file\n"
@@ -38,8 +43,9 @@ std::string checkUsage() {
            "closed, a block start that matches the empty text, a back-reference to a missing "
            "group.\n"
            "\n"
-           "  COLORSET             the main colour-set file (default: ../lib/colorset.hrc beside\n"
-           "                       this program, the colour set shipped with the built plug-in)\n" +
+           "  COLORSET                   the main colour-set file (default: ../lib/colorset.hrc\n"
+           "                             beside this program, the colour set shipped with the\n"
+           "                             built plug-in)\n" +
            tool_options::optionHelp(kOptions) +
            "\n"
            "exit status: 0 no message and no text warned (warnings about the colour set alone do\n"
@@ -66,6 +72,8 @@ std::optional<CheckOptions> parseCheckOptions(const std::vector<std::string_view
                 return std::nullopt;
             }
             options.texts.push_back(option.value);
+        } else if (option.is("which-type")) {
+            options.whichType.push_back({option.values[0], option.values[1]});
         }
         options.verbose = options.verbose || option.is("verbose");
         options.strict = options.strict || option.is("strict");
