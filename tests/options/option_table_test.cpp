@@ -130,6 +130,26 @@ TEST(OptionTable, HelpListsWhatTheReaderTakes) {
               "  -w, --which NAME LINE  two values\n");
 }
 
+TEST(OptionTable, HelpWrapsToEightyColumns) {
+    static constexpr OptionSpec kLong[] = {
+        {"style", 0, "LIST",
+         "what to draw around the text, comma-separated: numbers, header, grid, changes, plain "
+         "or full, with a word far too long to fit anywhere: "
+         "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij"},
+    };
+    const std::string help = optionHelp(kLong);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(help.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 4u) << help;
+    EXPECT_EQ(lines[0], "      --style LIST  what to draw around the text, comma-separated: numbers,");
+    EXPECT_EQ(lines[1], "                    header, grid, changes, plain or full, with a word far too");
+    EXPECT_EQ(lines[2], "                    long to fit anywhere:");
+    // A word longer than the room stands alone on its line; every other line fits.
+    EXPECT_EQ(lines[3], std::string(20, ' ') + "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij");
+    for (size_t k = 0; k < 3; ++k) EXPECT_LE(lines[k].size(), 79u);
+}
+
 TEST(OptionTable, IntegersAreWholeAndInRange) {
     EXPECT_EQ(parseInteger("42", 0, 100), 42);
     EXPECT_EQ(parseInteger("0", 0, 100), 0);

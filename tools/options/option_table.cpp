@@ -122,6 +122,36 @@ const OptionSpec* findOption(OptionTable table, char letter) {
     return nullptr;
 }
 
+namespace {
+
+// The words of text in lines of at most width columns (a longer word stands alone); a "\n" in
+// text starts a new line.
+std::vector<std::string> wrapped(std::string_view text, size_t width) {
+    std::vector<std::string> lines(1);
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '\n') {
+            lines.emplace_back();
+            ++at;
+            continue;
+        }
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        const size_t end = std::min(text.find_first_of(" \n", at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        std::string& line = lines.back();
+        if (!line.empty() && line.size() + 1 + word.size() > width) lines.emplace_back();
+        if (!lines.back().empty()) lines.back() += ' ';
+        lines.back() += word;
+        at = end;
+    }
+    return lines;
+}
+
+}  // namespace
+
 std::string optionHelp(OptionTable table) {
     auto left = [](const OptionSpec& spec) {
         std::string text = spec.shortName != 0 ? std::string("  -") + spec.shortName + ", --"
@@ -131,8 +161,9 @@ std::string optionHelp(OptionTable table) {
         return text;
     };
     // Help texts start in one column, unless an option is so long that it would push them all
-    // far right: such an option has its help on the next line.
+    // far right: such an option has its help on the next line. They wrap to fit 80 columns.
     constexpr size_t kWidest = 30;
+    constexpr size_t kScreen = 79;
     size_t column = 0;
     for (const OptionSpec& spec : table)
         if (!spec.help.empty() && left(spec).size() <= kWidest)
@@ -147,13 +178,9 @@ std::string optionHelp(OptionTable table) {
         } else {
             text += head + std::string(column - head.size(), ' ');
         }
-        // A help text of several lines goes on in the same column.
-        std::string_view help = spec.help;
-        for (size_t end; (end = help.find('\n')) != std::string_view::npos;) {
-            text += std::string(help.substr(0, end)) + "\n" + std::string(column, ' ');
-            help.remove_prefix(end + 1);
-        }
-        text += std::string(help) + "\n";
+        const std::vector<std::string> lines = wrapped(spec.help, kScreen - column);
+        for (size_t k = 0; k < lines.size(); ++k)
+            text += (k > 0 ? std::string(column, ' ') : std::string()) + lines[k] + "\n";
     }
     return text;
 }
