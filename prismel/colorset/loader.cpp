@@ -7,6 +7,7 @@
 #include "prismel/colorset/description_file.h"
 #include "prismel/colorset/names.h"
 #include "prismel/markup/markup_element.h"
+#include "prismel/regexp/pattern_check.h"
 #include "prismel/regexp/regexp.h"
 
 namespace prismel {
@@ -132,8 +133,10 @@ int ColorSet::readType(MarkupElement* element, FileType* type) {
   type->description = copyText(element->getAttribute("descr"));
   type->name = copyText(element->getAttribute("name"));
   type->fileNameExpr = new Regexp(exts);
-  if (!type->fileNameExpr->isValid())
-    logMessage("fault compiling regexp '%s' in type '%s'\n", exts, orEmpty(type->description));
+  if (!type->fileNameExpr->isValid()) {
+    logMessage("fault compiling regexp '%.*s%s' in type '%s'\n", shownPatternLength(exts), exts,
+               shownPatternTail(exts), orEmpty(type->description));
+  }
   type->element = element;
   type->sourceFile = sourceFile;
   type->loaded = 0;
