@@ -33,6 +33,8 @@ LineParser::LineParser()
       keepRegions(0),
       getLine(nullptr),
       getLineContext(nullptr),
+      maxLineLength(MaxParsedLineLength),
+      lineCut(0),
       ruleMatchEnd(0),
       ruleIndexing(1),
       readLineNumber(-1),
