@@ -161,7 +161,8 @@ void DescriptionLint::readFile(const std::string& resolved, const std::string& s
     if (!prismel::readWholeFile(resolved.c_str(), &raw, &length)) return;
     std::unique_ptr<char[]> bytes(raw);
     MarkupElement document;
-    document.parse(bytes.get(), static_cast<int>(length));
+    // Within the node bound of a load, as the loader reads it.
+    document.parseBounded(bytes.get(), static_cast<int>(length), prismel::MaxLoadNodes, nullptr);
 
     ElementChecker checker(shownName, findings, notes_);
     std::vector<std::string> referenced;
