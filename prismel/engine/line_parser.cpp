@@ -197,6 +197,7 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
     if (!current) break;
   }
   chargeMatchWorkTo(outerAccount);
+  endMatchText();
   startLineWork(0);
   current = &root;
   previous = nullptr;

@@ -67,6 +67,9 @@ int LineParser::readLine() {
   lineLength = length;
   startLineWork(length);
   ++lineSerial;
+  // Every rule is tried at many columns of this line: what the matcher learns about the line in
+  // one try holds for the next.
+  beginMatchText();
   return 1;
 }
 
