@@ -11,6 +11,8 @@
 namespace prismel {
 namespace {
 
+long memoBytesInUse = 0;  // of every memo: they live as long as their patterns
+
 bool isRepetition(uint16_t kind) {
   switch (kind) {
     case NodeStar:
@@ -81,12 +83,20 @@ MatchMemo::MatchMemo(Regexp& re) {
   byteEnd_.assign(static_cast<size_t>(slots_), -1);
 }
 
+MatchMemo::~MatchMemo() { memoBytesInUse -= bytes_; }
+
 bool MatchMemo::prepare(const unsigned char* start, const unsigned char* end, uint64_t key) {
   if (holds(start, end, key)) return true;
   const long positions = (end - start) + 1;
-  if (slots_ == 0 || positions * slots_ > kMaxMemoEntries || positions > INT16_MAX + 1L) {
+  const long bytes = positions * slots_ * 12;
+  if (slots_ == 0 || positions * slots_ > kMaxMemoEntries || positions > INT16_MAX + 1L ||
+      (bytes > bytes_ && memoBytesInUse - bytes_ + bytes > kMaxMemoBytes)) {
     positions_ = 0;
     return false;
+  }
+  if (bytes > bytes_) {
+    memoBytesInUse += bytes - bytes_;
+    bytes_ = bytes;
   }
   start_ = start;
   end_ = end;
@@ -95,8 +105,8 @@ bool MatchMemo::prepare(const unsigned char* start, const unsigned char* end, ui
   const size_t entries = static_cast<size_t>(positions_) * static_cast<size_t>(slots_);
   down_.resize(entries);
   for (int slot = 0; slot < slots_; ++slot) {
-    int16_t* row = down_.data() + index(slot, 0);
-    for (int at = 0; at < positions_; ++at) row[at] = static_cast<int16_t>(at);
+    int32_t* row = down_.data() + index(slot, 0);
+    for (int at = 0; at < positions_; ++at) row[at] = at;
   }
   up_ = down_;
   runEnd_.assign(entries, -1);
@@ -108,27 +118,26 @@ bool MatchMemo::prepare(const unsigned char* start, const unsigned char* end, ui
 }
 
 int MatchMemo::highestOpen(int slot, int at, int floor) {
-  int16_t* row = down_.data() + index(slot, 0);
+  int32_t* row = down_.data() + index(slot, 0);
   int open = at;
   while (open >= floor && row[open] != open) open = row[open];
   // Every position walked over leads straight to what was found.
   for (int p = at; p > open && p >= floor;) {
     const int next = row[p];
-    row[p] = static_cast<int16_t>(open);
+    row[p] = open;
     p = next;
   }
   return open < floor ? floor - 1 : open;
 }
 
 int MatchMemo::lowestOpen(int slot, int at, int ceiling) {
-  // Positions run to 32767 at most, so at + 1 still fits the pointers.
-  int16_t* row = up_.data() + index(slot, 0);
+  int32_t* row = up_.data() + index(slot, 0);
   const int last = positions_ - 1;
   int open = at;
   while (open <= ceiling && open <= last && row[open] != open) open = row[open];
   for (int p = at; p < open && p <= ceiling && p <= last;) {
     const int next = row[p];
-    row[p] = static_cast<int16_t>(open);
+    row[p] = open;
     p = next;
   }
   return open > ceiling ? ceiling + 1 : open;

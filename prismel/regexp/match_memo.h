@@ -24,14 +24,19 @@ struct RegexpNode;
 
 // Steps a call spends before the memo is used (Regexp::memoAfterSteps starts here).
 constexpr int32_t kMemoAfterSteps = 2048;
-// Largest memo, in repetitions times positions; a bigger one is not made (the budget guards).
-constexpr long kMaxMemoEntries = 1L << 22;
+// Largest memo, in repetitions times positions, and the most all memos together may hold, in
+// bytes (an entry takes 12); past either a memo is not made and the step budget guards alone.
+constexpr long kMaxMemoEntries = 1L << 21;
+constexpr long kMaxMemoBytes = 64L << 20;
 
 class MatchMemo {
  public:
   // Numbers the repetitions of re's tree (memoSlot) and notes which of them may use a remembered
   // run. usable() is false for a pattern with back-references.
   explicit MatchMemo(Regexp& re);
+  ~MatchMemo();
+  MatchMemo(const MatchMemo&) = delete;
+  MatchMemo& operator=(const MatchMemo&) = delete;
 
   bool usable() const { return usable_; }
   // Makes the memo stand for the text [start, end) under the given key (the call or the shared
@@ -51,8 +56,8 @@ class MatchMemo {
   int lowestOpen(int slot, int at, int ceiling);
   bool knownToFail(int slot, int at) { return down_[index(slot, at)] != at; }
   void noteFailure(int slot, int at) {
-    down_[index(slot, at)] = static_cast<int16_t>(at - 1);
-    up_[index(slot, at)] = static_cast<int16_t>(at + 1);
+    down_[index(slot, at)] = at - 1;
+    up_[index(slot, at)] = at + 1;
   }
 
   // Whether the repetition in `slot` may jump over a remembered run of repeats: its repeats write
@@ -88,13 +93,14 @@ class MatchMemo {
   const unsigned char* start_ = nullptr;
   const unsigned char* end_ = nullptr;
   uint64_t key_ = 0;
-  int positions_ = 0;           // text length + 1
-  std::vector<int16_t> down_;   // per slot and position: itself, or a lower position (failed)
-  std::vector<int16_t> up_;     // and itself, or a higher position
-  std::vector<int16_t> runEnd_;     // per slot and position: end of the run from there, or -1
-  std::vector<int16_t> runLast_;    // and where its last repeat began
-  std::vector<int16_t> visited_;    // positions of the runs in progress, innermost last
-  std::vector<int32_t> byteFrom_;   // per slot: the last counted run of single bytes
+  int positions_ = 0;              // text length + 1
+  std::vector<int32_t> down_;      // per slot and position: itself, or a lower position (failed)
+  std::vector<int32_t> up_;        // and itself, or a higher position
+  long bytes_ = 0;                 // what this memo counts in all memos' bytes
+  std::vector<int16_t> runEnd_;    // per slot and position: end of the run from there, or -1
+  std::vector<int16_t> runLast_;   // and where its last repeat began
+  std::vector<int16_t> visited_;   // positions of the runs in progress, innermost last
+  std::vector<int32_t> byteFrom_;  // per slot: the last counted run of single bytes
   std::vector<int32_t> byteEnd_;
 };
 
