@@ -125,7 +125,10 @@ TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
   const char* patterns[] = {"/^\\s*#/", "/\\s*=/", "/x*y/",    "/[ab]+c/", "/ *?z/",
                             "/\\d*\\./", "/a*b|c/", "/\\s+\\w/", "/\\b\\s*(#)/", "/A*b/i",
                             "/\\b([ab.]+)\\s*=/", "/(x+)y/", "/((\\s*))#/", "/(x*)(y)?b/",
-                            "/\\b((a+))/"};
+                            "/\\b((a+))/",
+                            // Repetitions of groups, and items of the same bytes after them.
+                            "/((a|ab)*c)/", "/((x*)*y)/", "/(a?(a?)?)*b/", "/x*x*x+y/",
+                            "/([xy]|yx)*?a/", "/((\\s?\\w)*=)/"};
   int filtered = 0, matches = 0;
   for (const char* pattern : patterns) {
     prismel::Regexp re(pattern);
@@ -145,7 +148,7 @@ TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
     });
     ASSERT_TRUE(kept);
   }
-  EXPECT_GE(filtered, 11);
+  EXPECT_GE(filtered, 17);
   EXPECT_GT(matches, 1000);
 }
 
