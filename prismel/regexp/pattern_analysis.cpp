@@ -284,7 +284,8 @@ static bool within(const ByteSet& inner, const ByteSet& outer) {
 // items that consume only bytes of *run are passed over first: a match then has only bytes of
 // *run up to where the rest begins (which tells something only when *need is outside *run).
 static int repetitionThenRest(const RegexpNode* n, const RegexpNode* const* rests, int levels,
-                              bool ignoreCase, ByteSet* run, ByteSet* need, bool passRunItems) {
+                              bool ignoreCase, ByteSet* run, ByteSet* need, bool passRunItems,
+                              int* atEnd = nullptr) {
   if (!n) return 0;
   if (n->kind != NodeStar && n->kind != NodePlus && n->kind != NodeLazyStar &&
       n->kind != NodeLazyPlus)
@@ -294,10 +295,19 @@ static int repetitionThenRest(const RegexpNode* n, const RegexpNode* const* rest
   if (!operand || operand->next || !consumedBytes(operand, ignoreCase, run, 0)) return 0;
   const RegexpNode* after = n->next;
   for (ByteSet bytes; passRunItems && after; after = after->next) {
+    if (after->kind == NodeElement && after->value.code == ElementTextEnd) break;
     bytes.clear();
     if (!consumedBytes(after, ignoreCase, &bytes, 0) || !within(bytes, *run)) break;
   }
   need->clear();
+  if (atEnd) {
+    // "$" and nothing after it, in its list or in any list around it.
+    bool endAlone =
+        after && after->kind == NodeElement && after->value.code == ElementTextEnd && !after->next;
+    for (int i = 0; i < levels && endAlone; ++i) endAlone = rests[i] == nullptr;
+    *atEnd = endAlone ? 1 : 0;
+    if (endAlone) return 1;
+  }
   First rest = sequenceFirst(after, ignoreCase, 1);
   need->unite(rest.set);
   for (int i = levels - 1; i >= 0 && rest.nullable; --i) {
@@ -307,7 +317,8 @@ static int repetitionThenRest(const RegexpNode* n, const RegexpNode* const* rest
   return rest.nullable ? 0 : 1;
 }
 
-int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
+int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need, int* atEnd) {
+  if (atEnd) *atEnd = 0;
   if (!re.isValid() || !re.root || re.root->kind != NodeGroup) return 0;
   const bool ignoreCase = re.ignoreCase != 0;
   // The repetition may stand inside groups, as in /\b([\w.]+)\s*=/: what follows it is then the
@@ -322,7 +333,7 @@ int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
     rests[levels++] = n->next;
     n = n->value.node;
   }
-  if (!repetitionThenRest(n, rests, levels, ignoreCase, skip, need, true)) return 0;
+  if (!repetitionThenRest(n, rests, levels, ignoreCase, skip, need, true, atEnd)) return 0;
   for (int i = 0; i < 4; ++i)
     if (need->bits[i] & skip->bits[i]) return 0;
   return 1;
