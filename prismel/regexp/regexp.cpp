@@ -52,7 +52,8 @@ Regexp::Regexp(const char* pattern)
       memoAfterSteps(kMemoAfterSteps),
       memoState(0),
       memoFromStep(0),
-      recordWrites(0) {
+      recordWrites(0),
+      writeMask(0) {
   if (pattern) compile(pattern);
 }
 
