@@ -43,9 +43,9 @@ AnchorIndex::AnchorIndex(const uint8_t *old, uint64_t begin, uint64_t end, unsig
 size_t AnchorIndex::countFrom(std::span<const uint32_t> bucket, uint64_t p) const {
     if (p <= base_) return bucket.size();
     const uint64_t first = (p - base_ + step_ - 1) / step_;  // the first sample at or after p
-    return size_t(std::partition_point(bucket.begin(), bucket.end(),
-                                       [&](uint32_t s) { return s >= first; }) -
-                  bucket.begin());
+    return size_t(
+        std::partition_point(bucket.begin(), bucket.end(), [&](uint32_t s) { return s >= first; }) -
+        bucket.begin());
 }
 
 }  // namespace mkupdate

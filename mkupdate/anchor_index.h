@@ -18,7 +18,9 @@ struct RollingHash {
     unsigned width() const { return width_; }
     uint64_t of(const uint8_t *p) const;  // the hash of p[0..width)
     // The hash of the window one byte on: `out` leaves it, `in` enters it.
-    uint64_t roll(uint64_t h, uint8_t out, uint8_t in) const { return (h - out * top_) * kBase + in; }
+    uint64_t roll(uint64_t h, uint8_t out, uint8_t in) const {
+        return (h - out * top_) * kBase + in;
+    }
 
 private:
     unsigned width_;
