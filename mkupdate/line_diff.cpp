@@ -59,14 +59,38 @@ std::vector<Line> splitLines(std::span<const uint8_t> data) {
     return lines;
 }
 
+bool isWordByte(uint8_t b) {
+    return b >= 0x80 || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') ||
+           b == '_';
+}
+
+// Words, each with the punctuation and blanks after it: "[495, " and "id141\"]], [". Where a
+// text keeps no line breaks (an index or a data file of one line), a number or a name that
+// changed costs its own word only, and the words that stand once anchor the rest.
+std::vector<Line> splitWords(std::span<const uint8_t> data) {
+    std::vector<Line> words;
+    const uint8_t *const base = data.data();
+    uint64_t start = 0;
+    while (start < data.size()) {
+        uint64_t end = start;
+        while (end < data.size() && isWordByte(base[end])) ++end;
+        while (end < data.size() && !isWordByte(base[end])) ++end;
+        words.push_back({start, end, hashBytes(base + start, end - start)});
+        start = end;
+    }
+    return words;
+}
+
 // Depth of nested anchor rounds: each round works on a strictly smaller range, so the bound
 // only guards the stack against pathological inputs.
 constexpr int kMaxDepth = 48;
 
 class LineMatcher {
 public:
-    LineMatcher(std::span<const uint8_t> oldData, std::span<const uint8_t> newData)
-        : old_(oldData), new_(newData), a_(splitLines(oldData)), b_(splitLines(newData)) {}
+    // Units of old and new: lines or words (splitLines, splitWords).
+    LineMatcher(std::span<const uint8_t> oldData, std::span<const uint8_t> newData,
+                std::vector<Line> (*split)(std::span<const uint8_t>))
+        : old_(oldData), new_(newData), a_(split(oldData)), b_(split(newData)) {}
 
     std::vector<Match> run() {
         match(0, a_.size(), 0, b_.size(), 0);
@@ -193,13 +217,19 @@ std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const ui
 
     std::vector<Match> runs;
     if (prefix) runs.push_back({0, 0, prefix});
-    for (Match m : LineMatcher(oldMiddle, newMiddle).run()) {
+    for (Match m : LineMatcher(oldMiddle, newMiddle, splitLines).run()) {
         m.oldStart += prefix;
         m.newStart += prefix;
         appendRun(runs, m);
     }
     if (suffix) appendRun(runs, {newData.size() - suffix, oldData.size() - suffix, suffix});
     return runs;
+}
+
+std::vector<Match> wordRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData) {
+    if (oldData.size() > kLineDiffLimit || newData.size() > kLineDiffLimit) return {};
+    if (looksBinary(oldData) || looksBinary(newData)) return {};
+    return LineMatcher(oldData, newData, splitWords).run();
 }
 
 }  // namespace mkupdate

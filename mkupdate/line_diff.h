@@ -21,4 +21,9 @@ constexpr uint64_t kLineDiffLimit = uint64_t(32) << 20;
 // None for binary files (a NUL byte in the first 8 KiB of either).
 std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData);
 
+// The same over words (a run of letters, digits and "_", with the punctuation and blanks after
+// it) instead of lines: for text whose lines are too long to be units of editing. Runs cover
+// whole words; none for binary files.
+std::vector<Match> wordRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData);
+
 }  // namespace mkupdate

@@ -371,6 +371,17 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
             inLines += inside->length;
         }
     }
+    // Text whose lines leave much of the middle unmatched (long lines, or lines that all
+    // changed) gets word runs as well.
+    if (inLines * 100 < newMiddle.size() * kLinesEnough) {
+        const auto oldSpan = oldData.subspan(oldMiddle.begin, oldMiddle.size());
+        const auto newSpan = newData.subspan(newMiddle.begin, newMiddle.size());
+        for (Match m : wordRuns(oldSpan, newSpan)) {
+            m.oldStart += oldMiddle.begin;
+            m.newStart += newMiddle.begin;
+            candidates.push_back(m);
+        }
+    }
     uint64_t step = std::max<uint64_t>(1, (oldMiddle.size() + kMaxSamples - 1) / kMaxSamples);
     std::vector<Match> coarse = inLines * 100 >= newMiddle.size() * kLinesEnough
                                     ? heaviestChain(std::move(candidates))
