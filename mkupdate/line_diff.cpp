@@ -8,12 +8,6 @@
 namespace mkupdate {
 namespace {
 
-// A NUL byte near the start: not text, and its "lines" are no units of editing.
-bool looksBinary(std::span<const uint8_t> data) {
-    return !data.empty() &&
-           std::memchr(data.data(), 0, std::min<size_t>(data.size(), 8192)) != nullptr;
-}
-
 // Appends a run, joining it to the last one when it goes on where that one ends.
 void appendRun(std::vector<Match> &runs, Match m) {
     if (!runs.empty() && runs.back().oldStart + runs.back().length == m.oldStart &&
@@ -198,6 +192,11 @@ private:
 
 }  // namespace
 
+bool looksBinary(std::span<const uint8_t> data) {
+    return !data.empty() &&
+           std::memchr(data.data(), 0, std::min<size_t>(data.size(), 8192)) != nullptr;
+}
+
 std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData) {
     if (oldData.size() > kLineDiffLimit || newData.size() > kLineDiffLimit) return {};
     if (looksBinary(oldData) || looksBinary(newData)) return {};
@@ -228,7 +227,6 @@ std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const ui
 
 std::vector<Match> wordRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData) {
     if (oldData.size() > kLineDiffLimit || newData.size() > kLineDiffLimit) return {};
-    if (looksBinary(oldData) || looksBinary(newData)) return {};
     return LineMatcher(oldData, newData, splitWords).run();
 }
 

@@ -36,6 +36,10 @@ constexpr uint64_t kMaxSamples = uint64_t(1) << 23;  // bounds the index's memor
 // up over the whole file (they add 0.3% on the gcc tree there, at a quarter of the build time);
 // the gaps between the lines still get the finer look.
 constexpr uint64_t kLinesEnough = 95;
+// Gaps between equal lines shorter than this on either side are left to the anchors and the
+// byte alignment: word runs in the gaps of small edits split their commands (linux-libc-dev
+// 3239 -> 3262 bytes with 32 here, 3239 with 1024; the gcc tree 179194 and 179267 bytes).
+constexpr uint64_t kWordGapMin = 1024;
 
 using applier::kPatchMaxLength;
 constexpr uint8_t KindSkip = applier::PatchSkip, KindCopy = applier::PatchCopy,
@@ -365,23 +369,34 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
     if (prefix) candidates.push_back({0, 0, prefix});
     if (suffix) candidates.push_back({newMiddle.end, oldMiddle.end, suffix});
     uint64_t inLines = 0;
+    std::vector<Match> lines;
     for (const Match &m : lineRuns(oldData, newData)) {
         if (std::optional<Match> inside = clipped(m, oldMiddle, newMiddle)) {
-            candidates.push_back(*inside);
+            lines.push_back(*inside);
             inLines += inside->length;
         }
     }
-    // Text whose lines leave much of the middle unmatched (long lines, or lines that all
-    // changed) gets word runs as well.
-    if (inLines * 100 < newMiddle.size() * kLinesEnough) {
-        const auto oldSpan = oldData.subspan(oldMiddle.begin, oldMiddle.size());
-        const auto newSpan = newData.subspan(newMiddle.begin, newMiddle.size());
-        for (Match m : wordRuns(oldSpan, newSpan)) {
-            m.oldStart += oldMiddle.begin;
-            m.newStart += newMiddle.begin;
-            candidates.push_back(m);
+    // Between the equal lines (or over the whole middle, for text of long lines), runs of equal
+    // words: a line that changed keeps most of its words.
+    if (!looksBinary(oldData) && !looksBinary(newData)) {
+        uint64_t newAt = newMiddle.begin, oldAt = oldMiddle.begin;
+        auto wordsIn = [&](uint64_t newEnd, uint64_t oldEnd) {
+            if (newEnd - newAt < kWordGapMin || oldEnd - oldAt < kWordGapMin) return;
+            for (Match m : wordRuns(oldData.subspan(oldAt, oldEnd - oldAt),
+                                    newData.subspan(newAt, newEnd - newAt))) {
+                m.oldStart += oldAt;
+                m.newStart += newAt;
+                candidates.push_back(m);
+            }
+        };
+        for (const Match &m : lines) {
+            wordsIn(m.newStart, m.oldStart);
+            newAt = m.newStart + m.length;
+            oldAt = m.oldStart + m.length;
         }
+        wordsIn(newMiddle.end, oldMiddle.end);
     }
+    candidates.insert(candidates.end(), lines.begin(), lines.end());
     uint64_t step = std::max<uint64_t>(1, (oldMiddle.size() + kMaxSamples - 1) / kMaxSamples);
     std::vector<Match> coarse = inLines * 100 >= newMiddle.size() * kLinesEnough
                                     ? heaviestChain(std::move(candidates))
