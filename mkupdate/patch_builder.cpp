@@ -109,12 +109,8 @@ private:
         Choice c;
         auto consider = [&](uint64_t p) {
             if (p < oldRange_.begin || p + width_ > oldRange_.end) return;
-            // A run behind the walk counts from the walk's place on (below), so it is measured
-            // that much further: two runs that both reach the cap tie.
-            const uint64_t behind = p < lastOldEnd_ ? lastOldEnd_ - p : 0;
-            const uint64_t cap = kMeasureCap + (behind < kMeasureCap ? behind : 0);
             const uint64_t forward = lh5::CommonForward(
-                old_ + p, new_ + i, std::min({oldRange_.end - p, newRange_.end - i, cap}));
+                old_ + p, new_ + i, std::min({oldRange_.end - p, newRange_.end - i, kMeasureCap}));
             if (forward < width_) return;
             // A run ahead of the walk stays ahead of it: grown backwards past the walk's place,
             // it would count as one behind.
@@ -134,10 +130,12 @@ private:
             }
             // A run that starts a little behind the walk most often is the walk's own
             // continuation, and the run before took a byte or two that only looked alike: its
-            // part ahead of the walk is in order.
-            if (forward >= behind + width_ && forward - behind > c.inOrderForward) {
+            // part ahead of the walk is in order. It reaches as far in the new file as the
+            // others, and ties with them: the nearest wins.
+            const uint64_t behind = lastOldEnd_ - p;
+            if (forward >= behind + width_ && forward > c.inOrderForward) {
                 c.inOrder = {i + behind, lastOldEnd_, forward - behind};
-                c.inOrderForward = forward - behind;
+                c.inOrderForward = forward;
             }
         };
         // Right for every edit in place, and cheap.
@@ -170,11 +168,10 @@ private:
     // A chosen run through new position `at` measured to its end (the choice stopped at
     // kMeasureCap past `at`).
     Match finished(Match m, uint64_t at) const {
-        const uint64_t back = at - m.newStart;
-        if (m.length - back < kMeasureCap) return m;
-        m.length = back + lh5::CommonForward(old_ + m.oldStart + back, new_ + m.newStart + back,
-                                             std::min(oldRange_.end - m.oldStart - back,
-                                                      newRange_.end - m.newStart - back));
+        const uint64_t newEnd = m.newStart + m.length, oldEnd = m.oldStart + m.length;
+        if (newEnd - at < kMeasureCap) return m;
+        m.length += lh5::CommonForward(old_ + oldEnd, new_ + newEnd,
+                                       std::min(oldRange_.end - oldEnd, newRange_.end - newEnd));
         return m;
     }
 

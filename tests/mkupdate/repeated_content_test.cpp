@@ -85,7 +85,7 @@ const RepeatCase kCases[] = {
 };
 
 TEST(RepeatedContent, PatchStaysAsSmallAsTheEdits) {
-    constexpr int kEdits = 100;
+    constexpr int kEdits = 400;
     // An edit carries at most 32 new bytes and two or three commands of three bytes.
     constexpr size_t kMaxPatch = kEdits * (32 + 9);
     for (const RepeatCase &c : kCases) {
