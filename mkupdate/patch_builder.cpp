@@ -1,10 +1,12 @@
-// Finding a patch. Two kinds of candidate runs are gathered: runs of whole equal lines (a line
-// diff, line_diff.h) and byte runs from old-file anchors (a rolling hash over a fixed window,
-// sampled every `step` bytes, looked up at every position of the new file; each hit is verified
-// and extended both ways). The runs are then chained: the heaviest chain that rises in both files
-// wins (a weighted longest-increasing-subsequence over the runs). Large gaps between chained runs
-// get a second, finer look; each small gap is aligned byte by byte at the least packed price
-// (gap_aligner.h), and what is left of a large one becomes Replace, Insert or Skip.
+// Finding a patch. Three kinds of candidate runs are gathered: runs of whole equal lines and, in
+// text the lines leave unmatched, of equal words (line_diff.h), and byte runs from old-file
+// anchors (anchor_index.h) found by a walk over the new file: at each position the candidates
+// nearest the old place the walk stands at are tried first, so that in a file whose content
+// repeats the walk keeps to its own copy. The runs are then chained: the heaviest chain that
+// rises in both files wins (a weighted longest-increasing-subsequence over the runs). Large gaps
+// between chained runs get a second, finer look; each small gap is aligned byte by byte at the
+// least packed price (gap_aligner.h), and what is left of a large one becomes Replace, Insert or
+// Skip.
 #include "mkupdate/patch_builder.h"
 
 #include <algorithm>
