@@ -18,9 +18,10 @@ void appendRun(std::vector<Match> &runs, Match m) {
     }
 }
 
+// A line or a word: offsets within files of at most kLineDiffLimit bytes.
 struct Line {
-    uint64_t begin;
-    uint64_t end;
+    uint32_t begin;
+    uint32_t end;
     uint64_t hash;
 };
 
@@ -47,7 +48,7 @@ std::vector<Line> splitLines(std::span<const uint8_t> data) {
         const void *nl = std::memchr(base + start, '\n', data.size() - start);
         const uint64_t end =
             nl ? uint64_t(static_cast<const uint8_t *>(nl) - base) + 1 : data.size();
-        lines.push_back({start, end, hashBytes(base + start, end - start)});
+        lines.push_back({uint32_t(start), uint32_t(end), hashBytes(base + start, end - start)});
         start = end;
     }
     return lines;
@@ -69,7 +70,7 @@ std::vector<Line> splitWords(std::span<const uint8_t> data) {
         uint64_t end = start;
         while (end < data.size() && isWordByte(base[end])) ++end;
         while (end < data.size() && !isWordByte(base[end])) ++end;
-        words.push_back({start, end, hashBytes(base + start, end - start)});
+        words.push_back({uint32_t(start), uint32_t(end), hashBytes(base + start, end - start)});
         start = end;
     }
     return words;
@@ -128,7 +129,7 @@ private:
             uint16_t inOld, inNew;  // 0, 1 or 2 for "more than once"
         };
         size_t slots = 16;
-        while (slots < 2 * ((a1 - a0) + (b1 - b0))) slots *= 2;
+        while (slots * 3 < 4 * ((a1 - a0) + (b1 - b0))) slots *= 2;  // at most 3/4 full
         std::vector<Seen> table(slots, Seen{0, 0, 0, 0});
         auto countUp = [](uint16_t &n) { n = n < 2 ? uint16_t(n + 1) : n; };
         auto slotOf = [&](uint64_t h) -> Seen & {
