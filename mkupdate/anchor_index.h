@@ -12,7 +12,8 @@
 namespace mkupdate {
 
 // The rolling hash the index and its look-ups share.
-struct RollingHash {
+class RollingHash {
+public:
     static constexpr uint64_t kBase = 0x100000001b3ULL;
     explicit RollingHash(unsigned width);
     unsigned width() const { return width_; }

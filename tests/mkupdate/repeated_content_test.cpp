@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "mkupdate/anchor_index.h"
 #include "mkupdate/patch_builder.h"
 
 namespace mkupdate {
@@ -99,6 +100,41 @@ TEST(RepeatedContent, PatchStaysAsSmallAsTheEdits) {
         ASSERT_TRUE(applyPatch(old, patch, out));
         EXPECT_TRUE(out == neu);
         EXPECT_LE(patch.size(), kMaxPatch);
+    }
+}
+
+// A block that stands at five places (on the sampling grid of both steps): its bucket lists every
+// one, the latest first, and tells how many lie at or after a place (those a forward walk may
+// still copy).
+TEST(AnchorIndex, BucketHoldsEveryPlaceLatestFirst) {
+    std::mt19937_64 rng(3);
+    const Bytes block = randomBytes(rng, 16);
+    Bytes old;
+    std::vector<uint64_t> places;
+    for (int k = 0; k < 5; ++k) {
+        const Bytes filler = randomBytes(rng, 1000 + 8 * size_t(k));
+        old.insert(old.end(), filler.begin(), filler.end());
+        places.push_back(old.size());
+        old.insert(old.end(), block.begin(), block.end());
+    }
+    for (uint64_t step : {1, 8}) {
+        SCOPED_TRACE(step);
+        const AnchorIndex index(old.data(), 0, old.size(), 16, step);
+        const std::span<const uint32_t> bucket = index.samples(index.hash().of(block.data()));
+        std::vector<uint64_t> found;
+        for (uint32_t sample : bucket) {
+            const uint64_t p = index.position(sample);
+            if (std::equal(block.begin(), block.end(), old.begin() + long(p))) found.push_back(p);
+        }
+        EXPECT_EQ(found, std::vector<uint64_t>(places.rbegin(), places.rend()));
+        for (size_t k = 1; k < bucket.size(); ++k) EXPECT_GT(bucket[k - 1], bucket[k]);
+        EXPECT_EQ(index.countFrom(bucket, 0), bucket.size());
+        const size_t fromThird = index.countFrom(bucket, places[2]);
+        ASSERT_GE(fromThird, 3u);
+        EXPECT_GE(index.position(bucket[fromThird - 1]), places[2]);
+        if (fromThird < bucket.size()) {
+            EXPECT_LT(index.position(bucket[fromThird]), places[2]);
+        }
     }
 }
 
