@@ -578,7 +578,7 @@ int DecodeWindow(uint8_t *window, uint32_t n) {
 
 }  // namespace
 
-alignas(64) uint8_t DecodingReader::buffer_[2 * kWindowSize + kSlack];
+uint8_t DecodingReader::buffer_[2 * kWindowSize + kSlack];
 uint32_t DecodingReader::windowPos_ = 0;
 uint32_t DecodingReader::windowEnd_ = 0;
 uint32_t DecodingReader::consumed_ = 0;
@@ -642,7 +642,10 @@ int DecodingReader::ResetFromSource(ByteSource &from) {
     return 1;
 }
 
-void DecodingReader::RefillWindow() {
+// The decoding loop is inlined here. Its place in the code mattered: the same instructions ran up
+// to 5% slower at some addresses than at others, depending on the binary linked around them. On a
+// 512-byte boundary it runs at the better speed in every binary.
+[[gnu::aligned(512)]] void DecodingReader::RefillWindow() {
     if (!damaged) {
         if (consumed_ >= uncompressedSize) {
             MarkDamaged();  // a read past the end of the stream

@@ -86,8 +86,7 @@ private:
     // The dictionary (the last kWindowSize bytes decoded before this window), then the window,
     // the output buffer, then slack: a refill may end inside a match or a pair of literals, whose
     // bytes past the window start the next window; and copies need not stop at a match's end.
-    // On a cache line: measured a few per cent faster than where the linker happened to put it.
-    alignas(64) static uint8_t buffer_[2 * kWindowSize + kSlack];
+    static uint8_t buffer_[2 * kWindowSize + kSlack];
     static uint32_t windowPos_;  // next byte to hand out
     static uint32_t windowEnd_;  // bytes decoded into the window by the last refill
     static uint32_t consumed_;
