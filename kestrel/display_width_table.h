@@ -5,6 +5,7 @@
 
 namespace kestrel {
 
+// clang-format off
 struct CodePointRange {
     char32_t first, last;
 };
@@ -492,6 +493,7 @@ inline constexpr CodePointRange kWideRanges[] = {
     {0x20000, 0x2FFFD},
     {0x30000, 0x3FFFD},
 };
+// clang-format on
 
 }  // namespace kestrel
 

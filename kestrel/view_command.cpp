@@ -22,6 +22,7 @@
 #include "kestrel/editor_window.h"
 #include "kestrel/glyphs.h"
 #include "kestrel/line_numbering.h"
+#include "kestrel/line_stream.h"
 #include "kestrel/mapped_text.h"
 #include "kestrel/plugin_module.h"
 #include "kestrel/renderer.h"
@@ -160,6 +161,10 @@ size_t findBackward(std::string_view text, std::string_view pattern, size_t befo
 
 // Lines in this many bytes are counted in a few milliseconds.
 constexpr size_t kCountAhead = 32u << 20;
+// How often follow mode looks at the file, and how long one wait for streamed input lasts
+// before the keyboard is looked at again.
+constexpr int kFollowPollMs = 200;
+constexpr int kStreamWaitMs = 50;
 
 class Viewer {
 public:
@@ -176,11 +181,16 @@ public:
 
     void run() {
         for (;;) {
+            followFileChanges();
             repaint();
-            int key = screen_.readKey();
+            // A page lost while painting: the file shrank, show it as it now is.
+            if (text_.faulted() && followFileChanges()) continue;
+            const int key = waitForKey();
             if (following_) {
                 if (key == ERR) {
-                    if (text_.reload()) {
+                    if (text_.streaming()) {
+                        text_.pump(0);
+                    } else if (text_.reload()) {
                         numbering_.useFileNumbers();
                         reopen();
                     }
@@ -188,10 +198,10 @@ public:
                     continue;
                 }
                 following_ = false;
-                screen_.keyTimeout(-1);
                 message_.clear();
                 continue;
             }
+            if (key == ERR) continue;
             if (key == 'q' || key == 'Q' || key == 3) break;
             handle(key);
         }
@@ -213,6 +223,51 @@ private:
     void reopen() {
         window_->close(plugin_);
         openEditor();
+    }
+
+    // A file that changed on disk (or lost a page) is shown as it now is. True when it did.
+    bool followFileChanges() {
+        if (!text_.reload()) return false;
+        numbering_.useFileNumbers();
+        reopen();
+        moveTo(cursorLine_, cursorColumn_);
+        if (message_.empty()) message_ = "the file changed; shown as it now is";
+        return true;
+    }
+
+    // The next key. Input still coming is read while the window (and a page below it) is not
+    // full, between looks at the keyboard; ERR when no key came.
+    int waitForKey() {
+        if (following_) {
+            screen_.keyTimeout(kFollowPollMs);
+            return screen_.readKey();
+        }
+        if (text_.streaming() && !hasLine(top_ + 2L * screen_.rows())) {
+            screen_.keyTimeout(0);
+            const int key = screen_.readKey();
+            if (key == ERR) text_.pump(kStreamWaitMs);
+            return key;
+        }
+        screen_.keyTimeout(-1);
+        return screen_.readKey();
+    }
+
+    // Reads input that is still coming to its end; a key stops it. True when the end came.
+    bool readToEnd() {
+        for (long round = 0; text_.streaming(); ++round) {
+            if (screen_.keyPending()) {
+                message_ = "stopped reading at byte " + std::to_string(text_.bytes().size());
+                return false;
+            }
+            text_.pump(kStreamWaitMs);
+            if (round % 16 == 0) {
+                screen_.drawStatus(" reading... " + std::to_string(text_.bytes().size() >> 20) +
+                                       " MiB (any key stops)",
+                                   "");
+                screen_.show();
+            }
+        }
+        return true;
     }
 
     bool hasLine(long line) { return numbering_.start(line).has_value(); }
@@ -328,6 +383,7 @@ private:
             case KEY_END: cursorColumn_ = lineLength(cursorLine_); break;
             case kKeyCtrlHome: showAtTop(0); break;
             case kKeyCtrlEnd:
+                readToEnd();
                 goToEnd();
                 cursorColumn_ = lineLength(cursorLine_);
                 break;
@@ -337,7 +393,7 @@ private:
             case '>':
                 if (count > 0) {
                     showAtTop(count - 1);
-                } else {
+                } else if (readToEnd()) {
                     goToEnd();
                 }
                 break;
@@ -350,7 +406,10 @@ private:
             case 'h':
             case 'H': screen_.showText(kKeysHelp); break;
             case 'R':
-                if (text_.reload()) {
+                if (text_.streaming()) {
+                    text_.pump(0);
+                    message_ = "reading as it comes";
+                } else if (text_.reload()) {
                     numbering_.useFileNumbers();
                     reopen();
                     message_ = "reloaded";
@@ -367,7 +426,6 @@ private:
                     reopen();
                 }
                 goToEnd();
-                screen_.keyTimeout(200);
                 break;
             default: break;  // KEY_RESIZE and others: the repaint follows the new size
         }
@@ -404,6 +462,10 @@ private:
                 numbering_.start(cursorLine_).value_or(0) + static_cast<size_t>(cursorColumn_);
             size_t found = forward ? text_.find(pattern_, std::min(here + 1, bytes.size()))
                                    : findBackward(bytes, pattern_, here);
+            if (found == std::string_view::npos && forward && text_.streaming()) {
+                if (!readToEnd()) return;
+                return search(forward, times - i);
+            }
             if (found == std::string_view::npos) {
                 found =
                     forward ? text_.find(pattern_, 0) : findBackward(bytes, pattern_, bytes.size());
@@ -461,7 +523,8 @@ private:
             const long line = top_ + row;
             if (auto text = numbering_.line(line)) {
                 screen_.drawLine(static_cast<int>(row), gutterFor(line), *text,
-                                 window_->colors().cells(line), left_, options_.tab, pattern_);
+                                 window_->colors().cells(line), left_, options_.tab, pattern_,
+                                 text_.isCut(numbering_.start(line).value_or(0)));
             } else {
                 screen_.drawEmptyRow(static_cast<int>(row));
             }
@@ -481,6 +544,11 @@ private:
         if (lines && *lines == 0) where = "empty ";
         std::string name =
             " " + (options_.file == "-" ? std::string("standard input") : options_.file);
+        if (text_.isCut(numbering_.start(cursorLine_).value_or(0)) && message_.empty())
+            message_ =
+                "line cut: only its first " + std::to_string(kLineHeadBytes) + " bytes are held";
+        if (!text_.streamError().empty() && message_.empty())
+            message_ = "read error: " + text_.streamError();
         if (!message_.empty()) name += "  " + message_;
         screen_.drawStatus(name, where);
         screen_.placeCursor(static_cast<int>(cursorLine_ - top_),
@@ -524,7 +592,8 @@ int runView(const std::vector<std::string>& args) {
         reportError(error);
         return kExitFileError;
     }
-    // The keys come from the terminal even when the text came from standard input.
+    // The keys come from the terminal even when the text comes from standard input (which the
+    // text reads through a descriptor of its own).
     if (options.file == "-" && std::freopen("/dev/tty", "r", stdin) == nullptr) {
         reportError("view: cannot open the terminal for keys: " +
                     std::string(std::strerror(errno)));

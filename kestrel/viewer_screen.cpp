@@ -6,25 +6,59 @@
 #include <algorithm>
 #include <clocale>
 #include <csignal>
+#include <iterator>
 
 #include "kestrel/glyphs.h"
+#include "kestrel/mapping_fault.h"
 #include "kestrel/palette.h"
 
 namespace kestrel {
 namespace {
 
-// A viewer killed by a signal still gives the terminal back in its normal state.
-extern "C" void restoreTerminalAndDie(int signal) {
+// Every signal whose default is to end the process (or dump core). Raw mode and the alternate
+// screen would outlive the viewer otherwise.
+constexpr int kFatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
+                                 SIGBUS,  SIGFPE,  SIGSEGV, SIGPIPE, SIGALRM, SIGTERM,
+                                 SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS};
+
+// A page lost from a file that shrank is not fatal (see mapping_fault.h); anything else gives
+// the terminal back in its normal state, then dies of the signal as it would have.
+extern "C" void restoreTerminalAndDie(int signal, siginfo_t* info, void*) {
+    if (signal == SIGBUS && absorbMappingFault(info->si_addr)) return;
     endwin();
     std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    // A fault runs the faulting access again on return; a sent signal is raised again.
+    if (info->si_code <= 0 ||
+        (signal != SIGSEGV && signal != SIGBUS && signal != SIGILL && signal != SIGFPE)) {
+        std::raise(signal);
+    }
 }
+
+struct sigaction earlierActions[std::size(kFatalSignals)];
+
+// Installs the handler for every fatal signal (restore false: puts back what was there).
+void handleFatalSignals(bool restore) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_sigaction = restoreTerminalAndDie;
+    action.sa_flags = SA_SIGINFO;
+    for (size_t k = 0; k < std::size(kFatalSignals); ++k) {
+        if (restore) {
+            ::sigaction(kFatalSignals[k], &action, &earlierActions[k]);
+        } else {
+            ::sigaction(kFatalSignals[k], &earlierActions[k], nullptr);
+        }
+    }
+}
+
+// What ends a line of which only the head is held.
+constexpr char kCutMark[] = "[cut]";
 
 }  // namespace
 
 ViewerScreen::ViewerScreen() {
     std::setlocale(LC_ALL, "");
-    for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, restoreTerminalAndDie);
+    handleFatalSignals(true);
     initscr();
     raw();
     noecho();
@@ -45,7 +79,7 @@ ViewerScreen::ViewerScreen() {
 
 ViewerScreen::~ViewerScreen() {
     endwin();
-    for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+    handleFatalSignals(false);
 }
 
 int ViewerScreen::rows() const { return LINES > 1 ? LINES - 1 : 1; }
@@ -77,8 +111,8 @@ int ViewerScreen::attributeFor(uint8_t attribute) {
 }
 
 void ViewerScreen::drawLine(int row, std::string_view gutter, std::string_view text,
-                            std::span<const Cell> cells, long left, int tab,
-                            std::string_view match) {
+                            std::span<const Cell> cells, long left, int tab, std::string_view match,
+                            bool cut) {
     move(row, 0);
     attrset(A_NORMAL);
     addnstr(gutter.data(), static_cast<int>(gutter.size()));
@@ -122,6 +156,13 @@ void ViewerScreen::drawLine(int row, std::string_view gutter, std::string_view t
         attrset(attributeFor(shownAttribute(cells[k])));
         addch(' ');
     }
+    if (cut) {
+        attrset(A_REVERSE);
+        for (char mark : std::string_view(kCutMark)) {
+            if (column >= left && column < right) addch(static_cast<unsigned char>(mark));
+            ++column;
+        }
+    }
     attrset(A_NORMAL);
     clrtoeol();
 }
@@ -153,6 +194,13 @@ void ViewerScreen::show() { refresh(); }
 
 int ViewerScreen::readKey() { return getch(); }
 
+bool ViewerScreen::keyPending() {
+    timeout(0);
+    const bool pressed = getch() != ERR;
+    timeout(-1);
+    return pressed;
+}
+
 void ViewerScreen::keyTimeout(int milliseconds) { timeout(milliseconds); }
 
 void ViewerScreen::showText(std::string_view text) {
@@ -160,11 +208,13 @@ void ViewerScreen::showText(std::string_view text) {
     attrset(A_NORMAL);
     mvaddnstr(0, 0, text.data(), static_cast<int>(text.size()));
     refresh();
+    timeout(-1);
     getch();
 }
 
 std::optional<std::string> ViewerScreen::prompt(std::string_view question) {
     std::string answer;
+    timeout(-1);
     for (;;) {
         drawStatus(std::string(question) + answer, "");
         move(LINES - 1, static_cast<int>(std::min<size_t>(question.size() + answer.size(),

@@ -33,15 +33,19 @@ public:
     void showText(std::string_view text);
 
     // Draws one text row: the gutter (may be empty), then the line's glyphs from screen column
-    // left on, in the colours of cells; bytes where match occurs are shown in reverse video.
+    // left on, in the colours of cells; bytes where match occurs are shown in reverse video. A
+    // cut line (only its head is held) ends in a reverse-video marker.
     void drawLine(int row, std::string_view gutter, std::string_view text,
-                  std::span<const Cell> cells, long left, int tab, std::string_view match);
+                  std::span<const Cell> cells, long left, int tab, std::string_view match,
+                  bool cut = false);
     void drawEmptyRow(int row);
     void drawStatus(std::string_view left, std::string_view right);
     void placeCursor(int row, long column);
     void show();
 
     int readKey();
+    // Whether a key was pressed (it is taken): for stopping a long read.
+    bool keyPending();
     // Asks for a line of text in the status line; empty when the user cancels with Escape.
     std::optional<std::string> prompt(std::string_view question);
 

@@ -2,7 +2,14 @@
 // the bracket pair painted at the cursor, resizing, and a clean exit on q.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,6 +207,118 @@ TEST(KestrelView, PaintsTheBracketPairAtTheCursor) {
     // Only the pair: the inner brackets keep the text colour.
     EXPECT_EQ(first.find(bracket, open + 1), close) << first;
 
+    view.sendKeys({"q"});
+    EXPECT_EQ(view.waitForExit(), 0);
+}
+
+// The viewer's process id, written by the shell that then becomes the viewer.
+std::string recordingPid(const fs::path& pidFile, const std::string& command) {
+    return "sh -c 'echo $$ > " + pidFile.string() + "; exec " + command + "'";
+}
+pid_t readPid(const fs::path& pidFile) {
+    for (int tries = 0; tries < 200 && !fs::exists(pidFile); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return static_cast<pid_t>(std::stol(readFile(pidFile)));
+}
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// The file is rewritten or cut short while it is shown: the viewer shows it as it now is.
+TEST(KestrelViewChanges, ShowsAFileRewrittenOrCutShortAsItNowIs) {
+    struct Case {
+        const char* name;
+        int lines;                 // the file at first
+        std::vector<std::string> before;  // keys before the change
+        size_t newSize;            // the file after: this many bytes
+        bool truncate;             // cut short in place (else rewritten as x's, no line end)
+        std::vector<std::string> after;   // keys after the change
+        std::string status;        // then in the status line
+    } cases[] = {
+        {"rewritten after G, then R", 5000, {"G"}, 10000, false, {"R"}, "line 1/1"},
+        {"4 MB cut to 100 bytes after 5000g, then j", 400000, {"5", "0", "0", "0", "g"}, 100,
+         true, {"j"}, "line 14/14"},
+        {"rewritten while followed", 5000, {"F"}, 10000, false, {}, "line 1/1"},
+    };
+    for (const Case& c : cases) {
+        ProbeView probe(c.lines);
+        TmuxSession view(viewCommand(probe.dir / "probe.so", probe.dir / "f.txt"), 80, 24);
+        ASSERT_TRUE(view.waitForText("line 1/" + std::to_string(c.lines))) << c.name << view.screen();
+        view.sendKeys(c.before);
+        ASSERT_TRUE(view.waitFor([&](const std::string& s) {
+            return lastLine(s).find("line 1/") == std::string::npos;
+        })) << c.name << view.screen();
+        if (c.truncate) {
+            ASSERT_EQ(::truncate((probe.dir / "f.txt").c_str(), static_cast<off_t>(c.newSize)), 0);
+        } else {
+            writeFile(probe.dir / "f.txt", std::string(c.newSize, 'x'));
+        }
+        view.sendKeys(c.after);
+        ASSERT_TRUE(view.waitForText(c.status)) << c.name << "\n" << view.screen();
+        view.sendKeys({"x", "q"});
+        EXPECT_EQ(view.waitForExit(), 0) << c.name << "\n" << view.screen();
+    }
+}
+
+// Killed by a fatal signal, the viewer first gives the terminal back: the normal screen, line
+// editing and echo on again.
+TEST(KestrelViewChanges, RestoresTheTerminalOnAFatalSignal) {
+    for (int signal : {SIGSEGV, SIGBUS, SIGTERM, SIGABRT}) {
+        ProbeView probe(100);
+        const fs::path pidFile = probe.dir / "pid";
+        TmuxSession view(recordingPid(pidFile, viewCommand(probe.dir / "probe.so", probe.dir / "f.txt")) +
+                             "; stty -a | tr ' ' '\\n' | grep -x -e -icanon -e icanon -e -echo -e echo",
+                         80, 24);
+        ASSERT_TRUE(view.waitForText("line 1/100")) << view.screen();
+        ASSERT_EQ(::kill(readPid(pidFile), signal), 0);
+        ASSERT_TRUE(view.waitFor([](const std::string& s) {
+            return s.find("icanon") != std::string::npos && s.find("echo") != std::string::npos;
+        })) << signal << "\n" << view.screen();
+        const std::string screen = view.screen();
+        EXPECT_EQ(screen.find("-icanon"), std::string::npos) << signal << "\n" << screen;
+        EXPECT_EQ(screen.find("-echo"), std::string::npos) << signal << "\n" << screen;
+        EXPECT_EQ(screen.find("line 1/100"), std::string::npos) << signal << "\n" << screen;
+    }
+}
+
+// Input without end and without line ends: shown at once, the line cut and marked, memory
+// bounded, and q still read.
+TEST(KestrelViewChanges, ShowsEndlessInputAtOnceInBoundedMemory) {
+    ProbeView probe(0);
+    const std::string viewer = PROJECT_BINARY_DIR "/bin/kestrel view --plugin " +
+                               (probe.dir / "probe.so").string();
+    for (const std::string& command : {viewer + " /dev/zero", viewer + " - < /dev/zero"}) {
+        const fs::path pidFile = probe.dir / "pid";
+        fs::remove(pidFile);
+        TmuxSession view(recordingPid(pidFile, command), 80, 24);
+        ASSERT_TRUE(view.waitForText("line cut")) << command << "\n" << view.screen();
+        EXPECT_EQ(rowsOf(view.screen())[0].substr(0, 8), "^@^@^@^@");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const long kib = residentKiB(readPid(pidFile));
+        EXPECT_GT(kib, 0);
+        EXPECT_LT(kib, 100 * 1024) << command;
+        view.sendKeys({"q"});
+        EXPECT_EQ(view.waitForExit(), 0) << command << "\n" << view.screen();
+    }
+}
+
+// A FIFO whose writer is slow: its first lines are shown before the writer closes it.
+TEST(KestrelViewChanges, ShowsAFifoAsItArrives) {
+    ProbeView probe(0);
+    ASSERT_EQ(::mkfifo((probe.dir / "fifo").c_str(), 0600), 0);
+    TmuxSession view(viewCommand(probe.dir / "probe.so", probe.dir / "fifo"), 80, 24);
+    std::ofstream writer(probe.dir / "fifo");
+    writer << "first line\nsecond line\n" << std::flush;
+    ASSERT_TRUE(view.waitForText("second line")) << view.screen();
+    writer << "third line\n" << std::flush;
+    ASSERT_TRUE(view.waitForText("third line")) << view.screen();
+    writer.close();
+    view.sendKeys({"G"});
+    ASSERT_TRUE(view.waitForText("line 3/3")) << view.screen();
     view.sendKeys({"q"});
     EXPECT_EQ(view.waitForExit(), 0);
 }
