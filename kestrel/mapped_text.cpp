@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kestrel/decompress.h"
 #include "kestrel/mapping_fault.h"
 
 namespace kestrel {
@@ -51,7 +53,12 @@ std::unique_ptr<MappedText> MappedText::open(const std::string& path, std::strin
     return text;
 }
 
-MappedText::~MappedText() { unmap(); }
+MappedText::~MappedText() {
+    unmap();
+    // The decompressor ends once its pipe is closed (a write to it fails), then is waited for.
+    stream_.reset();
+    if (decompressor_ > 0) ::waitpid(decompressor_, nullptr, 0);
+}
 
 void MappedText::unmap() {
     unguardMapping(guardSlot_);
@@ -79,6 +86,12 @@ bool MappedText::load(std::string& error) {
         return fail("cannot read " + shown + ": " + std::strerror(errno));
     }
     if (S_ISDIR(info.st_mode)) return fail("cannot show " + shown + ": it is a directory");
+    if (const char* program = fromStdin ? nullptr : decompressorFor(path_)) {
+        ::close(fd);
+        fd = startDecompressor(program, path_, decompressor_, error);
+        if (fd < 0) return false;
+        info.st_mode = S_IFIFO;
+    }
     if (!S_ISREG(info.st_mode)) {
         unmap();
         stream_ = std::make_unique<StreamReader>(fd, true);

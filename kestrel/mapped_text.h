@@ -7,6 +7,8 @@
 #ifndef KESTREL_MAPPED_TEXT_H
 #define KESTREL_MAPPED_TEXT_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -22,7 +24,8 @@ namespace kestrel {
 class MappedText final : public LineSource {
 public:
     // Maps path; "-" reads standard input, and input that is not a regular file is read as it
-    // comes (pump()). On failure error says what and why.
+    // comes (pump()), as is a compressed file's content (see decompress.h). On failure error
+    // says what and why.
     static std::unique_ptr<MappedText> open(const std::string& path, std::string& error);
     ~MappedText() override;
     MappedText(const MappedText&) = delete;
@@ -89,7 +92,8 @@ private:
     bool mapped_ = false;
     std::unique_ptr<StreamReader> stream_;  // input that is not a regular file
     std::string streamError_;
-    int guardSlot_ = -1;  // the mapping's slot in mapping_fault.h
+    int guardSlot_ = -1;      // the mapping's slot in mapping_fault.h
+    pid_t decompressor_ = 0;  // the child that decompresses a compressed file
     // The text is all there: a file, or a stream that ended.
     bool complete() const { return !stream_ || stream_->ended(); }
     void noteEnd();

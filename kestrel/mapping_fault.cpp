@@ -64,9 +64,7 @@ void unguardMapping(int slot) {
     guarded[slot].begin.store(0);
 }
 
-bool mappingFaulted(int slot) {
-    return slot >= 0 && slot < kSlots && guarded[slot].faulted.load();
-}
+bool mappingFaulted(int slot) { return slot >= 0 && slot < kSlots && guarded[slot].faulted.load(); }
 
 bool absorbMappingFault(const void* address) {
     const auto at = reinterpret_cast<uintptr_t>(address);

@@ -42,8 +42,8 @@ private:
     size_t reserved_ = 0;
     size_t size_ = 0;
     bool ended_ = false;
-    size_t lineStart_ = 0;  // where the line being read starts
-    bool cutting_ = false;  // the line being read is past its bound
+    size_t lineStart_ = 0;      // where the line being read starts
+    bool cutting_ = false;      // the line being read is past its bound
     std::vector<size_t> cuts_;  // starts of cut lines, ascending
     size_t dropped_ = 0;
 };

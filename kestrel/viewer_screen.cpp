@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <iterator>
 
 #include "kestrel/glyphs.h"
@@ -56,7 +57,7 @@ constexpr char kCutMark[] = "[cut]";
 
 }  // namespace
 
-ViewerScreen::ViewerScreen() {
+ViewerScreen::ViewerScreen(const ScreenSettings& settings) : settings_(settings) {
     std::setlocale(LC_ALL, "");
     handleFatalSignals(true);
     initscr();
@@ -70,7 +71,12 @@ ViewerScreen::ViewerScreen() {
     define_key("\x1b[1;5F", kKeyCtrlEnd);
     define_key("\x1b[7^", kKeyCtrlHome);
     define_key("\x1b[8^", kKeyCtrlEnd);
-    if (has_colors()) {
+    if (settings_.keepScreen) leaveAlternateScreenForGood();
+    if (settings_.mouse) {
+        mousemask(BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+        mouseinterval(0);
+    }
+    if (settings_.color && has_colors()) {
         start_color();
         use_default_colors();
         fullColor_ = COLORS >= 16 && COLOR_PAIRS > 256;
@@ -88,7 +94,9 @@ int ViewerScreen::columns() const { return COLS > 0 ? COLS : 1; }
 // Curses attribute for a host attribute. Background 0 and foreground 7 are the terminal's own,
 // as in kestrel cat's ANSI output. With fewer than 16 colours bright text is drawn bold.
 int ViewerScreen::attributeFor(uint8_t attribute) {
+    if (!settings_.color) return A_NORMAL;
     if (!has_colors()) return attribute == kUnpaintedAttribute ? A_NORMAL : A_REVERSE;
+    attribute = themedAttribute(attribute, settings_.theme);
     int foreground = attribute & 15;
     int background = attribute >> 4;
     int pair;
@@ -110,28 +118,72 @@ int ViewerScreen::attributeFor(uint8_t attribute) {
     return COLOR_PAIR(pair) | extra;
 }
 
-void ViewerScreen::drawLine(int row, std::string_view gutter, std::string_view text,
-                            std::span<const Cell> cells, long left, int tab, std::string_view match,
-                            bool cut) {
+// A pair for colours of the terminal's 256 (-1: its own), made on first use.
+int ViewerScreen::colorPair(int foreground, int background) {
+    if (COLORS < 256) {
+        // Fewer colours: the 256 fold onto the basic eight.
+        foreground = foreground < 0 ? -1 : foreground % 8;
+        background = background < 0 ? -1 : background % 8;
+    }
+    auto [at, made] = stylePairs_.try_emplace({foreground, background}, 0);
+    if (made) {
+        const int pair = 257 + static_cast<int>(stylePairs_.size());
+        if (pair >= COLOR_PAIRS || pair > 32767) return 0;
+        init_pair(static_cast<short>(pair), static_cast<short>(foreground),
+                  static_cast<short>(background));
+        at->second = pair;
+    }
+    return at->second;
+}
+
+int ViewerScreen::attributeFor(const TextStyle& style) {
+    int attribute = A_NORMAL;
+    if (style.bold) attribute |= A_BOLD;
+    if (style.dim) attribute |= A_DIM;
+    if (style.italic) attribute |= A_ITALIC;
+    if (style.underline) attribute |= A_UNDERLINE;
+    if (style.reverse) attribute |= A_REVERSE;
+    if (settings_.color && has_colors() &&
+        (style.foreground != kDefaultColor || style.background != kDefaultColor)) {
+        attribute |= COLOR_PAIR(colorPair(style.foreground, style.background));
+    }
+    return attribute;
+}
+
+void ViewerScreen::drawLine(int row, const RowOfLine& line) {
+    const std::string_view text = line.text;
+    const long left = line.left;
     move(row, 0);
     attrset(A_NORMAL);
-    addnstr(gutter.data(), static_cast<int>(gutter.size()));
-    const long right = left + columns() - static_cast<long>(gutter.size());
+    addnstr(line.gutter.data(), static_cast<int>(line.gutter.size()));
+    const long right = left + columns() - static_cast<long>(line.gutter.size());
     char scratch[kGlyphScratch];
     long column = 0;
     size_t i = 0;
-    size_t matchEnd = 0;  // bytes before this lie in a match
+    size_t match = 0;  // the first match that does not end before i
     for (; i < text.size() && column < right;) {
-        if (!match.empty() && i >= matchEnd && text.compare(i, match.size(), match) == 0)
-            matchEnd = i + match.size();
-        Glyph glyph = glyphAt(text, i, column, tab, scratch);
-        int attribute = attributeFor(shownAttribute(i < cells.size() ? cells[i] : Cell{0}));
-        attrset(i < matchEnd ? (attribute | A_REVERSE) : attribute);
-        if (glyph.bytes > 1 && glyph.width > 0 && glyph.width <= 2) {
+        Glyph glyph = glyphAt(text, i, column, line.tab, scratch);
+        const Cell cell = i < line.cells.size() ? line.cells[i] : Cell{0};
+        int attribute;
+        if (i < line.styles.size() && !line.styles[i].plain()) {
+            const TextStyle& style = line.styles[i];
+            attribute = attributeFor(style);
+            // Only a style without colours keeps the plug-in's.
+            if (style.foreground == kDefaultColor && style.background == kDefaultColor)
+                attribute |= attributeFor(shownAttribute(cell));
+        } else {
+            attribute = attributeFor(shownAttribute(cell));
+        }
+        while (match < line.matches.size() && line.matches[match].end <= i) ++match;
+        const bool matched = match < line.matches.size() && line.matches[match].begin <= i;
+        if (column + glyph.width <= left) {
+            // Left of the window: nothing to draw.
+        } else if (glyph.bytes > 1 && glyph.width > 0 && glyph.width <= 2) {
+            attrset(matched ? (attribute | A_REVERSE) : attribute);
             // A character wider than what is left of the window is not drawn half.
             if (column >= left && column + glyph.width <= right) {
                 addnstr(glyph.shown.data(), static_cast<int>(glyph.shown.size()));
-            } else if (column + glyph.width > left && column < right) {
+            } else if (column < right) {
                 for (long at = std::max(column, left); at < std::min(column + glyph.width, right);
                      ++at)
                     addch('>');
@@ -140,6 +192,7 @@ void ViewerScreen::drawLine(int row, std::string_view gutter, std::string_view t
             if (column > left && column <= right)
                 addnstr(glyph.shown.data(), static_cast<int>(glyph.shown.size()));
         } else {
+            attrset(matched ? (attribute | A_REVERSE) : attribute);
             // Caret, hex and tab forms are one screen column a character: clip them exactly.
             for (int k = 0; k < glyph.width; ++k) {
                 long at = column + k;
@@ -151,12 +204,12 @@ void ViewerScreen::drawLine(int row, std::string_view gutter, std::string_view t
         i += static_cast<size_t>(glyph.bytes);
     }
     // A painted window edge past the text (a block's background carried to the right edge).
-    for (size_t k = text.size(); k < cells.size() && column < right; ++k, ++column) {
+    for (size_t k = text.size(); k < line.cells.size() && column < right; ++k, ++column) {
         if (column < left) continue;
-        attrset(attributeFor(shownAttribute(cells[k])));
+        attrset(attributeFor(shownAttribute(line.cells[k])));
         addch(' ');
     }
-    if (cut) {
+    if (line.cut && i >= text.size()) {
         attrset(A_REVERSE);
         for (char mark : std::string_view(kCutMark)) {
             if (column >= left && column < right) addch(static_cast<unsigned char>(mark));
@@ -192,7 +245,26 @@ void ViewerScreen::placeCursor(int row, long column) {
 
 void ViewerScreen::show() { refresh(); }
 
-int ViewerScreen::readKey() { return getch(); }
+int ViewerScreen::readKey() {
+    const int key = getch();
+    if (key != KEY_MOUSE) return key;
+    MEVENT event;
+    if (getmouse(&event) != OK) return ERR;
+    if (event.bstate & BUTTON4_PRESSED) return kKeyWheelUp;
+    if (event.bstate & BUTTON5_PRESSED) return kKeyWheelDown;
+    return ERR;
+}
+
+void ViewerScreen::suspend() {
+    def_prog_mode();
+    endwin();
+}
+
+void ViewerScreen::resume() {
+    reset_prog_mode();
+    clearok(stdscr, TRUE);
+    refresh();
+}
 
 bool ViewerScreen::keyPending() {
     timeout(0);
@@ -212,8 +284,8 @@ void ViewerScreen::showText(std::string_view text) {
     getch();
 }
 
-std::optional<std::string> ViewerScreen::prompt(std::string_view question) {
-    std::string answer;
+std::optional<std::string> ViewerScreen::prompt(std::string_view question, std::string typed) {
+    std::string answer = std::move(typed);
     timeout(-1);
     for (;;) {
         drawStatus(std::string(question) + answer, "");
