@@ -4,9 +4,10 @@
 #ifndef KESTREL_DECOMPRESS_H
 #define KESTREL_DECOMPRESS_H
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace kestrel {
 

@@ -1,8 +1,9 @@
 // Reading kestrel view's options (see less_options.h).
 #include "kestrel/less_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
-#include <sstream>
 
 #include "kestrel/command_line.h"
 #include "kestrel/commands.h"
@@ -47,9 +48,10 @@ bool isValued(std::string_view name) {
 
 struct Reader {
     ViewOptions& options;
-    bool fromEnvironment;  // unknown letters pass
+    bool quiet;  // from LESS: what the viewer does not know passes without a word
 
     std::optional<int> fail(const std::string& message) {
+        if (quiet) return std::nullopt;
         reportError("view: " + message + " (try 'kestrel view --help')");
         return kExitUsage;
     }
@@ -66,26 +68,54 @@ struct Reader {
             std::fputs(kViewHelp, stdout);
             return kExitOk;
         }
-        if (name == "number") options.numbers = true;
-        else if (name == "mouse") options.mouse = true;
-        else if (name == "chop-long-lines") options.chop = true;
-        else if (name == "quit-if-one-screen") options.quitIfOneScreen = true;
-        else if (name == "no-init") options.keepScreen = true;
-        else if (name == "RAW-CONTROL-CHARS" || name == "raw-control-chars") return std::nullopt;
-        else if (name == "ignore-case") options.searchCase = SearchCase::Smart;
-        else if (name == "IGNORE-CASE") options.searchCase = SearchCase::Ignore;
-        else if (name == "plugin") options.pluginPath = value;
-        else if (name == "tab" || name == "tabs") return setTab(value);
+        if (name == "number")
+            options.numbers = true;
+        else if (name == "mouse")
+            options.mouse = true;
+        else if (name == "chop-long-lines")
+            options.chop = true;
+        else if (name == "quit-if-one-screen")
+            options.quitIfOneScreen = true;
+        else if (name == "no-init")
+            options.keepScreen = true;
+        else if (name == "RAW-CONTROL-CHARS" || name == "raw-control-chars")
+            return std::nullopt;
+        else if (name == "ignore-case")
+            options.searchCase = SearchCase::Smart;
+        else if (name == "IGNORE-CASE")
+            options.searchCase = SearchCase::Ignore;
+        else if (name == "plugin")
+            options.pluginPath = value;
+        else if (name == "tab" || name == "tabs")
+            return setTab(value);
         else if (name == "name") {
             options.name = value;
             options.nameGiven = true;
-        } else if (name == "language") options.language = value;
-        else if (name == "theme") options.theme = value;
-        else if (!fromEnvironment) return fail("unknown option '--" + std::string(name) + "'");
+        } else if (name == "language")
+            options.language = value;
+        else if (name == "theme")
+            options.theme = value;
+        else if (!quiet)
+            return fail("unknown option '--" + std::string(name) + "'");
         return std::nullopt;
     }
 
-    // One word of single letters: "-FRX", "-x4", "-N".
+    // A letter's flag; false when the viewer has no such letter.
+    bool flag(char letter) {
+        switch (letter) {
+            case 'F': options.quitIfOneScreen = true; return true;
+            case 'R':
+            case 'r': return true;  // colour codes are always shown as colours
+            case 'X': options.keepScreen = true; return true;
+            case 'S': options.chop = true; return true;
+            case 'N': options.numbers = true; return true;
+            case 'i': options.searchCase = SearchCase::Smart; return true;
+            case 'I': options.searchCase = SearchCase::Ignore; return true;
+            default: return false;
+        }
+    }
+
+    // One word of single letters: "-FRX", "-x4", "-N", "-l c".
     std::optional<int> letters(std::string_view word, const std::vector<std::string>& words,
                                size_t& i) {
         for (size_t k = 1; k < word.size(); ++k) {
@@ -94,34 +124,62 @@ struct Reader {
             if (letter == 'x' || letter == 'l') {
                 std::string value(word.substr(k + 1));
                 if (value.empty()) {
-                    if (i + 1 >= words.size()) return fail(std::string("-") + letter + " needs a value");
+                    if (i + 1 >= words.size())
+                        return fail(std::string("-") + letter + " needs a value");
                     value = words[++i];
                 }
                 if (letter == 'x') return setTab(value);
                 options.language = value;
                 return std::nullopt;
             }
-            switch (letter) {
-                case 'F': options.quitIfOneScreen = true; break;
-                case 'R':
-                case 'r': break;  // colour codes are always shown as colours
-                case 'X': options.keepScreen = true; break;
-                case 'S': options.chop = true; break;
-                case 'N': options.numbers = true; break;
-                case 'i': options.searchCase = SearchCase::Smart; break;
-                case 'I': options.searchCase = SearchCase::Ignore; break;
-                case 'h':
-                    if (!fromEnvironment) {
-                        std::fputs(kViewHelp, stdout);
-                        return kExitOk;
-                    }
-                    break;
-                default:
-                    if (!fromEnvironment)
-                        return fail(std::string("unknown option '-") + letter + "'");
+            if (letter == 'h') {
+                std::fputs(kViewHelp, stdout);
+                return kExitOk;
             }
+            if (letter == 'P') return std::nullopt;  // less's prompt: the status line is ours
+            if (!flag(letter)) return fail(std::string("unknown option '-") + letter + "'");
         }
         return std::nullopt;
+    }
+
+    // The LESS variable as less reads it: letters run together, with or without dashes; a
+    // prompt (-P) takes the rest; values and letters the viewer does not know are passed over.
+    void environment(std::string_view text) {
+        // less's letters that take a text value, up to the next blank.
+        constexpr std::string_view kValued = "bhjkoOptTyzD#";
+        for (size_t i = 0; i < text.size();) {
+            const char c = text[i];
+            if (c == ' ' || c == '\t' || c == '-') {
+                ++i;
+                continue;
+            }
+            const size_t blank = std::min(text.find_first_of(" \t", i), text.size());
+            if (c == '+') {
+                options.startCommands.emplace_back(text.substr(i + 1, blank - i - 1));
+                i = blank;
+            } else if (i > 0 && text[i - 1] == '-' && i > 1 && text[i - 2] == '-') {
+                std::string_view body = text.substr(i, blank - i);
+                const size_t equals = std::min(body.find('='), body.size());
+                const std::string value(body.substr(std::min(equals + 1, body.size())));
+                const std::string name(body.substr(0, equals));
+                if (name != "help" && (equals < body.size() || !isValued(name)))
+                    (void)longOption(name, value);
+                i = blank;
+            } else if (c == 'P') {
+                return;
+            } else if (c == 'x') {
+                size_t end = i + 1;
+                while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+                    ++end;
+                if (end > i + 1) (void)setTab(std::string(text.substr(i + 1, end - i - 1)));
+                i = end;
+            } else if (kValued.find(c) != std::string_view::npos) {
+                i = blank;
+            } else {
+                flag(c);
+                ++i;
+            }
+        }
     }
 
     std::optional<int> read(const std::vector<std::string>& words) {
@@ -130,7 +188,7 @@ struct Reader {
             const std::string& word = words[i];
             if (optionsEnded || word == "-" || word.size() < 2 ||
                 (word[0] != '-' && word[0] != '+')) {
-                if (!fromEnvironment) options.files.push_back(word);
+                options.files.push_back(word);
                 continue;
             }
             std::optional<int> done;
@@ -159,24 +217,12 @@ struct Reader {
     }
 };
 
-std::vector<std::string> wordsOf(std::string_view text) {
-    std::vector<std::string> words;
-    std::istringstream in{std::string(text)};
-    for (std::string word; in >> word;) words.push_back(word);
-    return words;
-}
-
 }  // namespace
 
 std::optional<int> readViewOptions(std::string_view lessVariable,
                                    const std::vector<std::string>& args, ViewOptions& options) {
     options.pluginPath = defaultPluginPath();
-    // LESS may leave out the dash: LESS=FRX is -FRX.
-    std::vector<std::string> words = wordsOf(lessVariable);
-    for (std::string& word : words) {
-        if (word[0] != '-' && word[0] != '+') word.insert(0, "-");
-    }
-    if (auto done = Reader{options, true}.read(words)) return done;
+    Reader{options, true}.environment(lessVariable);
     return Reader{options, false}.read(args);
 }
 

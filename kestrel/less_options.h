@@ -21,13 +21,13 @@ struct ViewOptions {
     int tab = 8;
     std::string name;  // the file name told to the plug-in (--name)
     bool nameGiven = false;
-    std::string language;  // a type by name (-l)
-    std::string theme;     // --theme as given (empty: KESTREL_THEME or dark)
-    bool numbers = false;        // -N
+    std::string language;          // a type by name (-l)
+    std::string theme;             // --theme as given (empty: KESTREL_THEME or dark)
+    bool numbers = false;          // -N
     bool quitIfOneScreen = false;  // -F
-    bool keepScreen = false;     // -X: no alternate screen, the text stays after q
-    bool chop = false;           // -S: long lines cut at the window's edge, not wrapped
-    bool mouse = false;          // --mouse: the wheel scrolls
+    bool keepScreen = false;       // -X: no alternate screen, the text stays after q
+    bool chop = false;             // -S: long lines cut at the window's edge, not wrapped
+    bool mouse = false;            // --mouse: the wheel scrolls
     SearchCase searchCase = SearchCase::Exact;
     std::vector<std::string> startCommands;  // +G, +42, +/x, +F: keys run at the start
     std::vector<std::string> files;

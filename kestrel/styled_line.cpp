@@ -53,22 +53,38 @@ void applySgr(std::string_view parameters, TextStyle& style) {
     const std::vector<int> n = numbersOf(parameters);
     for (size_t k = 0; k < n.size(); ++k) {
         const int code = n[k];
-        if (code == 0) style = TextStyle{};
-        else if (code == 1) style.bold = true;
-        else if (code == 2) style.dim = true;
-        else if (code == 3) style.italic = true;
-        else if (code == 4) style.underline = true;
-        else if (code == 7) style.reverse = true;
-        else if (code == 22) style.bold = style.dim = false;
-        else if (code == 23) style.italic = false;
-        else if (code == 24) style.underline = false;
-        else if (code == 27) style.reverse = false;
-        else if (code >= 30 && code <= 37) style.foreground = static_cast<int16_t>(code - 30);
-        else if (code == 39) style.foreground = kDefaultColor;
-        else if (code >= 40 && code <= 47) style.background = static_cast<int16_t>(code - 40);
-        else if (code == 49) style.background = kDefaultColor;
-        else if (code >= 90 && code <= 97) style.foreground = static_cast<int16_t>(code - 90 + 8);
-        else if (code >= 100 && code <= 107) style.background = static_cast<int16_t>(code - 100 + 8);
+        if (code == 0)
+            style = TextStyle{};
+        else if (code == 1)
+            style.bold = true;
+        else if (code == 2)
+            style.dim = true;
+        else if (code == 3)
+            style.italic = true;
+        else if (code == 4)
+            style.underline = true;
+        else if (code == 7)
+            style.reverse = true;
+        else if (code == 22)
+            style.bold = style.dim = false;
+        else if (code == 23)
+            style.italic = false;
+        else if (code == 24)
+            style.underline = false;
+        else if (code == 27)
+            style.reverse = false;
+        else if (code >= 30 && code <= 37)
+            style.foreground = static_cast<int16_t>(code - 30);
+        else if (code == 39)
+            style.foreground = kDefaultColor;
+        else if (code >= 40 && code <= 47)
+            style.background = static_cast<int16_t>(code - 40);
+        else if (code == 49)
+            style.background = kDefaultColor;
+        else if (code >= 90 && code <= 97)
+            style.foreground = static_cast<int16_t>(code - 90 + 8);
+        else if (code >= 100 && code <= 107)
+            style.background = static_cast<int16_t>(code - 100 + 8);
         else if (code == 38 || code == 48) {
             int16_t& target = code == 38 ? style.foreground : style.background;
             if (k + 2 < n.size() && n[k + 1] == 5) {
@@ -94,7 +110,8 @@ StyledLine decodeStyledLine(std::string_view raw) {
     auto put = [&](size_t from, size_t count, const TextStyle& with) {
         line.text.append(raw.substr(from, count));
         line.styles.insert(line.styles.end(), count, with);
-        for (size_t k = 0; k < count; ++k) line.rawColumns.push_back(static_cast<uint32_t>(from + k));
+        for (size_t k = 0; k < count; ++k)
+            line.rawColumns.push_back(static_cast<uint32_t>(from + k));
     };
     for (size_t i = 0; i < raw.size();) {
         if (raw[i] == '\x1b') {
@@ -129,8 +146,10 @@ StyledLine decodeStyledLine(std::string_view raw) {
             while (next + 1 < raw.size() && raw[next] == '\b') {
                 const size_t more = characterLength(raw, next + 1);
                 const std::string_view again = raw.substr(next + 1, more);
-                if (again == "_") struck.underline = true;
-                else struck.bold = true;
+                if (again == "_")
+                    struck.underline = true;
+                else
+                    struck.bold = true;
                 if (again != "_") {
                     take = next + 1;
                     takeLength = more;

@@ -36,8 +36,8 @@ struct TextStyle {
 void applySgr(std::string_view parameters, TextStyle& style);
 
 struct StyledLine {
-    std::string text;               // the line without the sequences and overstrikes
-    std::vector<TextStyle> styles;  // one per byte of text
+    std::string text;                  // the line without the sequences and overstrikes
+    std::vector<TextStyle> styles;     // one per byte of text
     std::vector<uint32_t> rawColumns;  // one per byte of text: where it was in the raw line
 };
 

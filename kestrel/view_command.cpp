@@ -25,6 +25,8 @@
 #include "kestrel/command_line.h"
 #include "kestrel/commands.h"
 #include "kestrel/decompress.h"
+#include "kestrel/diff_layout.h"
+#include "kestrel/diff_painter.h"
 #include "kestrel/editor_window.h"
 #include "kestrel/filtered_lines.h"
 #include "kestrel/glyphs.h"
@@ -109,6 +111,11 @@ constexpr int kStreamWaitMs = 50;
 constexpr long kSearchKeyCheckLines = 1 << 16;
 // The wheel scrolls this many lines a notch.
 constexpr long kWheelLines = 3;
+// Lines that tell a diff (git log -p starts with a commit message).
+constexpr long kDiffSniffLines = 400;
+// The editors of a diff's files have numbers of their own, a block for each diff shown.
+constexpr int kFirstDiffEditor = 1 << 20;
+constexpr int kEditorsPerDiff = 1 << 16;
 
 std::string shownName(const std::string& file) {
     return file == "-" ? std::string("standard input") : file;
@@ -170,6 +177,9 @@ private:
     void show(std::unique_ptr<MappedText> text, size_t index) {
         if (window_) window_->close(plugin_);
         filter_.reset();
+        diff_.reset();
+        diffChecked_ = false;
+        diffName_.clear();
         text_ = std::move(text);
         numbering_ = std::make_unique<LineNumbering>(*text_);
         styled_ = std::make_unique<StyledLines>(*numbering_);
@@ -215,6 +225,7 @@ private:
     std::string fileName() const {
         if (!typeName_.empty()) return typeName_;
         if (options_.nameGiven) return options_.name;
+        if (!diffName_.empty()) return diffName_;
         // A compressed file is typed by its name without the suffix.
         return file() == "-" ? std::string("-") : withoutCompressionSuffix(file());
     }
@@ -236,6 +247,8 @@ private:
     }
     void afterReload() {
         numbering_->useFileNumbers();
+        diff_.reset();
+        diffChecked_ = false;
         if (filter_) filter_->restart();
         styled_->forget();
         reopen();
@@ -787,9 +800,26 @@ private:
         return {lines, whole};
     }
 
+    // A diff (git log -p, a .patch) is painted in the languages of its files. Its first lines
+    // tell, once they have come.
+    void detectDiff() {
+        if (diffChecked_ || filter_) return;
+        if (text_->streaming() && !hasLine(kDiffSniffLines)) return;
+        diffChecked_ = true;
+        if (!DiffLayout::looksLikeDiff(*styled_, file())) return;
+        diff_ = std::make_unique<DiffPainter>(*styled_, plugin_, diffEditorIds_);
+        diffEditorIds_ += kEditorsPerDiff;
+        // The diff itself as the colour set's diff type, whatever its name.
+        if (typeName_.empty() && !options_.nameGiven) {
+            diffName_ = fileNameForLanguage(plugin_, "diff").value_or("");
+            if (!diffName_.empty()) reopen();
+        }
+    }
+
     // Keeps the cursor inside the window, then has the plug-in paint it and draws the screen.
     void repaint() {
         styled_->forget();
+        detectDiff();
         const long rows = screen_.rows();
         const long columns = textColumns();
         if (cursorLine_ < top_) top_ = cursorLine_;
@@ -827,6 +857,8 @@ private:
         view.cursorColumn = cursorColumn_;
         window_->setView(view);
         if (window_->refresh(plugin_) != 0) painted_ = true;
+        DiffPainter* diff = filter_ ? nullptr : diff_.get();
+        if (diff != nullptr) diff->paint(top_, shownLines, view.width);
         checkColorSet();
 
         long row = 0;
@@ -845,7 +877,9 @@ private:
             RowOfLine shown;
             shown.text = *text;
             shown.cells = window_->colors().cells(line);
-            if (styled != nullptr) shown.styles = styled->styles;
+            // The input's own colours stand where no diff painting replaces them.
+            if (diff != nullptr) shown.cells = diff->cells(line, shown.cells);
+            if (styled != nullptr && diff == nullptr) shown.styles = styled->styles;
             shown.matches = matches;
             shown.tab = options_.tab;
             shown.cut = text_->isCut(rawStart(line).value_or(0));
@@ -913,6 +947,10 @@ private:
     std::unique_ptr<MappedText> text_;
     std::unique_ptr<LineNumbering> numbering_;
     std::unique_ptr<FilteredLines> filter_;
+    std::unique_ptr<DiffPainter> diff_;
+    bool diffChecked_ = false;
+    std::string diffName_;  // the name that chooses the diff type, for a diff
+    int diffEditorIds_ = kFirstDiffEditor;
     std::unique_ptr<StyledLines> styled_;
     std::unique_ptr<EditorWindow> window_;
     int editorId_ = 0;

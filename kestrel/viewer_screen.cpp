@@ -93,14 +93,14 @@ int ViewerScreen::columns() const { return COLS > 0 ? COLS : 1; }
 
 // Curses attribute for a host attribute. Background 0 and foreground 7 are the terminal's own,
 // as in kestrel cat's ANSI output. With fewer than 16 colours bright text is drawn bold.
-int ViewerScreen::attributeFor(uint8_t attribute) {
-    if (!settings_.color) return A_NORMAL;
-    if (!has_colors()) return attribute == kUnpaintedAttribute ? A_NORMAL : A_REVERSE;
+ScreenLook ViewerScreen::attributeFor(uint8_t attribute) {
+    if (!settings_.color) return {};
+    if (!has_colors()) return {attribute == kUnpaintedAttribute ? A_NORMAL : A_REVERSE, 0};
     attribute = themedAttribute(attribute, settings_.theme);
     int foreground = attribute & 15;
     int background = attribute >> 4;
     int pair;
-    int extra = A_NORMAL;
+    attr_t extra = A_NORMAL;
     if (fullColor_) {
         pair = attribute + 1;
     } else {
@@ -115,7 +115,7 @@ int ViewerScreen::attributeFor(uint8_t attribute) {
         init_pair(static_cast<short>(pair), fg, bg);
         pairMade_.set(static_cast<size_t>(pair - 1));
     }
-    return COLOR_PAIR(pair) | extra;
+    return {extra, static_cast<short>(pair)};
 }
 
 // A pair for colours of the terminal's 256 (-1: its own), made on first use.
@@ -136,19 +136,26 @@ int ViewerScreen::colorPair(int foreground, int background) {
     return at->second;
 }
 
-int ViewerScreen::attributeFor(const TextStyle& style) {
-    int attribute = A_NORMAL;
-    if (style.bold) attribute |= A_BOLD;
-    if (style.dim) attribute |= A_DIM;
-    if (style.italic) attribute |= A_ITALIC;
-    if (style.underline) attribute |= A_UNDERLINE;
-    if (style.reverse) attribute |= A_REVERSE;
+// The input's own style; a style without colours keeps those of plugin.
+ScreenLook ViewerScreen::attributeFor(const TextStyle& style, ScreenLook plugin) {
+    ScreenLook look = plugin;
+    if (style.bold) look.attributes |= A_BOLD;
+    if (style.dim) look.attributes |= A_DIM;
+    if (style.italic) look.attributes |= A_ITALIC;
+    if (style.underline) look.attributes |= A_UNDERLINE;
+    if (style.reverse) look.attributes |= A_REVERSE;
     if (settings_.color && has_colors() &&
         (style.foreground != kDefaultColor || style.background != kDefaultColor)) {
-        attribute |= COLOR_PAIR(colorPair(style.foreground, style.background));
+        look.pair = static_cast<short>(colorPair(style.foreground, style.background));
     }
-    return attribute;
+    return look;
 }
+
+namespace {
+
+void useLook(ScreenLook look) { attr_set(look.attributes, look.pair, nullptr); }
+
+}  // namespace
 
 void ViewerScreen::drawLine(int row, const RowOfLine& line) {
     const std::string_view text = line.text;
@@ -164,22 +171,15 @@ void ViewerScreen::drawLine(int row, const RowOfLine& line) {
     for (; i < text.size() && column < right;) {
         Glyph glyph = glyphAt(text, i, column, line.tab, scratch);
         const Cell cell = i < line.cells.size() ? line.cells[i] : Cell{0};
-        int attribute;
-        if (i < line.styles.size() && !line.styles[i].plain()) {
-            const TextStyle& style = line.styles[i];
-            attribute = attributeFor(style);
-            // Only a style without colours keeps the plug-in's.
-            if (style.foreground == kDefaultColor && style.background == kDefaultColor)
-                attribute |= attributeFor(shownAttribute(cell));
-        } else {
-            attribute = attributeFor(shownAttribute(cell));
-        }
+        ScreenLook look = attributeFor(shownAttribute(cell));
+        if (i < line.styles.size() && !line.styles[i].plain())
+            look = attributeFor(line.styles[i], look);
         while (match < line.matches.size() && line.matches[match].end <= i) ++match;
         const bool matched = match < line.matches.size() && line.matches[match].begin <= i;
         if (column + glyph.width <= left) {
             // Left of the window: nothing to draw.
         } else if (glyph.bytes > 1 && glyph.width > 0 && glyph.width <= 2) {
-            attrset(matched ? (attribute | A_REVERSE) : attribute);
+            useLook(matched ? ScreenLook{look.attributes | A_REVERSE, look.pair} : look);
             // A character wider than what is left of the window is not drawn half.
             if (column >= left && column + glyph.width <= right) {
                 addnstr(glyph.shown.data(), static_cast<int>(glyph.shown.size()));
@@ -192,7 +192,7 @@ void ViewerScreen::drawLine(int row, const RowOfLine& line) {
             if (column > left && column <= right)
                 addnstr(glyph.shown.data(), static_cast<int>(glyph.shown.size()));
         } else {
-            attrset(matched ? (attribute | A_REVERSE) : attribute);
+            useLook(matched ? ScreenLook{look.attributes | A_REVERSE, look.pair} : look);
             // Caret, hex and tab forms are one screen column a character: clip them exactly.
             for (int k = 0; k < glyph.width; ++k) {
                 long at = column + k;
@@ -206,7 +206,7 @@ void ViewerScreen::drawLine(int row, const RowOfLine& line) {
     // A painted window edge past the text (a block's background carried to the right edge).
     for (size_t k = text.size(); k < line.cells.size() && column < right; ++k, ++column) {
         if (column < left) continue;
-        attrset(attributeFor(shownAttribute(line.cells[k])));
+        useLook(attributeFor(shownAttribute(line.cells[k])));
         addch(' ');
     }
     if (line.cut && i >= text.size()) {

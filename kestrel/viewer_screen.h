@@ -30,6 +30,12 @@ inline constexpr int kKeyWheelDown = 0x7003;
 // macros that would clash with names here).
 void leaveAlternateScreenForGood();
 
+// A curses look: attributes and a colour pair (pairs past 255 do not fit in the attributes).
+struct ScreenLook {
+    unsigned attributes = 0;
+    short pair = 0;
+};
+
 // How the screen is set up.
 struct ScreenSettings {
     bool keepScreen = false;  // no alternate screen (-X): the text stays after the viewer ends
@@ -82,8 +88,8 @@ public:
     std::optional<std::string> prompt(std::string_view question, std::string typed = {});
 
 private:
-    int attributeFor(uint8_t attribute);
-    int attributeFor(const TextStyle& style);
+    ScreenLook attributeFor(uint8_t attribute);
+    ScreenLook attributeFor(const TextStyle& style, ScreenLook plugin);
     int colorPair(int foreground, int background);
 
     ScreenSettings settings_;
