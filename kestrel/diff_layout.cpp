@@ -92,14 +92,17 @@ Comparison compareLines(std::string_view a, std::string_view b) {
     auto at = [&](size_t i, size_t j) -> uint32_t& { return common[i * (m + 1) + j]; };
     for (size_t i = n; i-- > 0;) {
         for (size_t j = m; j-- > 0;) {
-            at(i, j) = same(i, j) ? at(i + 1, j + 1) + static_cast<uint32_t>(ta[i].end - ta[i].begin)
-                                  : std::max(at(i + 1, j), at(i, j + 1));
+            at(i, j) = same(i, j)
+                           ? at(i + 1, j + 1) + static_cast<uint32_t>(ta[i].end - ta[i].begin)
+                           : std::max(at(i + 1, j), at(i, j + 1));
         }
     }
     result.likeness = 2.0 * at(0, 0) / static_cast<double>(a.size() + b.size());
     auto mark = [](std::vector<TextMatch>& ranges, const Token& t) {
-        if (!ranges.empty() && ranges.back().end == t.begin) ranges.back().end = t.end;
-        else ranges.push_back({t.begin, t.end});
+        if (!ranges.empty() && ranges.back().end == t.begin)
+            ranges.back().end = t.end;
+        else
+            ranges.push_back({t.begin, t.end});
     };
     size_t i = 0, j = 0;
     while (i < n || j < m) {
@@ -168,7 +171,7 @@ void DiffLayout::scanLine(std::string_view text) {
     const char first = text.empty() ? ' ' : text[0];
     if (inHunk && (first == ' ' || first == '-' || first == '+')) {
         File& file = files_.back();
-        info.kind = first == ' ' ? DiffLineKind::Context
+        info.kind = first == ' '   ? DiffLineKind::Context
                     : first == '-' ? DiffLineKind::Removed
                                    : DiffLineKind::Added;
         info.file = static_cast<int>(files_.size()) - 1;

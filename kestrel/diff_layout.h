@@ -56,8 +56,8 @@ private:
     LineSource& lines_;
     std::vector<DiffLineInfo> info_;
     std::vector<File> files_;
-    bool fileNamed_ = false;  // the current file took its name from "+++"
-    long oldLeft_ = 0, newLeft_ = 0;  // lines of the hunk still to come
+    bool fileNamed_ = false;                   // the current file took its name from "+++"
+    long oldLeft_ = 0, newLeft_ = 0;           // lines of the hunk still to come
     std::vector<long> removedRun_, addedRun_;  // the open run of changes
     std::map<long, std::vector<TextMatch>> changed_;
 };

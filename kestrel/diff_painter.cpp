@@ -25,8 +25,8 @@ DiffPainter::FileEditor& DiffPainter::editorFor(int file) {
     if (made) {
         at->second.lines = std::make_unique<CodeLines>(layout_, lines_, file);
         // The plug-in chooses the type by the name; a name without one paints nothing.
-        at->second.window = std::make_unique<EditorWindow>(
-            nextEditorId_++, layout_.fileName(file), *at->second.lines);
+        at->second.window = std::make_unique<EditorWindow>(nextEditorId_++, layout_.fileName(file),
+                                                           *at->second.lines);
     }
     return at->second;
 }

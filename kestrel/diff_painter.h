@@ -34,6 +34,9 @@ public:
     // The colours of diff line n after paint(): diffCells (the diff's own) where n is no code of
     // a typed file, else the code's colours behind the diff's gutter column.
     std::span<const Cell> cells(long n, std::span<const Cell> diffCells);
+    // Whether line n is part of the diff's structure (a header or code), whose colours this
+    // sets; other lines (a commit message) keep what the input gave them.
+    bool paintsLine(long n) { return layout_.info(n).kind != DiffLineKind::Other; }
 
 private:
     // A file's code lines, in the order of its hunks, without the diff's first column.

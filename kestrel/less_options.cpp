@@ -48,11 +48,12 @@ bool isValued(std::string_view name) {
 
 struct Reader {
     ViewOptions& options;
+    std::string& error;
     bool quiet;  // from LESS: what the viewer does not know passes without a word
 
     std::optional<int> fail(const std::string& message) {
         if (quiet) return std::nullopt;
-        reportError("view: " + message + " (try 'kestrel view --help')");
+        error = "view: " + message + " (try 'kestrel view --help')";
         return kExitUsage;
     }
 
@@ -220,10 +221,11 @@ struct Reader {
 }  // namespace
 
 std::optional<int> readViewOptions(std::string_view lessVariable,
-                                   const std::vector<std::string>& args, ViewOptions& options) {
+                                   const std::vector<std::string>& args, ViewOptions& options,
+                                   std::string& error) {
     options.pluginPath = defaultPluginPath();
-    Reader{options, true}.environment(lessVariable);
-    return Reader{options, false}.read(args);
+    Reader{options, error, true}.environment(lessVariable);
+    return Reader{options, error, false}.read(args);
 }
 
 }  // namespace kestrel

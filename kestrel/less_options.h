@@ -34,9 +34,11 @@ struct ViewOptions {
 };
 
 // Reads the LESS variable's words (lessVariable, may be empty) and then args into options.
-// The result is an exit status when the run ends here (--help, an error already reported).
+// The result is an exit status when the run ends here: 0 after --help, 2 on a fault, which
+// error then describes.
 std::optional<int> readViewOptions(std::string_view lessVariable,
-                                   const std::vector<std::string>& args, ViewOptions& options);
+                                   const std::vector<std::string>& args, ViewOptions& options,
+                                   std::string& error);
 
 }  // namespace kestrel
 

@@ -879,7 +879,8 @@ private:
             shown.cells = window_->colors().cells(line);
             // The input's own colours stand where no diff painting replaces them.
             if (diff != nullptr) shown.cells = diff->cells(line, shown.cells);
-            if (styled != nullptr && diff == nullptr) shown.styles = styled->styles;
+            if (styled != nullptr && (diff == nullptr || !diff->paintsLine(line)))
+                shown.styles = styled->styles;
             shown.matches = matches;
             shown.tab = options_.tab;
             shown.cut = text_->isCut(rawStart(line).value_or(0));
@@ -1035,7 +1036,11 @@ std::optional<ScreenSettings> screenSettings(const ViewOptions& options) {
 int runView(const std::vector<std::string>& args) {
     ViewOptions options;
     const char* less = std::getenv("LESS");
-    if (auto done = readViewOptions(less ? less : "", args, options)) return *done;
+    std::string error;
+    if (auto done = readViewOptions(less ? less : "", args, options, error)) {
+        if (!error.empty()) reportError(error);
+        return *done;
+    }
     // A pager: with no file, what is piped in.
     if (options.files.empty()) {
         if (::isatty(STDIN_FILENO)) {
@@ -1046,7 +1051,6 @@ int runView(const std::vector<std::string>& args) {
     }
     auto settings = screenSettings(options);
     if (!settings) return kExitUsage;
-    std::string error;
     auto text = MappedText::open(options.files.front(), error);
     if (!text) {
         reportError(error);

@@ -323,5 +323,188 @@ TEST(KestrelViewChanges, ShowsAFifoAsItArrives) {
     EXPECT_EQ(view.waitForExit(), 0);
 }
 
+// ---- the pager for git, man and less users ---------------------------------------------------
+
+// The viewer with the shipped colour set, in the session's terminal type also at the end of a
+// pipe (the session sets it for the command's first program only).
+std::string pager() {
+    return "env TERM=tmux-256color " PROJECT_BINARY_DIR "/bin/kestrel view --plugin " PRISMEL_PLUGIN;
+}
+
+// The row of the screen (with escapes) that holds text.
+std::string rowWith(const std::string& screen, const std::string& text) {
+    for (const std::string& row : rowsOf(screen)) {
+        if (row.find(text) != std::string::npos) return row;
+    }
+    return std::string();
+}
+
+// The escapes tmux writes just before word in row: how the word is painted.
+std::string lookOf(const std::string& row, const std::string& word) {
+    const size_t at = row.find(word);
+    if (at == std::string::npos) return "(no " + word + ")";
+    size_t begin = at;
+    while (begin > 0) {
+        const size_t escape = row.rfind('\x1b', begin - 1);
+        if (escape == std::string::npos || row.find('m', escape) + 1 != begin) break;
+        begin = escape;
+    }
+    return row.substr(begin, at - begin);
+}
+
+// A git repository with one C file changed in a second commit.
+struct GitRepo {
+    GitRepo() {
+        std::string body;
+        for (int n = 0; n < 40; ++n) body += "int f" + std::to_string(n) + "(void);\n";
+        writeFile(dir / "x.c", body + "int main(void) {\n    return 0;\n}\n");
+        git("init -q . && git add x.c && git commit -qm first");
+        writeFile(dir / "x.c", body + "int main(void) {\n    return 1;\n}\n");
+        git("commit -qam 'second change'");
+    }
+    void git(const std::string& command) {
+        ProcessResult run = runProcess(
+            {"/bin/sh", "-c",
+             "cd \"$0\" && git -c user.name=t -c user.email=t@t -c init.defaultBranch=main " +
+                 command,
+             dir.path().string()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    // git in the repository, with LESS unset as on a fresh login.
+    std::string git(const std::string& arguments, bool) const {
+        return "env -u LESS git -C " + dir.path().string() + " " + arguments;
+    }
+    ScratchDir dir;
+};
+
+// How the shipped colour set paints "return" in C, as the viewer shows a C file.
+std::string keywordLook(const fs::path& cFile) {
+    TmuxSession view(pager() + " " + cFile.string(), 80, 24);
+    std::string look;
+    view.waitFor([&](const std::string& s) {
+        look = lookOf(rowWith(s, "return"), "return");
+        return look.find("\x1b[") != std::string::npos;
+    }, true);
+    view.sendKeys({"q"});
+    view.waitForExit();
+    return look;
+}
+
+TEST(KestrelPager, PaintsGitLogPipedInWithTheFilesLanguage) {
+    GitRepo repo;
+    const std::string keyword = keywordLook(repo.dir / "x.c");
+    ASSERT_NE(keyword, "") << "the C type paints return";
+    for (auto [columns, rows] : {std::pair{80, 24}, std::pair{200, 60}}) {
+        TmuxSession view(repo.git("log -p --color=always", true) + " | " + pager(), columns, rows);
+        ASSERT_TRUE(view.waitForText("second change")) << view.screen();
+        // git's own colour of the commit line stays; its codes are not shown.
+        EXPECT_EQ(rowsOf(view.screen(true))[0].find("\x1b[33mcommit"), 0u) << view.screen(true);
+        EXPECT_EQ(view.screen().find("^["), std::string::npos) << view.screen();
+        view.sendKeys({"/", "return 1", "Enter"});
+        ASSERT_TRUE(view.waitFor([&](const std::string& s) {
+            return lookOf(rowWith(s, "+    return 1;"), "return") == keyword;
+        }, true)) << keyword << "\n" << view.screen(true);
+        // The changed word of the pair is set apart: its look differs from the rest of the line.
+        const std::string added = rowWith(view.screen(true), "+    return 1;");
+        EXPECT_NE(lookOf(added, "1;"), lookOf(rowWith(view.screen(true), "-    return 0;"), "0;"));
+        view.sendKeys({"q"});
+        EXPECT_EQ(view.waitForExit(), 0);
+    }
+}
+
+TEST(KestrelPager, IsGitsPagerWithTheLessItSets) {
+    GitRepo repo;
+    // Short output: -F prints it and ends at once.
+    {
+        TmuxSession view(repo.git("-c core.pager='" + pager() + "' log --oneline", true) + "; echo ended",
+                         80, 24);
+        ASSERT_TRUE(view.waitForText("ended")) << view.screen();
+        EXPECT_NE(view.withScrollback().find("second change"), std::string::npos)
+            << view.withScrollback();
+        EXPECT_EQ(view.waitForExit(), 0);
+    }
+    // Longer than a screen: the viewer, and with -X its text stays after q.
+    TmuxSession view(repo.git("-c core.pager='" + pager() + "' log -p", true), 80, 24);
+    ASSERT_TRUE(view.waitForText("second change")) << view.screen();
+    view.sendKeys({"q"});
+    EXPECT_EQ(view.waitForExit(), 0);
+    EXPECT_NE(view.withScrollback().find("second change"), std::string::npos)
+        << view.withScrollback();
+}
+
+TEST(KestrelPager, ShowsManPagesWithBoldAndUnderline) {
+    ScratchDir dir;
+    writeFile(dir / "tool.1",
+              ".TH TOOL 1\n.SH NAME\ntool \\- does things\n.SH OPTIONS\n.TP\n\\fB\\-a\\fR "
+              "\\fIfile\\fR\nall of them\n");
+    TmuxSession view("MANPAGER='" + pager() + "' MANWIDTH=80 man -l " + (dir / "tool.1").string(),
+                     80, 24);
+    ASSERT_TRUE(view.waitForText("all of them")) << view.screen();
+    const std::string screen = view.screen(true);
+    EXPECT_EQ(view.screen().find("^H"), std::string::npos) << view.screen();
+    EXPECT_NE(lookOf(rowWith(screen, "NAME"), "NAME").find("\x1b[1m"), std::string::npos) << screen;
+    EXPECT_NE(lookOf(rowWith(screen, "file"), "file").find("\x1b[4m"), std::string::npos) << screen;
+    view.sendKeys({"q"});
+    EXPECT_EQ(view.waitForExit(), 0);
+}
+
+TEST(KestrelPager, QuitsAtOnceOnInputThatFitsTheScreen) {
+    TmuxSession view("printf 'one\\ntwo\\n' | " + pager() + " -F; echo ended", 80, 24);
+    ASSERT_TRUE(view.waitForText("ended")) << view.screen();
+    EXPECT_NE(view.withScrollback().find("one\ntwo\nended\n"), std::string::npos)
+        << view.withScrollback();
+    EXPECT_EQ(view.waitForExit(), 0);
+}
+
+TEST(KestrelPager, SearchesFiltersAndMovesBetweenFiles) {
+    ScratchDir dir;
+    writeFile(dir / "a.txt", "alpha\nBeta\ngamma 42\ndelta\n");
+    writeFile(dir / "b.txt", "second file\n");
+    TmuxSession view(pager() + " -i " + (dir / "a.txt").string() + " " + (dir / "b.txt").string(),
+                     80, 24);
+    ASSERT_TRUE(view.waitForText("(1/2)")) << view.screen();
+    struct Step {
+        std::vector<std::string> keys;
+        std::string status;  // in the status line
+        std::string top;     // the window's first row
+    } steps[] = {
+        {{"/", "gam+a [0-9]+", "Enter"}, "line 3/4", "alpha"},  // a regular expression
+        {{"/", "beta", "Enter"}, "line 2/4", "alpha"},          // -i: no capitals, any case
+        {{"/", "BETA", "Enter"}, "not found", "alpha"},         // capitals: exact
+        {{"&", "a$", "Enter"}, "[&a$]", "alpha"},               // only the matching lines
+        {{"&", "Enter"}, "all lines", "alpha"},
+        {{":", "n"}, "(2/2)", "second file"},
+        {{":", "p"}, "(1/2)", "alpha"},
+    };
+    for (const Step& step : steps) {
+        view.sendKeys(step.keys);
+        ASSERT_TRUE(view.waitFor([&](const std::string& s) {
+            return lastLine(s).find(step.status) != std::string::npos && rowsOf(s)[0] == step.top;
+        })) << step.status << "\n" << view.screen();
+    }
+    view.sendKeys({"&", "a$", "Enter"});
+    ASSERT_TRUE(view.waitForText("[&a$]")) << view.screen();
+    std::vector<std::string> rows = rowsOf(view.screen());
+    EXPECT_EQ(rows[1], "Beta");
+    EXPECT_EQ(rows[2], "delta");
+    EXPECT_EQ(rows[3], "~");
+    view.sendKeys({"q"});
+    EXPECT_EQ(view.waitForExit(), 0);
+}
+
+TEST(KestrelPager, ShowsACompressedFileInTheTypeOfItsName) {
+    GitRepo repo;  // for its x.c
+    const std::string keyword = keywordLook(repo.dir / "x.c");
+    ASSERT_EQ(runProcess({"/bin/sh", "-c", "gzip -k \"$0\"", (repo.dir / "x.c").string()}).exitCode, 0);
+    TmuxSession view(pager() + " " + (repo.dir / "x.c.gz").string(), 80, 24);
+    ASSERT_TRUE(view.waitForText("int f0(void);")) << view.screen();
+    view.sendKeys({"G"});
+    ASSERT_TRUE(view.waitFor([&](const std::string& s) {
+        return lookOf(rowWith(s, "return 1;"), "return") == keyword;
+    }, true)) << view.screen(true);
+    view.sendKeys({"q"});
+    EXPECT_EQ(view.waitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace kestrel_test
