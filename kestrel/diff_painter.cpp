@@ -4,6 +4,13 @@
 #include <algorithm>
 
 namespace kestrel {
+namespace {
+
+// Light green and light red on the terminal's background.
+constexpr uint8_t kAddedColor = 0x0A;
+constexpr uint8_t kRemovedColor = 0x0C;
+
+}  // namespace
 
 std::optional<std::string_view> DiffPainter::CodeLines::line(long n) {
     auto at = layout_.diffLineOf(file_, n);
@@ -31,6 +38,20 @@ DiffPainter::FileEditor& DiffPainter::editorFor(int file) {
     return at->second;
 }
 
+// A type that fits every name (the colour set's catch-all) paints one colour over everything:
+// its hunks keep the diff's colours.
+bool DiffPainter::paintsOwnColours(const FileEditor& editor) const {
+    std::optional<uint8_t> seen;
+    for (long n = editor.first; n <= editor.last; ++n) {
+        for (Cell cell : editor.window->colors().cells(n)) {
+            if (!(cell & kPainted)) continue;
+            if (seen && *seen != cellAttribute(cell)) return true;
+            seen = cellAttribute(cell);
+        }
+    }
+    return false;
+}
+
 void DiffPainter::paint(long first, long count, long width) {
     composed_.clear();
     for (auto& [file, editor] : editors_) editor.last = -1;
@@ -49,7 +70,7 @@ void DiffPainter::paint(long first, long count, long width) {
         view.width = width;
         view.shownWidth = width;
         editor.window->setView(view);
-        editor.typed = editor.window->refresh(plugin_) != 0;
+        editor.typed = editor.window->refresh(plugin_) != 0 && paintsOwnColours(editor);
     }
 }
 
@@ -62,8 +83,12 @@ std::span<const Cell> DiffPainter::cells(long n, std::span<const Cell> diffCells
     const size_t length = lines_.line(n).value_or("").size();
     std::vector<Cell>& cells = composed_[n];
     cells.assign(std::max(length, code.size() + 1), Cell{0});
-    // The gutter: the +, - or blank in the diff's own colour.
-    const Cell gutter = diffCells.empty() ? Cell{0} : diffCells[0];
+    // The gutter: the +, - or blank in the diff's own colour; where nothing painted the diff as
+    // such (its type was not chosen), the colours diffs are known by.
+    Cell gutter = diffCells.empty() ? Cell{0} : diffCells[0];
+    if (!(gutter & kPainted) && info.kind != DiffLineKind::Context)
+        gutter = static_cast<Cell>(
+            kPainted | (info.kind == DiffLineKind::Added ? kAddedColor : kRemovedColor));
     cells[0] = gutter;
     std::copy(code.begin(), code.end(), cells.begin() + 1);
     // What changed: the code's colours on a background of the gutter's hue.

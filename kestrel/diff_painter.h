@@ -54,11 +54,12 @@ private:
     struct FileEditor {
         std::unique_ptr<CodeLines> lines;
         std::unique_ptr<EditorWindow> window;
-        bool typed = false;  // the plug-in painted it: its type is known
+        bool typed = false;  // the plug-in painted it in its type's colours
         long first = 0;      // the code lines in the window
         long last = -1;
     };
     FileEditor& editorFor(int file);
+    bool paintsOwnColours(const FileEditor& editor) const;
 
     LineSource& lines_;
     PluginModule& plugin_;
