@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "kestrel/glyphs.h"
@@ -36,6 +37,10 @@ struct WidthCase {
     int width;        // screen columns
     const char* shown;  // nullptr: the character itself
 };
+
+void PrintTo(const WidthCase& c, std::ostream* out) {
+    *out << "U+" << std::hex << static_cast<unsigned>(c.code) << std::dec << " width " << c.width;
+}
 
 class GlyphWidth : public testing::TestWithParam<WidthCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct StyledCase {
     std::string text;                              // what is left
     std::vector<std::pair<size_t, TextStyle>> at;  // the style of some bytes of it
 };
+
+void PrintTo(const StyledCase& c, std::ostream* out) { *out << c.name; }
 
 class StyledLineDecode : public testing::TestWithParam<StyledCase> {};
 
@@ -93,6 +96,8 @@ struct OptionsCase {
     std::vector<std::string> start = {};
     std::vector<std::string> files = {};
 };
+
+void PrintTo(const OptionsCase& c, std::ostream* out) { *out << c.name; }
 
 class ViewOptionsRead : public testing::TestWithParam<OptionsCase> {};
 
