@@ -600,14 +600,15 @@ private:
         showAtTop(*line - 1);
     }
 
+    // What = tells besides the name the status line shows: lines, bytes and the percentage.
     std::string whereReport() {
-        std::string report = shownName(file());
+        std::string report;
         if (files().size() > 1)
-            report += " (file " + std::to_string(fileIndex_ + 1) + " of " +
-                      std::to_string(files().size()) + ")";
+            report += "file " + std::to_string(fileIndex_ + 1) + " of " +
+                      std::to_string(files().size()) + ", ";
         auto line = fileLineOf(cursorLine_);
         auto lines = text_->knownLineCount();
-        report += " line " + (line ? std::to_string(*line + 1) : std::string("?"));
+        report += "line " + (line ? std::to_string(*line + 1) : std::string("?"));
         if (lines) report += "/" + std::to_string(*lines);
         const size_t size = text_->bytes().size();
         const size_t at = rawStart(cursorLine_).value_or(0);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -490,6 +491,64 @@ TEST(KestrelPager, SearchesFiltersAndMovesBetweenFiles) {
     EXPECT_EQ(rows[3], "~");
     view.sendKeys({"q"});
     EXPECT_EQ(view.waitForExit(), 0);
+}
+
+TEST(KestrelPager, GoesByPercentMarksAndTheEditor) {
+    ScratchDir dir;
+    std::string text;
+    char line[16];
+    for (int n = 1; n <= 100; ++n) {
+        std::snprintf(line, sizeof line, "line %03d\n", n);
+        text += line;
+    }
+    writeFile(dir / "f.txt", text);
+    // The editor notes what it was given and adds a line to the file.
+    writeFile(dir / "editor.sh", "echo \"$@\" > " + (dir / "args").string() + "; echo added >> \"$2\"\n");
+    TmuxSession view("EDITOR='sh " + (dir / "editor.sh").string() + "' " + pager() + " " +
+                         (dir / "f.txt").string(),
+                     80, 24);
+    ASSERT_TRUE(view.waitForText("line 1/100")) << view.screen();
+    struct Step {
+        std::vector<std::string> keys;
+        std::string status;
+        std::string top;
+    } steps[] = {
+        {{"5", "0", "%"}, "line 51/100", "line 051"},  // 450 of 900 bytes
+        {{"m", "a", "g"}, "line 1/100", "line 001"},
+        {{"'", "a"}, "line 51/100", "line 051"},
+        {{"'", "'"}, "line 1/100", "line 001"},        // back to before the jump
+        {{"4", "2", "g", "="}, "byte 369/900 41%", "line 042"},
+        {{"v"}, "line 42/101", "line 042"},             // edited, then shown anew
+    };
+    for (const Step& step : steps) {
+        view.sendKeys(step.keys);
+        ASSERT_TRUE(view.waitFor([&](const std::string& s) {
+            return lastLine(s).find(step.status) != std::string::npos && rowsOf(s)[0] == step.top;
+        })) << step.status << "\n" << view.screen();
+    }
+    EXPECT_EQ(readFile(dir / "args"), "+42 " + (dir / "f.txt").string() + "\n");
+    view.sendKeys({"q"});
+    EXPECT_EQ(view.waitForExit(), 0);
+}
+
+TEST(KestrelPager, WrapsLongLinesUnlessChopping) {
+    ScratchDir dir;
+    writeFile(dir / "f.txt", std::string(200, 'a') + "\nshort\n");
+    for (auto [columns, rows] : {std::pair{80, 24}, std::pair{200, 60}}) {
+        TmuxSession view(pager() + " " + (dir / "f.txt").string(), columns, rows);
+        ASSERT_TRUE(view.waitForText("short")) << view.screen();
+        const size_t wrapped = (200 + columns - 1) / columns;  // rows the long line takes
+        EXPECT_EQ(rowsOf(view.screen())[wrapped], "short") << view.screen();
+        view.sendKeys({"-", "S"});
+        ASSERT_TRUE(view.waitForText("chopped")) << view.screen();
+        EXPECT_EQ(rowsOf(view.screen())[1], "short") << view.screen();
+        view.sendKeys({"End"});  // the longest line's end comes into view
+        ASSERT_TRUE(view.waitFor([&](const std::string& s) {
+            return rowsOf(s)[0] == std::string(static_cast<size_t>(columns) - 1, 'a');
+        })) << view.screen();
+        view.sendKeys({"q"});
+        EXPECT_EQ(view.waitForExit(), 0);
+    }
 }
 
 TEST(KestrelPager, ShowsACompressedFileInTheTypeOfItsName) {
