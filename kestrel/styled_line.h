@@ -47,7 +47,9 @@ StyledLine decodeStyledLine(std::string_view raw);
 
 // The lines of a source as the plug-in and the screen see them: with the sequences and
 // overstrikes taken out. Decoded lines are kept until forget(), so that the texts handed out
-// stay good through one refresh and the drawing after it.
+// stay good through one refresh and the drawing after it. A walk through many lines (a search,
+// a diff read to its end) would keep them all: past kKeptLines the kept ones are let go. No
+// refresh reads that many (the plug-in reads at most its backparse lines above the window).
 class StyledLines final : public LineSource {
 public:
     explicit StyledLines(LineSource& raw) : raw_(&raw) {}
@@ -67,10 +69,12 @@ public:
         if (auto found = decoded_.find(n); found != decoded_.end()) return &found->second;
         auto raw = raw_->line(n);
         if (!raw || !hasTerminalMarkup(*raw)) return nullptr;
+        if (decoded_.size() >= kKeptLines) decoded_.clear();
         return &decoded_.emplace(n, decodeStyledLine(*raw)).first->second;
     }
 
 private:
+    static constexpr size_t kKeptLines = 8192;
     LineSource* raw_;
     std::unordered_map<long, StyledLine> decoded_;  // node-based: texts do not move
 };
