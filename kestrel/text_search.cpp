@@ -17,7 +17,8 @@ bool ignoresCase(std::string_view pattern, SearchCase rule) {
 std::unique_ptr<TextSearch> TextSearch::compile(const std::string& pattern, SearchCase rule,
                                                 std::string& error) {
     std::unique_ptr<TextSearch> search(new TextSearch());
-    int flags = REG_EXTENDED;
+    // REG_NEWLINE: a text of many lines is searched as lines.
+    int flags = REG_EXTENDED | REG_NEWLINE;
     if (ignoresCase(pattern, rule)) flags |= REG_ICASE;
     const int fault = ::regcomp(&search->compiled_, pattern.c_str(), flags);
     if (fault != 0) {
@@ -28,6 +29,10 @@ std::unique_ptr<TextSearch> TextSearch::compile(const std::string& pattern, Sear
     }
     search->pattern_ = pattern;
     search->compiledOk_ = true;
+    // A pattern of plain characters, case heeded, is looked for as bytes: many times faster
+    // than the matcher through a large file.
+    search->literal_ = !(flags & REG_ICASE) && !pattern.empty() &&
+                       pattern.find_first_of(".[]()*+?{}|^$\\\n") == std::string::npos;
     return search;
 }
 
@@ -35,13 +40,19 @@ TextSearch::~TextSearch() {
     if (compiledOk_) ::regfree(&compiled_);
 }
 
-std::optional<TextMatch> TextSearch::findIn(std::string_view line, size_t from) const {
+std::optional<TextMatch> TextSearch::findIn(std::string_view line, size_t from,
+                                            bool lineStart) const {
     if (from > line.size()) return std::nullopt;
+    if (literal_) {
+        const size_t at = line.find(pattern_, from);
+        if (at == std::string_view::npos) return std::nullopt;
+        return TextMatch{at, at + pattern_.size()};
+    }
     // The line is not NUL-terminated: REG_STARTEND gives its bounds.
     regmatch_t match[1];
     match[0].rm_so = static_cast<regoff_t>(from);
     match[0].rm_eo = static_cast<regoff_t>(line.size());
-    const int flags = REG_STARTEND | (from > 0 ? REG_NOTBOL : 0);
+    const int flags = REG_STARTEND | (lineStart ? 0 : REG_NOTBOL);
     if (::regexec(&compiled_, line.empty() ? "" : line.data(), 1, match, flags) != 0)
         return std::nullopt;
     return TextMatch{static_cast<size_t>(match[0].rm_so), static_cast<size_t>(match[0].rm_eo)};

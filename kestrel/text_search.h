@@ -30,8 +30,13 @@ public:
     TextSearch& operator=(const TextSearch&) = delete;
 
     const std::string& pattern() const { return pattern_; }
-    // The first match that starts at or after from.
-    std::optional<TextMatch> findIn(std::string_view line, size_t from = 0) const;
+    // The first match that starts at or after from. text may hold several lines: no match spans
+    // a line end, and ^ holds after each. lineStart: whether from is at a line's start (by
+    // default, only when it is 0).
+    std::optional<TextMatch> findIn(std::string_view text, size_t from = 0) const {
+        return findIn(text, from, from == 0);
+    }
+    std::optional<TextMatch> findIn(std::string_view text, size_t from, bool lineStart) const;
     // The last match that starts before `before`.
     std::optional<TextMatch> findLastIn(std::string_view line, size_t before) const;
     // Every match of the line, in order (for showing them).
@@ -42,6 +47,7 @@ private:
     std::string pattern_;
     regex_t compiled_{};
     bool compiledOk_ = false;  // compiled_ holds a pattern to free
+    bool literal_ = false;     // the pattern is plain bytes, found without the matcher
 };
 
 // Whether a pattern searched under rule ignores case (-i: only when it has no capitals).

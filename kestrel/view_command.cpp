@@ -107,8 +107,10 @@ constexpr size_t kCountAhead = 32u << 20;
 // before the keyboard is looked at again.
 constexpr int kFollowPollMs = 200;
 constexpr int kStreamWaitMs = 50;
-// A search looks at the keyboard (to be stopped) every so many lines.
+// A search looks at the keyboard (to be stopped) every so many lines, and searches the bytes of
+// a file this many at a time.
 constexpr long kSearchKeyCheckLines = 1 << 16;
+constexpr size_t kSearchSlice = 1u << 20;
 // The wheel scrolls this many lines a notch.
 constexpr long kWheelLines = 3;
 // Lines that tell a diff (git log -p starts with a commit message).
@@ -671,11 +673,126 @@ private:
             return;
         }
         for (long i = 0; i < times; ++i) {
-            if (!findMatch(forward, fromHere && i == 0)) {
+            const bool found = filter_ ? findMatch(forward, fromHere && i == 0)
+                                       : findInBytes(forward, fromHere && i == 0);
+            if (!found) {
                 if (message_.empty()) message_ = "not found: " + search_->pattern();
                 return;
             }
         }
+    }
+
+    // A match at or after (before) offset in the file's bytes, a slice at a time: a pattern never
+    // matches across a line end, so slices of whole lines are searched in one go. Slices that
+    // hold colour codes or overstrike are searched line by line as shown.
+    std::optional<size_t> matchInBytes(bool forward, size_t offset) {
+        for (long slices = 0;; ++slices) {
+            if (slices % 16 == 15 && screen_.keyPending()) {
+                message_ = "search stopped";
+                return std::nullopt;
+            }
+            const std::string_view bytes = text_->bytes();
+            size_t begin, end;
+            if (forward) {
+                if (offset >= bytes.size()) {
+                    if (!text_->streaming()) return std::nullopt;
+                    if (screen_.keyPending()) {
+                        message_ = "search stopped";
+                        return std::nullopt;
+                    }
+                    text_->pump(kStreamWaitMs);
+                    continue;
+                }
+                begin = offset;
+                end = std::min(bytes.size(), begin + kSearchSlice);
+                if (const void* lineEnd = std::memchr(bytes.data() + end, '\n', bytes.size() - end))
+                    end = static_cast<size_t>(static_cast<const char*>(lineEnd) - bytes.data());
+                else
+                    end = bytes.size();
+            } else {
+                if (offset == 0) return std::nullopt;
+                end = offset;
+                begin = text_->lineStartOf(end > kSearchSlice ? end - kSearchSlice : 0);
+            }
+            if (auto found = matchInSlice(bytes, begin, end, forward)) return found;
+            offset = forward ? end + 1 : begin;
+        }
+    }
+    // The first (or last) match that starts in [begin, end) of bytes.
+    std::optional<size_t> matchInSlice(std::string_view bytes, size_t begin, size_t end,
+                                       bool forward) {
+        const std::string_view slice = bytes.substr(0, end);
+        const bool lineStart = begin == 0 || bytes[begin - 1] == '\n';
+        if (!hasTerminalMarkup(slice.substr(begin))) {
+            if (forward) {
+                auto match = search_->findIn(slice, begin, lineStart);
+                return match ? std::optional<size_t>(match->begin) : std::nullopt;
+            }
+            std::optional<size_t> last;
+            for (size_t from = begin; from <= end;) {
+                auto match = search_->findIn(slice, from,
+                                             from == begin ? lineStart : bytes[from - 1] == '\n');
+                if (!match) break;
+                last = match->begin;
+                from = std::max(match->end, match->begin + 1);
+            }
+            return last;
+        }
+        // Line by line, by the text as shown: a match's place is its raw byte's.
+        std::optional<size_t> last;
+        for (size_t at = begin; at <= end && at < bytes.size();) {
+            const size_t lineStartAt = text_->lineStartOf(at);
+            const std::string_view raw = text_->lineFrom(lineStartAt);
+            const StyledLine shown = decodeStyledLine(raw);
+            for (size_t from = 0; from <= shown.text.size();) {
+                auto match = search_->findIn(shown.text, from);
+                if (!match) break;
+                const size_t rawAt = lineStartAt + (match->begin < shown.rawColumns.size()
+                                                        ? shown.rawColumns[match->begin]
+                                                        : raw.size());
+                if (rawAt >= begin && rawAt < std::max(end, begin + 1)) {
+                    if (forward) return rawAt;
+                    last = rawAt;
+                }
+                from = std::max(match->end, match->begin + 1);
+            }
+            at = lineStartAt + raw.size() + 1;
+            while (at < bytes.size() && bytes[at - 1] != '\n') ++at;
+        }
+        return last;
+    }
+    // Finds the next match after (or before) the cursor in the whole file, wrapping round once.
+    bool findInBytes(bool forward, bool fromHere) {
+        const size_t start = rawStart(cursorLine_).value_or(0);
+        // The cursor's column is one of the text as shown; on a line of plain text it is a byte's.
+        size_t here = start + static_cast<size_t>(cursorColumn_);
+        if (const StyledLine* styled = styled_->styledLine(cursorLine_)) {
+            here = start + (static_cast<size_t>(cursorColumn_) < styled->rawColumns.size()
+                                ? styled->rawColumns[static_cast<size_t>(cursorColumn_)]
+                                : text_->lineFrom(start).size());
+        }
+        std::optional<size_t> found =
+            matchInBytes(forward, forward ? here + (fromHere ? 0 : 1) : here);
+        if (!found && message_.empty()) {
+            if (forward) {
+                found = matchInBytes(true, 0);
+            } else if (readToEnd()) {
+                found = matchInBytes(false, text_->bytes().size());
+            }
+            if (found)
+                message_ = forward ? "search wrapped to the top" : "search wrapped to the bottom";
+        }
+        if (!found) return false;
+        goToOffset(*found);
+        const size_t lineStart = text_->lineStartOf(*found);
+        // The cursor goes to the match's column in the text as shown.
+        if (const StyledLine* styled = styled_->styledLine(cursorLine_)) {
+            const auto& raw = styled->rawColumns;
+            cursorColumn_ = std::lower_bound(raw.begin(), raw.end(),
+                                             static_cast<uint32_t>(*found - lineStart)) -
+                            raw.begin();
+        }
+        return true;
     }
 
     bool findMatch(bool forward, bool fromHere) {
@@ -824,6 +941,7 @@ private:
         const long rows = screen_.rows();
         const long columns = textColumns();
         if (cursorLine_ < top_) top_ = cursorLine_;
+        if (cursorLine_ >= top_ + rows) top_ = cursorLine_ - rows + 1;
         // The cursor's line must be shown whole (a wrapped line taller than the window: its top).
         while (top_ < cursorLine_ && top_ + linesInWindow().second <= cursorLine_) ++top_;
         // Past the end the window shows the last page (unless a line was asked for at the top).
