@@ -1,6 +1,7 @@
 // SGR sequences and overstrike taken out of a line (see styled_line.h).
 #include "kestrel/styled_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -8,13 +9,6 @@
 
 namespace kestrel {
 namespace {
-
-// The nearest colour of the 6x6x6 cube for a 24-bit colour: the terminal is not asked for
-// 24-bit colour, which not every terminal under the viewer takes.
-int16_t cubeColor(int r, int g, int b) {
-    auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
-    return static_cast<int16_t>(16 + 36 * level(r) + 6 * level(g) + level(b));
-}
 
 std::vector<int> numbersOf(std::string_view parameters) {
     std::vector<int> numbers;
@@ -48,6 +42,11 @@ size_t characterLength(std::string_view raw, size_t i) {
 }
 
 }  // namespace
+
+int16_t nearestCubeColor(int r, int g, int b) {
+    auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : std::min(5, (v - 35) / 40); };
+    return static_cast<int16_t>(16 + 36 * level(r) + 6 * level(g) + level(b));
+}
 
 void applySgr(std::string_view parameters, TextStyle& style) {
     const std::vector<int> n = numbersOf(parameters);
@@ -91,7 +90,7 @@ void applySgr(std::string_view parameters, TextStyle& style) {
                 target = static_cast<int16_t>(n[k + 2] & 255);
                 k += 2;
             } else if (k + 4 < n.size() && n[k + 1] == 2) {
-                target = cubeColor(n[k + 2], n[k + 3], n[k + 4]);
+                target = nearestCubeColor(n[k + 2], n[k + 3], n[k + 4]);
                 k += 4;
             }
         }

@@ -32,6 +32,10 @@ struct TextStyle {
     bool plain() const { return *this == TextStyle{}; }
 };
 
+// The nearest colour of the 256's 6x6x6 cube for a 24-bit colour: the viewer draws 24-bit
+// colours with these, which every 256-colour terminal takes.
+int16_t nearestCubeColor(int r, int g, int b);
+
 // Applies the parameters of one SGR sequence ("1;31", "38;5;208", "" for a reset) to style.
 void applySgr(std::string_view parameters, TextStyle& style);
 

@@ -1133,6 +1133,9 @@ std::optional<ScreenSettings> screenSettings(const ViewOptions& options) {
     settings.mouse = options.mouse;
     const char* noColor = std::getenv("NO_COLOR");
     settings.color = noColor == nullptr || *noColor == '\0';
+    const char* colorTerm = std::getenv("COLORTERM");
+    settings.exactHues = colorTerm != nullptr && (std::string_view(colorTerm) == "truecolor" ||
+                                                  std::string_view(colorTerm) == "24bit");
     std::string theme = options.theme;
     if (theme.empty()) {
         const char* fromEnvironment = std::getenv("KESTREL_THEME");
@@ -1175,6 +1178,21 @@ int runView(const std::vector<std::string>& args) {
         reportError(error);
         return kExitFileError;
     }
+    auto plugin = PluginModule::load(options.pluginPath, &EditorWindow::control, error);
+    if (!plugin) {
+        reportError(error);
+        return kExitPluginError;
+    }
+    std::string typeName;
+    if (!options.language.empty()) {
+        auto name = fileNameForLanguage(*plugin, options.language);
+        if (!name) {
+            reportError("view: the colour set has no type '" + options.language +
+                        "' (see 'kestrel cat --list-languages')");
+            return kExitUsage;
+        }
+        typeName = *name;
+    }
     if (!::isatty(STDOUT_FILENO)) {
         // As less does when its output is not a terminal: the text as it is.
         if (!text->streaming() && options.files.size() == 1 && options.quitIfOneScreen) {
@@ -1193,21 +1211,6 @@ int runView(const std::vector<std::string>& args) {
         reportError("view: cannot open the terminal for keys: " +
                     std::string(std::strerror(errno)));
         return kExitUsage;
-    }
-    auto plugin = PluginModule::load(options.pluginPath, &EditorWindow::control, error);
-    if (!plugin) {
-        reportError(error);
-        return kExitPluginError;
-    }
-    std::string typeName;
-    if (!options.language.empty()) {
-        auto name = fileNameForLanguage(*plugin, options.language);
-        if (!name) {
-            reportError("view: the colour set has no type '" + options.language +
-                        "' (see 'kestrel cat --list-languages')");
-            return kExitUsage;
-        }
-        typeName = *name;
     }
     ColorSetAudit audit(colorSetPathFor(plugin->modulePath()));
     Viewer viewer(options, std::move(text), *plugin, *settings, typeName);

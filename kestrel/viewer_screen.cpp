@@ -110,8 +110,16 @@ ScreenLook ViewerScreen::attributeFor(uint8_t attribute) {
         background &= 7;
     }
     if (!pairMade_.test(static_cast<size_t>(pair - 1))) {
-        short fg = foreground == 7 ? -1 : static_cast<short>(ansiColor(foreground));
-        short bg = background == 0 ? -1 : static_cast<short>(ansiColor(background));
+        // A terminal of 24-bit colours (COLORTERM) gets the palette's hues as near as its 256
+        // colours come, else the ANSI colours of the same names.
+        auto color = [&](int textMode) {
+            if (!settings_.exactHues || COLORS < 256)
+                return static_cast<short>(ansiColor(textMode));
+            const Rgb rgb = kVgaPalette[static_cast<size_t>(textMode)];
+            return static_cast<short>(nearestCubeColor(rgb.r, rgb.g, rgb.b));
+        };
+        short fg = foreground == 7 ? -1 : color(foreground);
+        short bg = background == 0 ? -1 : color(background);
         init_pair(static_cast<short>(pair), fg, bg);
         pairMade_.set(static_cast<size_t>(pair - 1));
     }

@@ -41,6 +41,7 @@ struct ScreenSettings {
     bool keepScreen = false;  // no alternate screen (-X): the text stays after the viewer ends
     bool mouse = false;       // the wheel scrolls
     bool color = true;        // false: NO_COLOR, only bold, underline and reverse
+    bool exactHues = false;   // COLORTERM says 24-bit: the palette's own hues
     Theme theme = Theme::Dark;
 };
 

@@ -551,6 +551,35 @@ TEST(KestrelPager, WrapsLongLinesUnlessChopping) {
     }
 }
 
+// The theme choice of kestrel cat: KESTREL_THEME, --theme, NO_COLOR, COLORTERM.
+TEST(KestrelPager, TakesTheThemeChoiceOfCat) {
+    GitRepo repo;  // for its x.c
+    auto lookWith = [&](const std::string& environment, const std::string& options) {
+        TmuxSession view(environment + " " + pager() + " " + options + " " + (repo.dir / "x.c").string(),
+                         80, 24);
+        std::string look;
+        view.waitFor([&](const std::string& s) {
+            look = lookOf(rowWith(s, "f0("), "int");
+            return rowWith(s, "f0(") != "";
+        }, true);
+        view.sendKeys({"q"});
+        EXPECT_EQ(view.waitForExit(), 0);
+        return look;
+    };
+    const std::string dark = lookWith("env", "");
+    ASSERT_NE(dark.find("\x1b["), std::string::npos) << "the C type paints int";
+    EXPECT_NE(lookWith("env KESTREL_THEME=light", ""), dark);
+    EXPECT_EQ(lookWith("env KESTREL_THEME=light", "--theme dark"), dark);
+    EXPECT_EQ(lookWith("env NO_COLOR=1", ""), "");
+    EXPECT_NE(lookWith("env COLORTERM=truecolor", "").find("38;5;"), std::string::npos);
+    // -l chooses the type by name: the C file shown as a diff paints no C keyword.
+    EXPECT_NE(lookWith("env", "-l diff"), dark);
+    ProcessResult unknown = runKestrel({"view", "--plugin", PRISMEL_PLUGIN, "-l", "no-such-type",
+                                        (repo.dir / "x.c").string()});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("no type 'no-such-type'"), std::string::npos) << unknown.err;
+}
+
 TEST(KestrelPager, ShowsACompressedFileInTheTypeOfItsName) {
     GitRepo repo;  // for its x.c
     const std::string keyword = keywordLook(repo.dir / "x.c");
