@@ -76,6 +76,11 @@ int Damaged() {
 // Shown when the message table itself cannot be had: without it there is nothing else to say.
 const char kNoMessages[] = "\r\nAPPLIER: the message table is missing or damaged\r\n";
 
+// The update file is read twice (once through before the first change), which a pipe or a
+// terminal cannot give.
+const char kNotRegular[] =
+    "An update file must be a regular file: save the stream to a file and apply that.\r\n";
+
 }  // namespace
 
 int Run() {
@@ -92,8 +97,11 @@ int Run() {
     PrintMessage(MsgBannerLine3);
 
     FileHandle file;
-    if (updatePath[0] == '\0' || !Os().OpenUpdateFile(updatePath, &file)) {
+    UpdateFileOpen opened =
+        updatePath[0] ? Os().OpenUpdateFile(updatePath, &file) : UpdateFileMissing;
+    if (opened != UpdateFileOpened) {
         PrintMessage(MsgUnableToOpenUpdateFile);
+        if (opened == UpdateFileNotRegular) PrintBytes(kNotRegular, sizeof kNotRegular - 1);
         return kStatusAborted;
     }
     updateFile = file;

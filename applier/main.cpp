@@ -1,6 +1,6 @@
 // APPLIER's program entry: answers --help and --version when either is the only argument, else
-// hands the command line and the message resource to the OS layer, and the run's status to the
-// process exit.
+// hands the command line and the message resource to the OS layer, has it catch the signals of
+// the run, and hands the run's status to the process exit.
 #include <cstdio>
 #include <cstring>
 
@@ -22,5 +22,6 @@ int main(int argc, char **argv) {
     const uint8_t *resource = applier::MessageResourceBytes(&size);
     applier::SetMessageResource(resource, size);
     applier::SetCommandLine(argc, argv);
+    applier::CatchRunSignals();
     applier::Os().Exit(applier::Run());
 }

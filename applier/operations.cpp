@@ -7,9 +7,16 @@
 // checked (size, checksum), given the old file's mode, flushed, and renamed over the old name, and
 // the directory is flushed after that rename. A backup is made by a hard link before that rename,
 // so the old name is never empty; a run killed after it finds the backup already made and
-// completes. Where the file system refuses hard links, the old file is moved to the backup name
-// first, as the original engine did, and moved back when the new file cannot take its place.
-// Files are compared by identity (device and inode), not by spelling, before a rename or delete.
+// completes. Where the file system refuses hard links, the backup is a copy of the old file,
+// flushed under a temporary name and renamed to the backup name: the old name still holds the old
+// file until the new one takes its place. Files are compared by identity (device and inode), not
+// by spelling, before a rename or delete. A directory is flushed after a directory is made, a file
+// deleted or a directory removed in it, so that a power cut after the final status can neither
+// lose a new directory nor bring a deleted file back.
+//
+// A temporary name is taken only when nothing holds it (a FIFO or a device there is never opened),
+// and a file there that an earlier, killed run left is removed first. The run's temporary files
+// are held by the OS layer, which removes them when a signal ends the run.
 #include "applier/operations.h"
 
 #include <cstring>
@@ -55,6 +62,17 @@ int DeleteFile(const char *hostPath) {
     return Os().Delete(hostPath) || Os().PathKind(hostPath) == PathNone;
 }
 
+// Deletes a file and flushes its directory, so that the file cannot come back.
+int DeleteDurably(const char *hostPath) {
+    return DeleteFile(hostPath) && Os().FlushDirectory(hostPath);
+}
+
+// Removes a temporary file of the run that will not take a final name.
+void DropTemporary(const char *name) {
+    Os().Delete(name);
+    Os().ReleaseTemporary(name);
+}
+
 // The host form of a record path that can be reached without passing through a link; otherwise
 // the record fails with the path-refused message.
 int ReachablePath(const char *systemPath, char *hostPath, PathKindResult *kind) {
@@ -88,9 +106,34 @@ int NextTempName(char *name, uint32_t letters) {
 int LinkToFreeName(const char *existing, const char *directory) {
     uint32_t letters = FirstTempName(directory, linkName);
     do {
-        if (Os().HardLink(existing, linkName)) return 1;
+        if (Os().HardLink(existing, linkName)) {
+            // Only remembered for a signal: the old file keeps its own name meanwhile.
+            Os().HoldTemporary(linkName, kNoFile);
+            return 1;
+        }
         if (Os().PathKind(linkName) == PathNone) return 0;  // free, and still refused
     } while (NextTempName(linkName, letters));
+    return 0;
+}
+
+// Creates the first free temporary name beside directory's files into name (see CreateTempFile).
+int CreateTempFileAs(char *name, const char *directory, FileHandle *file, const char *avoid,
+                     const char *avoidToo) {
+    uint32_t letters = FirstTempName(directory, name);
+    do {
+        // A name the update is about to use for the old or the new file.
+        if ((avoid && SameTreePath(name, avoid)) || (avoidToo && SameTreePath(name, avoidToo)))
+            continue;
+        // A name held by anything is taken, unless it holds what an earlier run of ours left.
+        PathKindResult kind = Os().PathKind(name);
+        if (kind != PathNone && !(kind == PathFile && Os().RemoveStaleTemporary(name))) continue;
+        if (Os().Open(name, OpenCreateNew, file)) {
+            // Without a hold the file is only not removed by a signal; the run goes on.
+            Os().HoldTemporary(name, *file);
+            return 1;
+        }
+        if (Os().PathKind(name) == PathNone) return 0;  // free, and still cannot be created
+    } while (NextTempName(name, letters));
     return 0;
 }
 
@@ -160,19 +203,29 @@ Transfer ApplyPatch(uint16_t *s) {
     }
 }
 
-// Ends an output file: buffer written, data on disk, stamp set, closed. Returns 0 when any of it,
-// or any write before, failed.
-int FinishOutput(FileHandle file) {
+// Ends a temporary output file: buffer written, its temporary mark taken off, stamped (with the
+// record's stamp, or with `kept` when given), data on disk, closed. Returns 0 when any of it, or
+// any write before, failed.
+int FinishOutput(FileHandle file, const WriteStamp *kept = nullptr) {
     int ok = FileWriterFlush();
+    ok = ok && Os().UnmarkTemporary(file);
+    ok = ok && (kept ? Os().SetWriteStamp(file, *kept) : SetWriteTime(file, record));
     ok = ok && Os().Flush(file);
-    ok = ok && SetWriteTime(file, record);
     return Os().Close(file) && ok;
+}
+
+// Gives an output file what the file it replaces had: mode, owner as root, access list, user.*
+// attributes.
+int KeepWhatItHad(FileHandle file, const char *path, const FileFacts &had) {
+    return Os().SetOwnerAndMode(file, had) && Os().CopyAttributes(path, file);
 }
 
 // Renames the temporary file over target and flushes the directory, so that the new name holds
 // the whole new file even after a power cut.
 int RenameIntoPlace(const char *target) {
-    return Os().ReplaceFile(tempName, target) && Os().FlushDirectory(target);
+    if (!Os().ReplaceFile(tempName, target)) return 0;
+    Os().ReleaseTemporary(tempName);
+    return Os().FlushDirectory(target);
 }
 
 // Works out the names of a found update and what they hold. Refuses (MsgPathRefused) names that
@@ -209,10 +262,10 @@ int LinkBackup() {
         if (!Os().HardLink(n.oldPath, n.backupPath)) return 0;
     } else {
         if (!LinkToFreeName(n.oldPath, directory)) return 0;
-        if (!Os().ReplaceFile(linkName, n.backupPath)) {
-            Os().Delete(linkName);
-            return 0;
-        }
+        int replaced = Os().ReplaceFile(linkName, n.backupPath);
+        if (!replaced) Os().Delete(linkName);
+        Os().ReleaseTemporary(linkName);
+        if (!replaced) return 0;
     }
     // A backup in another directory than the new file must reach the disk on its own, before the
     // old name takes the new content.
@@ -221,14 +274,27 @@ int LinkBackup() {
     return std::strcmp(directory, newDirectory) == 0 || Os().FlushDirectory(n.backupPath);
 }
 
-// Where hard links are refused: the old file moves to its backup name, then the new file takes its
-// place; when that is refused the old file moves back.
-int SwapInByRenames() {
+// Where hard links are refused: the backup is a copy of the old file (its mode, attributes and
+// stamp too), written under a temporary name beside the backup name, flushed, and renamed to it.
+// The old file keeps its own name all the while.
+int CopyBackup() {
     UpdateNames &n = names;
-    if (!Os().ReplaceFile(n.oldPath, n.backupPath)) return 0;
-    if (RenameIntoPlace(n.newPath)) return 1;
-    Os().Rename(n.backupPath, n.oldPath);
-    return 0;
+    char directory[kHostPathSize];
+    DirectoryOf(n.backupPath, directory);
+    FileHandle copy;
+    if (!CreateTempFileAs(linkName, directory, &copy, tempName, n.backupPath)) return 0;
+    int ok = KeepWhatItHad(copy, n.oldPath, n.old);
+    FileWriterStart(copy);
+    WriteStamp stamp{};
+    ok = FileReaderOpen(n.oldPath) && ok && Os().QueryWriteStamp(fileReader.handle, &stamp);
+    uint16_t s = 0;
+    ok = ok && OldBytes(FileReaderLeft(), 1, &s) == TransferDone;
+    ok = FinishOutput(copy, &stamp) && ok;
+    FileReaderClose();
+    ok = ok && Os().ReplaceFile(linkName, n.backupPath);
+    if (!ok) Os().Delete(linkName);
+    Os().ReleaseTemporary(linkName);
+    return ok && Os().FlushDirectory(n.backupPath);
 }
 
 // Moves the checked new version into place. Returns 0 when it is not there (the old file is then
@@ -237,8 +303,7 @@ int SwapInByRenames() {
 int SwapIn(uint16_t flags) {
     UpdateNames &n = names;
     int keepBackup = n.hasBackup && !(flags & DeleteBackup);
-    int linked = keepBackup && LinkBackup();
-    if (keepBackup && !linked) return SwapInByRenames();
+    if (keepBackup && !LinkBackup() && !CopyBackup()) return 0;
     return RenameIntoPlace(n.newPath);
 }
 
@@ -249,9 +314,9 @@ void DropOldNames(uint16_t flags) {
     if (!n.hasBackup) return;
     FileFacts now;
     if (!SameEntry(n.old, n.replaced) &&
-        (!Os().QueryFile(n.oldPath, &now) || (SameFile(now, n.old) && !Os().Delete(n.oldPath))))
+        (!Os().QueryFile(n.oldPath, &now) || (SameFile(now, n.old) && !DeleteDurably(n.oldPath))))
         Fail(MsgUnableToDelete, record.oldName);
-    if ((flags & DeleteBackup) && !DeleteFile(n.backupPath))
+    if ((flags & DeleteBackup) && !DeleteDurably(n.backupPath))
         Fail(MsgUnableToDelete, record.backupName);
 }
 
@@ -286,9 +351,9 @@ int DoUpdate(uint16_t flags) {
         Fail(MsgUnableToReplace, record.newName);
         return 1;
     }
-    // The old file's mode before any byte is written: a key file's content is never readable by
-    // more users than before.
-    int kept = Os().SetOwnerAndMode(temp, names.old);
+    // The old file's mode and access list before any byte is written: a key file's content is
+    // never readable by more users than before.
+    int kept = KeepWhatItHad(temp, names.oldPath, names.old);
     FileWriterStart(temp);
     int opened = FileReaderOpen(names.oldPath);
     uint16_t s = 0;
@@ -296,7 +361,7 @@ int DoUpdate(uint16_t flags) {
     int written = FinishOutput(temp) && kept;
     FileReaderClose();
     if (t == TransferDamaged) {
-        Os().Delete(tempName);
+        DropTemporary(tempName);
         return 0;
     }
     MessageId failure = t == TransferFailed || !written ? MsgUnableToReplace
@@ -304,7 +369,7 @@ int DoUpdate(uint16_t flags) {
                         : !SwapIn(flags)                ? MsgUnableToReplace
                                                         : MsgSuccessful;
     if (failure != MsgSuccessful) {
-        Os().Delete(tempName);
+        DropTemporary(tempName);
         Fail(failure, record.newName);
         return 1;
     }
@@ -328,19 +393,19 @@ int DoAdd() {
         Fail(MsgUnableToAdd, record.newName);
         return 1;
     }
-    // A file that is replaced keeps its mode (and owner, as root).
-    int kept = !existing.regular || Os().SetOwnerAndMode(file, existing);
+    // A file that is replaced keeps its mode (and owner, as root) and its attributes.
+    int kept = !existing.regular || KeepWhatItHad(file, newPath, existing);
     FileWriterStart(file);
     uint16_t s = 0;
     Transfer t = InsertBytes(RecordBytesLeft(), &s);
     int written = FinishOutput(file) && kept;
     if (t == TransferDamaged) {
-        Os().Delete(tempName);
+        DropTemporary(tempName);
         return 0;
     }
     if (!written || fileWriter.count != record.newSize || s != record.newChecksum ||
         !RenameIntoPlace(newPath)) {
-        Os().Delete(tempName);
+        DropTemporary(tempName);
         Fail(MsgUnableToAdd, record.newName);
         return 1;
     }
@@ -355,7 +420,7 @@ void DoDelete() {
     char path[kHostPathSize];
     PathKindResult kind;
     if (!ReachablePath(record.oldName, path, &kind)) return;
-    if (kind != PathNone && !DeleteFile(path)) return Fail(MsgUnableToDelete, record.oldName);
+    if (kind != PathNone && !DeleteDurably(path)) return Fail(MsgUnableToDelete, record.oldName);
     PrintMessage(MsgSuccessful);
     CountOne(&applyTotals.filesDeleted);
 }
@@ -366,7 +431,9 @@ void DoAddDirectory() {
     char path[kHostPathSize];
     PathKindResult kind;
     if (!ReachablePath(record.newName, path, &kind)) return;
-    if (kind != PathDirectory && !Os().MakeDirectory(path) && Os().PathKind(path) != PathDirectory)
+    if (kind != PathDirectory &&
+        ((!Os().MakeDirectory(path) && Os().PathKind(path) != PathDirectory) ||
+         !Os().FlushDirectory(path)))
         return Fail(MsgUnableToCreateDirectory, record.newName);
     PrintMessage(MsgSuccessful);
     CountOne(&applyTotals.directoriesAdded);
@@ -378,7 +445,8 @@ void DoDeleteDirectory() {
     char path[kHostPathSize];
     PathKindResult kind;
     if (!ReachablePath(record.oldName, path, &kind)) return;
-    if (kind != PathNone && !Os().RemoveDirectory(path) && Os().PathKind(path) != PathNone)
+    if (kind != PathNone && ((!Os().RemoveDirectory(path) && Os().PathKind(path) != PathNone) ||
+                             !Os().FlushDirectory(path)))
         return Fail(MsgUnableToDelete, record.oldName);
     PrintMessage(MsgSuccessful);
     CountOne(&applyTotals.directoriesDeleted);
@@ -390,21 +458,7 @@ const char *TempFileName() { return tempName; }
 
 int CreateTempFile(const char *directory, FileHandle *file, const char *avoid,
                    const char *avoidToo) {
-    uint32_t letters = FirstTempName(directory, tempName);
-    do {
-        FileHandle probe;
-        if ((avoid && SameTreePath(tempName, avoid)) ||
-            (avoidToo && SameTreePath(tempName, avoidToo))) {
-            // A name the update is about to use for the old or the new file.
-        } else if (Os().Open(tempName, OpenRead, &probe)) {
-            Os().Close(probe);
-        } else if (Os().Open(tempName, OpenCreateNew, file)) {
-            return 1;
-        } else if (Os().PathKind(tempName) == PathNone) {
-            return 0;  // the name is free and still cannot be created
-        }
-    } while (NextTempName(tempName, letters));
-    return 0;
+    return CreateTempFileAs(tempName, directory, file, avoid, avoidToo);
 }
 
 int SetWriteTime(FileHandle file, const UpdateRecord &r) {

@@ -28,10 +28,10 @@ uint32_t DirectoryLength(const char *path) {
     return length;
 }
 
-// Looks up the plain file prefix + oldName; on success candidate holds its path as the file
-// system spells it.
-int LookUpCandidate(const char *prefix, char *candidate) {
-    if (!JoinPath(prefix, wanted->oldName, candidate, kMaxRecordPath + 1)) return 0;
+// Looks up the plain file prefix + name; on success candidate holds its path as the file system
+// spells it.
+int LookUpCandidate(const char *prefix, const char *wantedName, char *candidate) {
+    if (!JoinPath(prefix, wantedName, candidate, kMaxRecordPath + 1)) return 0;
     uint32_t split = DirectoryLength(candidate);
     char directory[kMaxRecordPath + 1];
     char hostDirectory[kHostPathSize] = "";
@@ -62,7 +62,7 @@ int Search(int level, UpdateRecord *record, uint16_t flags) {
     if (!CompletedNamesFit(prefix)) return ClassNeither;
 
     char candidate[kMaxRecordPath + 1];
-    if (LookUpCandidate(prefix, candidate)) {
+    if (LookUpCandidate(prefix, wanted->oldName, candidate)) {
         int r = ClassifyFile(candidate, *record);
         if (r != ClassNeither) {
             char completed[kMaxRecordPath + 1];
@@ -128,10 +128,28 @@ int UpdatePathsAllowed(const UpdateRecord &record) {
            ToHostPath(record.oldName, hostPath) && Os().PathKind(hostPath) != PathThroughLink;
 }
 
+namespace {
+
+// A patch that renames a file whose new name already holds the new version was carried out by an
+// earlier run (which dropped the old name): it is up to date, so that a rerun of an interrupted
+// update completes.
+int FindRenamedTarget(UpdateRecord *record) {
+    char oldPath[kHostPathSize], newPath[kHostPathSize], candidate[kMaxRecordPath + 1];
+    if (!ToHostPath(record->oldName, oldPath) || !ToHostPath(record->newName, newPath) ||
+        SameTreePath(oldPath, newPath) || !LookUpCandidate("", record->newName, candidate) ||
+        ClassifyFile(candidate, *record) != ClassNewVersion)
+        return ClassNeither;
+    std::strcpy(record->oldName, candidate);
+    return ClassNewVersion;
+}
+
+}  // namespace
+
 int FindTargetFile(UpdateRecord *record, uint16_t flags) {
     wanted = record;
     prefixes[0][0] = '\0';
-    return Search(0, record, flags);
+    int r = Search(0, record, flags);
+    return r == ClassNeither ? FindRenamedTarget(record) : r;
 }
 
 }  // namespace applier

@@ -19,7 +19,9 @@ int ClassifyFile(const char *systemPath, const UpdateRecord &record);
 // Searches for record->oldName below the working directory, depth first when flags has
 // SearchSubdirectories. On 1 or 2 the record's names are completed with the directory of the
 // file found (see the search in target_search.cpp); on 0 the record is unchanged. A candidate
-// whose completed names would not fit 127 characters is not taken.
+// whose completed names would not fit 127 characters is not taken. When nothing is found, a record
+// that renames (another new name) whose new name already holds the new version gives 2 (a rerun
+// after the rename was done), with oldName set to that file.
 int FindTargetFile(UpdateRecord *record, uint16_t flags);
 
 // 1 when the names of an OpUpdate record stay inside the tree (tree_path.h) and the old name

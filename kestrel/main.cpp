@@ -1,5 +1,5 @@
 // kestrel: shows files in colour through the PRISMEL plug-in, as its host editor would.
-// Dispatches to the commands "cat" and "view".
+// Dispatches to the commands "cat", "view" and "lsp".
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@ const char* const kUsage =
     "commands:\n"
     "  cat FILE...   write the files in colour to standard output\n"
     "  view FILE     page through a file in a full-screen viewer\n"
+    "  lsp           a language server for editors, on standard input and output\n"
     "\n"
     "  kestrel COMMAND --help   options of a command\n"
     "  kestrel --version        version\n"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     }
     if (command == "cat") return kestrel::runCat(rest);
     if (command == "view") return kestrel::runView(rest);
+    if (command == "lsp") return kestrel::runLsp(rest);
     kestrel::reportError("unknown command '" + command + "' (try 'kestrel --help')");
     return kestrel::kExitUsage;
 }

@@ -13,6 +13,7 @@
 #include "mkupdate/cp437.h"
 #include "mkupdate/password_prompt.h"
 #include "mkupdate/update_builder.h"
+#include "mkupdate/update_check.h"
 #include "mkupdate/update_lister.h"
 #include "project_version.h"
 
@@ -26,17 +27,21 @@ constexpr size_t kMaxPassword = 24;
 const char kUsage[] =
     "usage: mkupdate build OLD_DIR NEW_DIR OUTPUT [OPTIONS]\n"
     "       mkupdate list UPDATEFILE\n"
+    "       mkupdate check UPDATEFILE [--tree DIR]\n"
     "       mkupdate --help | --version\n"
     "\n"
     "build writes the update file that turns OLD_DIR into NEW_DIR when applier applies it in a\n"
     "copy of OLD_DIR. list shows an update file's header and records and checks its structure.\n"
+    "check tells, changing nothing, what the update would do in DIR (default: the current\n"
+    "directory) and the status applier would end with.\n"
     "\n"
     "build options:\n"
     "  --title TEXT          title shown before the update (at most 66 characters, code page 437)\n"
     "  --password-file FILE  demand the password held in FILE's first line (at most 24 "
     "characters)\n"
     "  --ask-password        demand a password typed now, without echo\n"
-    "  --verify              check every file to be patched before anything changes\n"
+    "  --no-verify           do not check every file to be patched before anything changes\n"
+    "                        (checked by default: in the wrong tree nothing changes)\n"
     "  --search-subdirs      look for files to patch in subdirectories as well\n"
     "  --delete-backup       keep no backup copy of a patched file\n"
     "  --backup-ext EXT      backup of a patched file: its name followed by EXT (default .BAK)\n"
@@ -47,7 +52,8 @@ const char kUsage[] =
     "  --best                pack harder, more slowly\n"
     "  -q, --quiet           no summary\n"
     "\n"
-    "Exit status: 0 done, 1 the build failed or the listed file is damaged, 2 bad usage.\n";
+    "Exit status: 0 done, 1 the build failed, the listed file is damaged or the checked update\n"
+    "would not end with status 0, 2 bad usage.\n";
 
 int usageError(const std::string &message) {
     std::cerr << "mkupdate: " << message << "\nTry 'mkupdate --help'.\n";
@@ -112,7 +118,9 @@ std::optional<int> parseBuildOptions(const std::vector<std::string> &args, Build
         } else if (a == "--ask-password") {
             command.askPassword = true;
         } else if (a == "--verify") {
-            options.verifyFirst = true;
+            options.verifyFirst = true;  // the default; kept for scripts that ask for it
+        } else if (a == "--no-verify") {
+            options.verifyFirst = false;
         } else if (a == "--search-subdirs") {
             options.searchSubdirectories = true;
         } else if (a == "--delete-backup") {
@@ -170,6 +178,11 @@ void printReport(const std::string &output, const mkupdate::BuildReport &report)
               << " added";
     if (report.replacedWhole)
         std::cout << " (" << report.replacedWhole << " changed files sent whole)";
+    if (report.hiddenWhole)
+        std::cout << " (" << report.hiddenWhole
+                  << " changed hidden files sent whole: applier's search does not find them)";
+    if (report.renamesPaired)
+        std::cout << " (" << report.renamesPaired << " renamed files sent as patches)";
     std::cout << ", " << report.deleted << " deleted, " << report.directoriesAdded
               << " directories made, " << report.directoriesDeleted << " removed; "
               << report.fileBytes << " bytes (" << report.streamBytes << " unpacked)\n";
@@ -193,6 +206,32 @@ int build(const std::vector<std::string> &args) {
         std::cerr << "mkupdate: skipped " << s.path << ": " << s.reason << "\n";
     if (!command.quiet) printReport(where[2], report);
     return 0;
+}
+
+int check(const std::vector<std::string> &args) {
+    std::optional<std::string> file;
+    std::string tree = ".";
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--tree") {
+            if (i + 1 >= args.size()) return usageError("--tree needs a directory");
+            tree = args[++i];
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return usageError("unknown option " + args[i]);
+        } else if (file) {
+            return usageError("check takes one UPDATEFILE");
+        } else {
+            file = args[i];
+        }
+    }
+    if (!file) return usageError("check takes one UPDATEFILE");
+    std::string fault;
+    mkupdate::CheckResult result;
+    if (!mkupdate::checkUpdate(*file, tree, std::cout, result, fault)) {
+        std::cout.flush();
+        std::cerr << "mkupdate: " << fault << "\n";
+        return kExitFailed;
+    }
+    return result.applierStatus == 0 ? 0 : kExitFailed;
 }
 
 int list(const std::vector<std::string> &args) {
@@ -219,5 +258,6 @@ int main(int argc, char **argv) {
         if (a == "--help" || a == "-h") return std::cout << kUsage, 0;
     if (command == "build") return build(args);
     if (command == "list") return list(args);
+    if (command == "check") return check(args);
     return usageError("unknown command " + command);
 }

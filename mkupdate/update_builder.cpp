@@ -10,10 +10,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "applier/update_format.h"
 #include "lh5/encoder.h"
+#include "mkupdate/ascii_lower.h"
 #include "mkupdate/cp437.h"
 #include "mkupdate/dos_time.h"
 #include "mkupdate/file_bytes.h"
@@ -126,11 +129,21 @@ void stamp(applier::UpdateRecord &r, const TreeEntry &entry) {
     r.writeTime = s.time;
 }
 
-std::string lowerAscii(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
+std::string folderOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
 }
+
+std::string nameOf(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+
+std::string extensionOf(const std::string &path) {
+    std::string name = nameOf(path);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? "" : lowerAscii(name.substr(dot));
+}
+
+// A name APPLIER's search never finds: on this machine, a name beginning with ".".
+bool hiddenName(const std::string &path) { return nameOf(path)[0] == '.'; }
 
 // Shows files and bytes done on a terminal, at most a few times a second.
 class Progress {
@@ -175,10 +188,11 @@ public:
     bool run(const fs::path &oldDir, const fs::path &newDir, const fs::path &output) {
         std::string error;
         if (!scanTree(oldDir, old_, error) || !scanTree(newDir, new_, error)) return fault(error);
+        leaveOutCaseCollisions();
         if (!checkUnfit() || !checkOptions()) return false;
         std::vector<PlannedChange> plan;
         if (!planUpdate(old_, new_, plan, error)) return fault(error);
-        if (!checkBackupNames(plan)) return false;
+        if (!checkBackupNames(plan) || !pairRenames(plan)) return false;
 
         if (!checkOutput(output)) return false;
 
@@ -241,6 +255,43 @@ private:
         return true;
     }
 
+    // Names that differ only by ASCII case are one name to APPLIER when one of them is still to
+    // be made: it finds names exactly first, then without regard to case, so a new file or
+    // directory would land on the other. A pair that the old tree holds already (both spelt
+    // exactly so) is safe. Of a pair, the one to be made is unfit, with everything below it (the
+    // second in byte order when both are); pairs below it are not named again.
+    void leaveOutCaseCollisions() {
+        auto inOld = [&](const std::string &path) {
+            auto there = old_.entries.find(path);
+            return there != old_.entries.end() && there->second.kind == new_.entries.at(path).kind;
+        };
+        std::vector<std::string> leftOut;
+        auto leftOutHolds = [&](const std::string &path) {
+            return std::any_of(leftOut.begin(), leftOut.end(), [&](const std::string &d) {
+                return path == d || (path.size() > d.size() && path.compare(0, d.size(), d) == 0 &&
+                                     path[d.size()] == '/');
+            });
+        };
+        std::map<std::string, std::string> seen;  // lower-case path -> the path that has it
+        for (const auto &[path, entry] : new_.entries) {
+            if (leftOutHolds(path)) continue;
+            auto [it, fresh] = seen.emplace(lowerAscii(path), path);
+            if (fresh) continue;
+            std::string earlier = it->second;
+            it->second = path;
+            if (leftOutHolds(earlier) || (inOld(earlier) && inOld(path))) continue;
+            bool laterThere = inOld(path);
+            const std::string &out = laterThere ? earlier : path;
+            const std::string &other = laterThere ? path : earlier;
+            new_.unfit.push_back({out, "its name differs only by case from " +
+                                           (new_.root / other).string() +
+                                           ", and applier would take the one for the other"});
+            leftOut.push_back(out);
+            if (!laterThere) it->second = earlier;
+        }
+        std::erase_if(new_.entries, [&](const auto &entry) { return leftOutHolds(entry.first); });
+    }
+
     bool checkUnfit() {
         bool fine = true;
         for (const Tree *tree : {&old_, &new_}) {
@@ -270,25 +321,99 @@ private:
     // applying the update deletes whatever has the backup name before the old file moves there.
     bool checkBackupNames(const std::vector<PlannedChange> &plan) {
         if (options_.deleteBackup) return true;  // no backup name is written
-        std::vector<std::string> taken;
-        for (const Tree *tree : {&old_, &new_})
-            for (const auto &[path, entry] : tree->entries)
-                taken.push_back(lowerAscii(entry.updateName));
-        std::sort(taken.begin(), taken.end());
+        std::set<std::string> taken = takenNames();
         bool fine = true;
         for (const PlannedChange &c : plan) {
-            if (c.kind != PlannedChange::Update) continue;
+            if (c.kind != PlannedChange::Update || hiddenName(c.path)) continue;
             std::string backup = old_.entries.at(c.path).updateName + backupExtension_;
             if (backup.size() > kMaxUpdateName) {
                 fine = fault((old_.root / c.path).string() +
                              ": backup name longer than 127 characters");
-            } else if (std::binary_search(taken.begin(), taken.end(), lowerAscii(backup))) {
+            } else if (taken.count(lowerAscii(backup))) {
                 fine = fault((old_.root / c.path).string() + ": its backup name " +
                              cp437ToUtf8(backup) +
                              " is taken by a file of the tree; choose another --backup-ext");
             }
         }
         return fine;
+    }
+
+    // Names the backup of a changed file must not take: every name of either tree, in lower case.
+    std::set<std::string> takenNames() const {
+        std::set<std::string> taken;
+        for (const Tree *tree : {&old_, &new_})
+            for (const auto &[path, entry] : tree->entries)
+                taken.insert(lowerAscii(entry.updateName));
+        return taken;
+    }
+
+    // A file deleted and a file added in one folder, with close contents, go as one patch record
+    // whose new name is the added file's: the patch is sent instead of the whole file. Left
+    // unpaired: hidden old files (the search never finds them), names that differ only by case
+    // (the new name would land on the old file), new names that another spelling of an old name
+    // holds, hidden new names, and pairs whose backup name is taken. Among the deleted files of the
+    // folder with the added file's extension, the one nearest in size is tried, within a factor of
+    // two.
+    bool pairRenames(std::vector<PlannedChange> &plan) {
+        std::set<std::string> oldNames, taken = takenNames();
+        for (const auto &[path, entry] : old_.entries) oldNames.insert(lowerAscii(path));
+        std::map<std::string, std::vector<size_t>> deletedIn;  // folder -> indexes in plan
+        for (size_t i = 0; i < plan.size(); ++i)
+            if (plan[i].kind == PlannedChange::Delete && !hiddenName(plan[i].path))
+                deletedIn[folderOf(plan[i].path)].push_back(i);
+        std::vector<bool> paired(plan.size(), false);
+        std::vector<PlannedChange> renames;
+        std::string error;
+        for (size_t i = 0; i < plan.size(); ++i) {
+            const PlannedChange &added = plan[i];
+            // A hidden new name would not be found up to date by a rerun.
+            if (added.kind != PlannedChange::Add || hiddenName(added.path) ||
+                oldNames.count(lowerAscii(added.path)))
+                continue;
+            auto folder = deletedIn.find(folderOf(added.path));
+            if (folder == deletedIn.end()) continue;
+            uint64_t size = new_.entries.at(added.path).size;
+            std::optional<size_t> best;
+            uint64_t bestDistance = 0;
+            for (size_t j : folder->second) {
+                uint64_t other = old_.entries.at(plan[j].path).size;
+                uint64_t distance = other > size ? other - size : size - other;
+                if (paired[j] || extensionOf(plan[j].path) != extensionOf(added.path) ||
+                    other > 2 * size + 64 || size > 2 * other + 64 ||
+                    (best && distance >= bestDistance))
+                    continue;
+                best = j;
+                bestDistance = distance;
+            }
+            if (!best) continue;
+            const std::string &from = plan[*best].path;
+            std::string backup = old_.entries.at(from).updateName + backupExtension_;
+            if (backup.size() > kMaxUpdateName || taken.count(lowerAscii(backup)) ||
+                lowerAscii(from) == lowerAscii(added.path))
+                continue;
+            FileBytes oldBytes, newBytes;
+            if (!oldBytes.open(old_.root / from, error) ||
+                !newBytes.open(new_.root / added.path, error))
+                return fault(error);
+            std::vector<uint8_t> patch = buildPatch(oldBytes.bytes(), newBytes.bytes());
+            if (patch.size() * 100 >
+                newBytes.bytes().size() * uint64_t(options_.addThresholdPercent))
+                continue;
+            taken.insert(lowerAscii(backup));
+            paired[i] = paired[*best] = true;
+            renames.push_back({PlannedChange::Rename, added.path, from});
+            renamePatches_[added.path] = std::move(patch);
+        }
+        // The renames go with the other patch records, before any deletion.
+        std::vector<PlannedChange> reordered;
+        size_t firstOther = 0;
+        while (firstOther < plan.size() && plan[firstOther].kind == PlannedChange::Update)
+            reordered.push_back(plan[firstOther++]);
+        reordered.insert(reordered.end(), renames.begin(), renames.end());
+        for (size_t i = firstOther; i < plan.size(); ++i)
+            if (!paired[i]) reordered.push_back(plan[i]);
+        plan = std::move(reordered);
+        return true;
     }
 
     applier::UpdateFileHeader header() const {
@@ -315,8 +440,10 @@ private:
         uint64_t totalBytes = 0;
         size_t totalFiles = 0;
         for (const PlannedChange &c : plan) {
-            if (c.kind == PlannedChange::Update || c.kind == PlannedChange::Add) {
-                totalBytes += (c.kind == PlannedChange::Add ? new_ : old_).entries.at(c.path).size;
+            if (c.kind == PlannedChange::Update || c.kind == PlannedChange::Add ||
+                c.kind == PlannedChange::Rename) {
+                totalBytes +=
+                    (c.kind == PlannedChange::Update ? old_ : new_).entries.at(c.path).size;
                 ++totalFiles;
             }
         }
@@ -326,19 +453,24 @@ private:
             bool ok = true;
             switch (c.kind) {
                 case PlannedChange::Update: {
-                    // A changed file whose patch does not pay is sent whole in its place: one add,
-                    // which APPLIER writes beside the old file and renames over it, so that the old
-                    // content stays until the new is whole (a delete and an add would lose it when
-                    // the add fails).
+                    // A changed file whose patch does not pay, or that APPLIER's search cannot
+                    // find, is sent whole in its place: one add, which APPLIER writes beside the
+                    // old file and renames over it, so that the old content stays until the new
+                    // is whole (a delete and an add would lose it when the add fails).
                     bool patched = false;
-                    ok = writeUpdate(c.path, patched, error);
+                    bool hidden = hiddenName(c.path);
+                    ok = hidden || writeUpdate(c.path, patched, error);
                     if (ok && !patched) {
                         ok = writeAdd(c.path, error);
-                        ++report_.replacedWhole;
+                        ++(hidden ? report_.hiddenWhole : report_.replacedWhole);
                     }
                     progress.advance(new_.entries.at(c.path).size);
                     break;
                 }
+                case PlannedChange::Rename:
+                    ok = writeRename(c, error);
+                    progress.advance(new_.entries.at(c.path).size);
+                    break;
                 case PlannedChange::Delete: ok = writeDeletes({c.path}, error); break;
                 case PlannedChange::DeleteDirectory:
                     ok = writer_.putRecord(
@@ -395,6 +527,28 @@ private:
                writer_.put(patch.data(), patch.size(), error);
     }
 
+    // One patch record from the old name to the new. It always names a backup (with DeleteBackup
+    // it is removed at once): APPLIER drops the old name only when the old file was to move there.
+    bool writeRename(const PlannedChange &c, std::string &error) {
+        FileBytes oldBytes, newBytes;
+        if (!oldBytes.open(old_.root / c.from, error) || !newBytes.open(new_.root / c.path, error))
+            return false;
+        const std::vector<uint8_t> &patch = renamePatches_.at(c.path);
+        const std::string &from = old_.entries.at(c.from).updateName;
+        applier::UpdateRecord r = recordFor(applier::OpUpdate, from);
+        copyName(r.newName, new_.entries.at(c.path).updateName);
+        copyName(r.backupName, from + backupExtension_);
+        r.oldChecksum = applier::ContentChecksum(0, oldBytes.bytes().data(),
+                                                 static_cast<uint32_t>(oldBytes.bytes().size()));
+        r.newChecksum = applier::ContentChecksum(0, newBytes.bytes().data(),
+                                                 static_cast<uint32_t>(newBytes.bytes().size()));
+        stamp(r, new_.entries.at(c.path));
+        ++report_.updated;
+        ++report_.renamesPaired;
+        return writer_.putRecord(r, patch.size(), error) &&
+               writer_.put(patch.data(), patch.size(), error);
+    }
+
     bool writeAdd(const std::string &path, std::string &error) {
         FileBytes bytes;
         if (!bytes.open(new_.root / path, error)) return false;
@@ -413,6 +567,7 @@ private:
     std::vector<std::string> &errors_;
     Tree old_, new_;
     std::string backupExtension_;
+    std::map<std::string, std::vector<uint8_t>> renamePatches_;  // by the new path
     StreamWriter writer_;
 };
 

@@ -15,7 +15,7 @@ namespace mkupdate {
 struct BuildOptions {
     std::optional<std::string> title;     // code page 437 bytes; sets ShowTitle
     std::optional<std::string> password;  // plain bytes; sets AskPassword
-    bool verifyFirst = false;
+    bool verifyFirst = true;              // in the wrong tree, nothing changes
     bool searchSubdirectories = false;
     bool deleteBackup = false;
     std::string backupExtension = ".BAK";  // appended to an updated file's name
@@ -28,6 +28,9 @@ struct BuildOptions {
 struct BuildReport {
     unsigned updated = 0, added = 0, deleted = 0, directoriesAdded = 0, directoriesDeleted = 0;
     unsigned replacedWhole = 0;  // changed files sent whole because their patch did not pay
+    unsigned hiddenWhole = 0;    // changed hidden files (".name") sent whole: APPLIER's search
+                                 // never finds a hidden file to patch
+    unsigned renamesPaired = 0;  // files renamed in their folder sent as one patch record
     uint64_t streamBytes = 0;    // decompressed size of the update
     uint64_t fileBytes = 0;      // size of the update file
     std::vector<UnfitEntry> skipped;

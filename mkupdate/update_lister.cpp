@@ -36,13 +36,17 @@ std::string name(const char *field) {
 
 class Lister {
 public:
-    Lister(std::ostream &out, std::string &fault) : out_(out), fault_(fault) {}
+    Lister(std::ostream &out, std::string &fault, UpdateVisitor *visitor)
+        : out_(out), fault_(fault), visitor_(visitor) {}
 
     bool run(const std::filesystem::path &path) {
         applier::FileHandle file;
-        if (!applier::Os().OpenUpdateFile(path.c_str(), &file)) {
+        applier::UpdateFileOpen opened = applier::Os().OpenUpdateFile(path.c_str(), &file);
+        if (opened != applier::UpdateFileOpened) {
             unreadable_ = true;
-            return fail(std::strerror(errno));
+            return fail(opened == applier::UpdateFileNotRegular && errno != EISDIR
+                            ? "not a regular file"
+                            : std::strerror(errno));
         }
         struct Closer {
             applier::FileHandle f;
@@ -57,6 +61,7 @@ public:
         if (DecodingReader::Damaged()) return fail("the header cannot be decoded");
         applier::UpdateFileHeader h;
         applier::ParseHeader(bytes, &h);
+        if (visitor_) visitor_->header(h);
         std::error_code ec;
         out_ << "update file " << path.string() << ": " << h.recordCount << " records, " << size_
              << " bytes unpacked, " << std::filesystem::file_size(path, ec) << " packed\n";
@@ -147,6 +152,7 @@ private:
         }
         DecodingReader::SkipTo(r.nextRecordOffset);
         if (DecodingReader::Damaged()) return fail(where + "the stream cannot be decoded");
+        if (visitor_) visitor_->record(r);
         return true;
     }
 
@@ -188,13 +194,15 @@ private:
 
     std::ostream &out_;
     std::string &fault_;
+    UpdateVisitor *visitor_;
     uint32_t size_ = 0;
 };
 
 }  // namespace
 
-bool listUpdate(const std::filesystem::path &file, std::ostream &out, std::string &fault) {
-    Lister lister(out, fault);
+bool listUpdate(const std::filesystem::path &file, std::ostream &out, std::string &fault,
+                UpdateVisitor *visitor) {
+    Lister lister(out, fault, visitor);
     if (lister.run(file)) return true;
     fault = file.string() + (lister.unreadable() ? ": " : ": damaged: ") + fault;
     return false;

@@ -11,10 +11,11 @@
 namespace mkupdate {
 
 struct PlannedChange {
-    enum Kind { Update, Delete, DeleteDirectory, AddDirectory, Add };
+    enum Kind { Update, Rename, Delete, DeleteDirectory, AddDirectory, Add };
     Kind kind;
-    std::string path;  // relative path with '/' separators, in the old tree (Update, Delete*)
-                       // or in the new one (Add*)
+    std::string path;       // relative path with '/' separators, in the old tree (Update, Delete*)
+                            // or in the new one (Rename, Add*)
+    std::string from = {};  // Rename: the path in the old tree
 };
 
 // Compares the trees (file contents byte by byte where sizes agree). Returns false with error

@@ -1,6 +1,9 @@
-// Code page 437 to UTF-8, so that a UTF-8 terminal shows the console texts as they were drawn
-// (the byte 0xF0 of the message arrows shows as ≡). Only the upper half differs from ASCII.
+// Code page 437 and UTF-8, one table for both directions: a UTF-8 terminal shows the console
+// texts as they were drawn (the byte 0xF0 of the message arrows shows as ≡), and names of update
+// files become names on disk. Only the upper half differs from ASCII.
 #include "applier/platform/cp437_utf8.h"
+
+#include <cstring>
 
 namespace applier {
 namespace {
@@ -33,5 +36,56 @@ const char *const kUpperHalf[128] = {
 }  // namespace
 
 const char *Cp437ToUtf8(uint8_t byte) { return byte < 0x80 ? nullptr : kUpperHalf[byte - 0x80]; }
+
+int Utf8CharToCp437(const char *text, uint32_t length, uint8_t *byte, uint32_t *used) {
+    if (length == 0) return 0;
+    uint8_t lead = static_cast<uint8_t>(text[0]);
+    if (lead < 0x80) {
+        *byte = lead;
+        *used = 1;
+        return 1;
+    }
+    // Every upper-half character is two or three bytes long in UTF-8; the table holds each form
+    // once, so the first one that matches is the only one.
+    uint32_t n = (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 0;
+    if (n == 0 || n > length) return 0;
+    for (int b = 0; b < 128; ++b) {
+        const char *form = kUpperHalf[b];
+        if (std::strlen(form) == n && std::memcmp(form, text, n) == 0) {
+            *byte = static_cast<uint8_t>(0x80 + b);
+            *used = n;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int NameToUtf8(const char *cp437, char *out, uint32_t capacity) {
+    uint32_t at = 0;
+    for (const char *p = cp437; *p; ++p) {
+        const char *form = Cp437ToUtf8(static_cast<uint8_t>(*p));
+        uint32_t n = form ? static_cast<uint32_t>(std::strlen(form)) : 1;
+        if (at + n >= capacity) return 0;
+        std::memcpy(out + at, form ? form : p, n);
+        at += n;
+    }
+    if (at >= capacity) return 0;
+    out[at] = '\0';
+    return 1;
+}
+
+int NameFromUtf8(const char *utf8, char *out, uint32_t capacity) {
+    uint32_t length = static_cast<uint32_t>(std::strlen(utf8)), at = 0;
+    for (uint32_t i = 0; i < length;) {
+        uint8_t byte;
+        uint32_t used;
+        if (at + 1 >= capacity || !Utf8CharToCp437(utf8 + i, length - i, &byte, &used)) return 0;
+        out[at++] = static_cast<char>(byte);
+        i += used;
+    }
+    if (at >= capacity) return 0;
+    out[at] = '\0';
+    return 1;
+}
 
 }  // namespace applier

@@ -9,8 +9,13 @@
 // so that no call can act outside the tree, whatever links it holds: a path whose directories pass
 // through a link (or leave the tree) fails. A link in the last place is itself opened for nothing,
 // replaced or removed, never its target. Each component is matched exactly first and then without
-// regard to ASCII case (the original file systems ignored case), so every operation finds a name
-// the same way. Only the update file is named by a path of the user's (OpenUpdateFile).
+// regard to ASCII case (the file systems update files are made for ignore case), so every
+// operation finds a name the same way. Only the update file is named by a path of the user's
+// (OpenUpdateFile).
+//
+// Names in tree paths and search results are code page 437, as update files hold them; the layer
+// maps them to the names on disk and back with the table mkupdate uses. An entry on disk whose
+// name has no code-page-437 form is never listed.
 #pragma once
 
 #include <cstdint>
@@ -84,16 +89,24 @@ inline int SameFile(const FileFacts &a, const FileFacts &b) {
 
 int SameEntry(const FileFacts &a, const FileFacts &b);
 
+// What became of opening the update file.
+enum UpdateFileOpen : int {
+    UpdateFileMissing = 0,  // it cannot be opened
+    UpdateFileOpened = 1,
+    UpdateFileNotRegular = 2,  // a pipe, a terminal, a device: it could not be read twice
+};
+
 class OsLayer {
 public:
     virtual ~OsLayer() = default;
 
     // --- files
-    // Opens a tree path. A file created here starts with mode 0644 (less the umask).
+    // Opens a tree path. A file created here starts with mode 0644 (less the umask). Only regular
+    // files are opened: a FIFO, a device or a socket at the name makes the call fail unopened.
     virtual int Open(const char *path, OpenMode mode, FileHandle *out) = 0;
     // Opens the update file for reading: a path the user gave, resolved as the system does (the
-    // tools that read packed streams open their inputs so too).
-    virtual int OpenUpdateFile(const char *path, FileHandle *out) = 0;
+    // tools that read packed streams open their inputs so too). Only a regular file is taken.
+    virtual UpdateFileOpen OpenUpdateFile(const char *path, FileHandle *out) = 0;
     // Reads up to count bytes; *got is the number read (0 at the end of the file).
     virtual int Read(FileHandle file, void *buffer, uint32_t count, uint32_t *got) = 0;
     // Writes all count bytes or fails.
@@ -107,6 +120,21 @@ public:
     // Gives the open file the permission bits of `like`, and, when the process runs as root, its
     // owner and group.
     virtual int SetOwnerAndMode(FileHandle file, const FileFacts &like) = 0;
+    // Gives the open file the access list and the user.* attributes of the file at path, and takes
+    // off it an access list that file lacks. Call it after SetOwnerAndMode.
+    virtual int CopyAttributes(const char *path, FileHandle file) = 0;
+
+    // --- the run's temporary files
+    // Remembers path as a temporary name of the run, removed when a signal ends the run; with an
+    // open file (not kNoFile), also marks it as the run's own. At most two at a time.
+    virtual int HoldTemporary(const char *path, FileHandle file) = 0;
+    // Takes the mark off the open file before it takes its final name.
+    virtual int UnmarkTemporary(FileHandle file) = 0;
+    // Forgets path (the temporary file was renamed or deleted).
+    virtual void ReleaseTemporary(const char *path) = 0;
+    // Removes path when it holds a temporary file that an earlier run marked and left behind
+    // (a regular file, no run at work on it). Returns 1 when it did.
+    virtual int RemoveStaleTemporary(const char *path) = 0;
 
     // --- names
     virtual int Delete(const char *path) = 0;
@@ -162,6 +190,8 @@ OsLayer &PosixOs();
 // Rebuilds the command line from argv: the arguments joined by one blank. An argument text that
 // does not fit the layer's fixed buffer is dropped whole (the run then has no path).
 void SetCommandLine(int argc, char **argv);
+// Ignores SIGPIPE and removes the run's temporary files when SIGINT, SIGTERM or SIGHUP ends it.
+void CatchRunSignals();
 // Hands the layer the message resource linked into the program.
 void SetMessageResource(const uint8_t *bytes, uint32_t size);
 

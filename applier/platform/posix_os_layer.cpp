@@ -17,7 +17,9 @@
 #include "applier/platform/ascii_case.h"
 #include "applier/platform/cp437_utf8.h"
 #include "applier/platform/os_layer.h"
+#include "applier/platform/posix_attributes.h"
 #include "applier/platform/posix_keyboard.h"
+#include "applier/platform/posix_temporaries.h"
 #include "applier/platform/tree_resolver.h"
 
 namespace applier {
@@ -34,6 +36,23 @@ namespace {
 
 constexpr int kFindLevels = 140;
 FindState findPool[kFindLevels];
+
+// A tree path (code page 437) as the names on disk spell it (UTF-8): every character takes at
+// most three bytes.
+struct DiskPath {
+    char text[3 * 256 + 1];
+};
+
+int OnDisk(const char *treePath, DiskPath *out) {
+    return NameToUtf8(treePath, out->text, sizeof out->text);
+}
+
+// Resolves a tree path given in code page 437.
+ResolveResult Resolve(const char *treePath, ResolvedPath *at) {
+    DiskPath disk;
+    if (!OnDisk(treePath, &disk)) return ResolvedFailed;
+    return ResolveTreePath(disk.text, at);
+}
 
 // The command line in the system's form: name, NUL, argument text, NUL.
 char commandLine[8192];
@@ -61,10 +80,10 @@ int ReadEntry(FindState *state, FindEntry *entry) {
         errno = 0;
         struct dirent *d = readdir(state->dir);
         if (!d) return 0;
-        // Hidden entries, "." and ".." included, are never listed.
-        if (d->d_name[0] == '.') continue;
-        size_t length = std::strlen(d->d_name);
-        if (length >= sizeof entry->name) continue;
+        // Hidden entries, "." and ".." included, are never listed, nor names that no update file
+        // can spell.
+        if (d->d_name[0] == '.' || !NameFromUtf8(d->d_name, entry->name, sizeof entry->name))
+            continue;
         struct stat info;
         if (fstatat(dirfd(state->dir), d->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         int isDirectory = S_ISDIR(info.st_mode);
@@ -73,7 +92,6 @@ int ReadEntry(FindState *state, FindEntry *entry) {
         entry->attribute = isDirectory ? kAttributeDirectory : 0;
         entry->written = StampOf(info.st_mtime);
         entry->size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(info.st_size);
-        std::memcpy(entry->name, d->d_name, length + 1);
         return 1;
     }
 }
@@ -81,7 +99,9 @@ int ReadEntry(FindState *state, FindEntry *entry) {
 // Opens a directory to be listed; the search state takes the descriptor over.
 DIR *OpenListing(const char *directory) {
     ResolveResult result;
-    int fd = OpenTreeDirectory(directory, &result);
+    DiskPath disk;
+    if (!OnDisk(directory, &disk)) return nullptr;
+    int fd = OpenTreeDirectory(disk.text, &result);
     if (fd < 0) return nullptr;
     DIR *listing = fdopendir(fd);
     if (!listing) ::close(fd);
@@ -95,12 +115,18 @@ int OpenFlags(OpenMode mode) {
     return O_RDONLY;
 }
 
-// Keeps a descriptor that names a regular file (a directory opens for reading on POSIX, and is of
-// no use as a file).
+// Keeps a descriptor that names a regular file, opened without waiting (a FIFO would wait for a
+// writer for ever), and lets its reads and writes wait again.
 int KeepIfFile(int fd, FileHandle *out) {
     struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    int error = 0;
+    if (fstat(fd, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+    int flags = error ? 0 : fcntl(fd, F_GETFL);
+    if (!error && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
+    if (error) {
         ::close(fd);
         errno = error;
         return 0;
@@ -109,22 +135,43 @@ int KeepIfFile(int fd, FileHandle *out) {
     return 1;
 }
 
+// An entry that is there and is no regular file (a FIFO, a device, a socket, a directory).
+int HoldsOther(int directory, const char *name) {
+    struct stat info;
+    return fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode) &&
+           !S_ISLNK(info.st_mode);
+}
+
+constexpr int kOpenAlways = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
 class PosixOsLayer final : public OsLayer {
 public:
     int Open(const char *path, OpenMode mode, FileHandle *out) override {
         ResolvedPath at;
-        if (ResolveTreePath(path, &at) != ResolvedOk) return 0;
+        if (Resolve(path, &at) != ResolvedOk) return 0;
+        // A device is never opened, not even to be found wrong: opening one can act on it.
+        if (HoldsOther(at.directory, at.name)) {
+            errno = ENXIO;
+            return 0;
+        }
         int fd;
-        do fd = ::openat(at.directory, at.name, OpenFlags(mode) | O_NOFOLLOW | O_CLOEXEC, 0644);
+        do fd = ::openat(at.directory, at.name, OpenFlags(mode) | kOpenAlways, 0644);
         while (fd < 0 && errno == EINTR);
         return fd >= 0 && KeepIfFile(fd, out);
     }
 
-    int OpenUpdateFile(const char *path, FileHandle *out) override {
+    UpdateFileOpen OpenUpdateFile(const char *path, FileHandle *out) override {
+        struct stat info;
+        if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+            errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+            return UpdateFileNotRegular;
+        }
         int fd;
-        do fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        do fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         while (fd < 0 && errno == EINTR);
-        return fd >= 0 && KeepIfFile(fd, out);
+        if (fd < 0) return UpdateFileMissing;
+        if (KeepIfFile(fd, out)) return UpdateFileOpened;
+        return errno == ENXIO ? UpdateFileNotRegular : UpdateFileMissing;
     }
 
     int Read(FileHandle file, void *buffer, uint32_t count, uint32_t *got) override {
@@ -197,18 +244,41 @@ public:
         return fchmod(file, like.mode & 07777) == 0 ? 1 : 0;
     }
 
+    int CopyAttributes(const char *path, FileHandle file) override {
+        FileHandle from;
+        if (!Open(path, OpenRead, &from)) return 0;
+        int copied = CopyKeptAttributes(from, file);
+        ::close(from);
+        return copied;
+    }
+
+    int HoldTemporary(const char *path, FileHandle file) override {
+        ResolvedPath at;
+        return Resolve(path, &at) == ResolvedOk && HoldTemporaryEntry(at.directory, at.name, file);
+    }
+
+    int UnmarkTemporary(FileHandle file) override { return UnmarkTemporaryFile(file); }
+
+    void ReleaseTemporary(const char *path) override {
+        ResolvedPath at;
+        if (Resolve(path, &at) == ResolvedOk) ReleaseTemporaryEntry(at.directory, at.name);
+    }
+
+    int RemoveStaleTemporary(const char *path) override {
+        ResolvedPath at;
+        return Resolve(path, &at) == ResolvedOk && RemoveStaleTemporaryEntry(at.directory, at.name);
+    }
+
     int Delete(const char *path) override {
         ResolvedPath at;
-        return ResolveTreePath(path, &at) == ResolvedOk &&
-               ::unlinkat(at.directory, at.name, 0) == 0;
+        return Resolve(path, &at) == ResolvedOk && ::unlinkat(at.directory, at.name, 0) == 0;
     }
 
     int Rename(const char *from, const char *to) override {
         // The system this engine was made for never moves a file over another; keep it so, so
         // that a failed delete before a rename cannot turn into a silent overwrite.
         ResolvedPath a, b;
-        if (ResolveTreePath(from, &a) != ResolvedOk || ResolveTreePath(to, &b) != ResolvedOk)
-            return 0;
+        if (Resolve(from, &a) != ResolvedOk || Resolve(to, &b) != ResolvedOk) return 0;
         if (::renameat2(a.directory, a.name, b.directory, b.name, RENAME_NOREPLACE) == 0) return 1;
         if (errno != EINVAL && errno != ENOSYS) return 0;
         struct stat info;
@@ -218,20 +288,19 @@ public:
 
     int ReplaceFile(const char *from, const char *to) override {
         ResolvedPath a, b;
-        return ResolveTreePath(from, &a) == ResolvedOk && ResolveTreePath(to, &b) == ResolvedOk &&
+        return Resolve(from, &a) == ResolvedOk && Resolve(to, &b) == ResolvedOk &&
                ::renameat(a.directory, a.name, b.directory, b.name) == 0;
     }
 
     int HardLink(const char *existing, const char *newName) override {
         ResolvedPath a, b;
-        return ResolveTreePath(existing, &a) == ResolvedOk &&
-               ResolveTreePath(newName, &b) == ResolvedOk &&
+        return Resolve(existing, &a) == ResolvedOk && Resolve(newName, &b) == ResolvedOk &&
                ::linkat(a.directory, a.name, b.directory, b.name, 0) == 0;
     }
 
     int FlushDirectory(const char *path) override {
         ResolvedPath at;
-        if (ResolveTreePath(path, &at) != ResolvedOk) return 0;
+        if (Resolve(path, &at) != ResolvedOk) return 0;
         int fd = OpenForReading(at.directory);
         if (fd < 0) return 0;
         int ok = ::fsync(fd) == 0;
@@ -241,19 +310,18 @@ public:
 
     int MakeDirectory(const char *path) override {
         ResolvedPath at;
-        return ResolveTreePath(path, &at) == ResolvedOk &&
-               ::mkdirat(at.directory, at.name, 0777) == 0;
+        return Resolve(path, &at) == ResolvedOk && ::mkdirat(at.directory, at.name, 0777) == 0;
     }
 
     int RemoveDirectory(const char *path) override {
         ResolvedPath at;
-        return ResolveTreePath(path, &at) == ResolvedOk &&
+        return Resolve(path, &at) == ResolvedOk &&
                ::unlinkat(at.directory, at.name, AT_REMOVEDIR) == 0;
     }
 
     PathKindResult PathKind(const char *path) override {
         ResolvedPath at;
-        ResolveResult r = ResolveTreePath(path, &at);
+        ResolveResult r = Resolve(path, &at);
         if (r == ResolvedThroughLink) return PathThroughLink;
         if (r == ResolvedNoDirectory) return PathNone;
         if (r != ResolvedOk) return PathOther;
@@ -269,8 +337,7 @@ public:
         std::memset(facts, 0, sizeof *facts);
         ResolvedPath at;
         struct stat directory, info;
-        if (ResolveTreePath(path, &at) != ResolvedOk || fstat(at.directory, &directory) != 0)
-            return 0;
+        if (Resolve(path, &at) != ResolvedOk || fstat(at.directory, &directory) != 0) return 0;
         facts->directoryDevice = directory.st_dev;
         facts->directoryInode = directory.st_ino;
         std::strcpy(facts->name, at.name);
@@ -308,9 +375,10 @@ public:
         }
         // A name: the exact spelling first, then any spelling that differs only in case.
         int found = 0;
-        if (name[0] != '.' && std::strlen(name) < sizeof entry->name) {
+        DiskPath disk;
+        if (name[0] != '.' && std::strlen(name) < sizeof entry->name && OnDisk(name, &disk)) {
             struct stat info;
-            if (fstatat(dirfd(state->dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (fstatat(dirfd(state->dir), disk.text, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(info.st_mode)) {
                 entry->attribute = 0;
                 entry->written = StampOf(info.st_mtime);

@@ -16,6 +16,10 @@
 //   - change nothing outside the tree: the sentinel and the update file stay as they were and no
 //     other name appears beside them.
 //
+// The tree also holds odd entries: FIFOs at the first temporary names and at a name records may
+// add, delete or patch. The engine must never open one (a FIFO opened for reading waits for a
+// writer for ever): the guard fails the run when a call would open anything but a regular file.
+//
 // Built with FUZZ_APPLIER_LINKS (the target fuzz_applier_links), the tree also holds symbolic links
 // that leave it (to a directory and a file beside it, to "..", to the tree itself), and the run
 // must not change anything in that outside directory: no entry made, removed or written.
@@ -87,6 +91,9 @@ const SeedFile kSeedTree[] = {
     {"sub/.dot/readme.txt", "Mendwell demo package\r\nversion 1\r\n"},
 };
 
+// FIFOs in the tree, made afresh for every run.
+const char *const kFifos[] = {"_UPDTEMP.AAA", "sub/_UPDTEMP.AAA", "sub/_UPDTEMP.AAB", "pipe.txt"};
+
 #ifdef FUZZ_APPLIER_LINKS
 // The directory beside the tree that the links lead to, and the links ("@" stands for the
 // outside directory's absolute path).
@@ -153,6 +160,7 @@ public:
     int Open(const char *path, OpenMode mode, FileHandle *out) override {
         Step();
         Inside(path);
+        NoOddEntry(path);
         if (!real_.Open(path, mode, out)) return 0;
         Require(files_.insert(*out).second, "handle handed out twice");
         std::optional<Identity> id = IdentityOf(*out);
@@ -161,12 +169,13 @@ public:
         if (mode == OpenCreate) temps_.erase(*id);  // emptied: now a file of the update's own
         return 1;
     }
-    int OpenUpdateFile(const char *path, FileHandle *out) override {
+    UpdateFileOpen OpenUpdateFile(const char *path, FileHandle *out) override {
         Step();
         Require(updatePath_ == path, "opened another update file:", path);
-        if (!real_.OpenUpdateFile(path, out)) return 0;
+        UpdateFileOpen opened = real_.OpenUpdateFile(path, out);
+        if (opened != UpdateFileOpened) return opened;
         Require(files_.insert(*out).second, "handle handed out twice");
-        return 1;
+        return opened;
     }
     int Read(FileHandle file, void *buffer, uint32_t count, uint32_t *got) override {
         Step();
@@ -209,6 +218,36 @@ public:
         Step();
         Held(file);
         return real_.SetOwnerAndMode(file, like);
+    }
+    int CopyAttributes(const char *path, FileHandle file) override {
+        Step();
+        Inside(path);
+        NoOddEntry(path);
+        Held(file);
+        return real_.CopyAttributes(path, file);
+    }
+    int HoldTemporary(const char *path, FileHandle file) override {
+        Step();
+        Inside(path);
+        if (file != kNoFile) Held(file);
+        return real_.HoldTemporary(path, file);
+    }
+    int UnmarkTemporary(FileHandle file) override {
+        Step();
+        Held(file);
+        return real_.UnmarkTemporary(file);
+    }
+    void ReleaseTemporary(const char *path) override {
+        // Not a step: it touches nothing on disk, and the swap before it stays the last move.
+        Inside(path);
+        real_.ReleaseTemporary(path);
+    }
+    int RemoveStaleTemporary(const char *path) override {
+        Step();
+        Inside(path);
+        // No run before this one left a marked file: nothing may go.
+        Require(!real_.RemoveStaleTemporary(path), "removed a file no run left:", path);
+        return 0;
     }
     int QueryFile(const char *path, FileFacts *facts) override {
         Step();
@@ -323,6 +362,12 @@ private:
         Require(!HasParentStep(path), "path with a parent step handed to the layer", path);
     }
     void Held(FileHandle file) const { Require(files_.count(file) == 1, "use of a handle not held"); }
+    // The seed names are ASCII, so a tree path is the name on disk.
+    static void NoOddEntry(const char *path) {
+        struct stat info;
+        Require(lstat(path, &info) != 0 || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode),
+                "asked to open something that is no regular file:", path);
+    }
     // Starts a file-system call: forgets, and returns, the file the previous call swapped in.
     std::optional<Identity> Step() {
         std::optional<Identity> last = swappedIn_;
@@ -461,6 +506,10 @@ void MakeTree() {
         std::string path = scratch.tree + "/" + f.path;
         if (f.content) WriteWhole(path, f.content, std::strlen(f.content));
         else Require(::mkdir(path.c_str(), 0755) == 0, "cannot make", path.c_str());
+    }
+    for (const char *fifo : kFifos) {
+        std::string path = scratch.tree + "/" + fifo;
+        Require(::mkfifo(path.c_str(), 0644) == 0, "cannot make a FIFO", path.c_str());
     }
 #ifdef FUZZ_APPLIER_LINKS
     for (const SeedFile &l : kLinks) {

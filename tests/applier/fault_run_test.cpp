@@ -1,14 +1,19 @@
 // The fault run: for a set of realistic updates, every file-system call of a clean run fails in
-// turn (no space left, permission denied, I/O error), and the process is killed at every call.
+// turn (no space left, permission denied, I/O error), the process is killed at every call, and
+// SIGTERM ends it at every call. Some updates run where hard links are refused (the backup is then
+// a copy), some on names outside ASCII.
 // After each run nothing may be lost or reported wrongly:
 //   - every file holds the whole old or the whole new content of its name (a backup name: the
 //     old content of the file it backs up), and a file kept or moved by the update is still there
 //     under its old name with the old content or under its new name with the new content;
 //   - a run that ended with status 0 left exactly the new tree;
-//   - a failed call leaves no temporary file (a kill may: the next run picks a free name);
+//   - a failed call or SIGTERM leaves no temporary file (a kill may: the next run picks a free
+//     name, and removes what it can tell the killed run left);
 //   - a clean rerun gives exactly the new tree (temporary files a kill left aside).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +33,7 @@ struct Scenario {
     Tree after;                           // what a complete run leaves
     std::map<std::string, std::string> moves;    // old name -> new name of a patched file
     std::map<std::string, std::string> backups;  // backup name -> the file it backs up
+    bool withoutHardLinks = false;               // every hard link refused
 };
 
 const std::string kOld = "line one\nline two\nline three\n";
@@ -73,6 +79,18 @@ std::vector<Scenario> Scenarios() {
          {{"n/", ""}, {"n/e.txt", "e"}}, {}, {}},
         {"delete a file and its directory", {{"g/", ""}, {"g/h.txt", "h"}},
          Of(0, {DeleteRecord("g\\h.txt"), DeleteDirectoryRecord("g")}), {}, {}, {}},
+        {"patch in place without hard links", {{"a.txt", kOld}, {"a.bak", "an earlier backup"}},
+         Of(0, {Patching("a.txt", "a.bak", "a.txt")}), {{"a.txt", kNew}, {"a.bak", kOld}}, {},
+         {{"a.bak", "a.txt"}}, true},
+        {"patch to a new name without hard links, backup at the top", {{"sub/", ""}, {"sub/a.txt", kOld}},
+         Of(0x10, {Patching("a.txt", "\\a.bak", "b.txt")}), {{"sub/", ""}, {"sub/b.txt", kNew}, {"a.bak", kOld}},
+         {{"sub/a.txt", "sub/b.txt"}}, {{"a.bak", "sub/a.txt"}}, true},
+        {"names outside ASCII", {{"caf\xC3\xA9/", ""}, {"caf\xC3\xA9/men\xC3\xBC.txt", kOld}, {"d\xC3\xA9j\xC3\xA0.txt", "gone"}},
+         Of(0, {Patching("caf\x82\\men\x81.txt", "caf\x82\\men\x81.bak", "caf\x82\\men\x81.txt"),
+                DeleteRecord("d\x82j\x85.txt"), AddDirectoryRecord("na\x8bve"), AddRecord("na\x8bve\\\x9b.txt", "cents")}),
+         {{"caf\xC3\xA9/", ""}, {"caf\xC3\xA9/men\xC3\xBC.txt", kNew}, {"caf\xC3\xA9/men\xC3\xBC.bak", kOld},
+          {"na\xC3\xAFve/", ""}, {"na\xC3\xAFve/\xC2\xA2.txt", "cents"}},
+         {}, {{"caf\xC3\xA9/men\xC3\xBC.bak", "caf\xC3\xA9/men\xC3\xBC.txt"}}},
         {"a whole release",
          {{"a.txt", kOld}, {"sub/", ""}, {"sub/c.txt", kOld}, {"d.txt", "old d"}, {"g/", ""},
           {"g/h.txt", "h"}, {"keep.txt", "kept"}},
@@ -134,13 +152,15 @@ protected:
         }
     }
 
-    // Runs the update in a child that the layer kills at call n; returns the child's status.
-    int RunKilledAt(const std::string &updatePath, uint64_t n) {
+    // Runs the update in a child to which the layer sends the signal at call n; returns the child's
+    // status.
+    int RunKilledAt(const std::string &updatePath, uint64_t n, int signal) {
         fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
+            applier::CatchRunSignals();
             layer.ResetFaults();
-            layer.KillAtCall(n);
+            layer.KillAtCall(n, signal);
             _exit(RunEngineOnFile(updatePath) & 0xFF);
         }
         int status = 0;
@@ -152,15 +172,22 @@ protected:
 TEST_F(ApplierFaultRun, EveryCallFailsOrIsKilledInTurnAndNothingIsLost) {
     struct Fault {
         const char *what;
-        int error;  // 0: a kill
-    } faults[] = {{"no space left", ENOSPC}, {"permission denied", EACCES}, {"I/O error", EIO}, {"kill", 0}};
+        int error;   // 0: the signal ends the run
+        int signal;  // SIGKILL leaves what it finds; SIGTERM lets the run remove its temporary files
+    } faults[] = {{"no space left", ENOSPC, 0}, {"permission denied", EACCES, 0}, {"I/O error", EIO, 0},
+                  {"kill", 0, SIGKILL}, {"SIGTERM", 0, SIGTERM}};
     layer.SkipDiskWaits(true);
-    int updates = 0, injected = 0, kills = 0, losses = 0, wrongReports = 0, temporaries = 0, badReruns = 0;
+    int updates = 0, injected = 0, kills = 0, losses = 0, wrongReports = 0, temporaries = 0, badReruns = 0,
+        markedLeft = 0;
     for (const Scenario &s : Scenarios()) {
         ++updates;
         std::string path = WriteUpdate(s.update);
         Plant(s.before);
+        auto refuseLinks = [&] {
+            if (s.withoutHardLinks) layer.Refuse("link", "*");
+        };
         layer.Reset();
+        refuseLinks();
         layer.ResetFaults();
         ASSERT_EQ(RunEngineOnFile(path), 0) << s.name << "\n" << Console();
         ASSERT_EQ(Snapshot(), s.after) << s.name;
@@ -170,6 +197,7 @@ TEST_F(ApplierFaultRun, EveryCallFailsOrIsKilledInTurnAndNothingIsLost) {
                 SCOPED_TRACE(std::string(s.name) + ", " + f.what + " at call " + std::to_string(n));
                 Plant(s.before);
                 layer.Reset();
+                refuseLinks();
                 layer.ResetFaults();
                 int status;
                 if (f.error) {
@@ -178,10 +206,11 @@ TEST_F(ApplierFaultRun, EveryCallFailsOrIsKilledInTurnAndNothingIsLost) {
                     layer.ResetFaults();
                     ++injected;
                 } else {
-                    status = RunKilledAt(path, n);
+                    status = RunKilledAt(path, n, f.signal);
                     ++kills;
                 }
-                std::string problems = Problems(s, Snapshot(), status, f.error == 0);
+                bool killed = f.signal == SIGKILL;
+                std::string problems = Problems(s, Snapshot(), status, killed);
                 losses += problems.find("lost") != std::string::npos ||
                           problems.find("neither") != std::string::npos;
                 wrongReports += problems.find("status 0") != std::string::npos;
@@ -189,9 +218,19 @@ TEST_F(ApplierFaultRun, EveryCallFailsOrIsKilledInTurnAndNothingIsLost) {
                 EXPECT_EQ(problems, "") << "status " << status;
                 EXPECT_EQ(layer.OpenFiles(), 0u);
                 layer.Reset();
+                refuseLinks();
                 int rerun = RunEngineOnFile(path);
                 Tree now = Snapshot();
-                if (f.error == 0) now = WithoutTemporaries(now);
+                // What a killed run left marked as its own, the rerun removed.
+                for (const auto &[name, content] : now) {
+                    char mark[4];
+                    if (IsTemporary(name) &&
+                        lgetxattr((tree + "/" + name).c_str(), "user.applier.temporary", mark, sizeof mark) > 0) {
+                        ++markedLeft;
+                        ADD_FAILURE() << "marked temporary file left after the rerun: " << name;
+                    }
+                }
+                if (killed) now = WithoutTemporaries(now);
                 if (now != s.after) ++badReruns;
                 EXPECT_EQ(now, s.after) << "rerun status " << rerun << "\n" << Console();
             }
@@ -199,8 +238,8 @@ TEST_F(ApplierFaultRun, EveryCallFailsOrIsKilledInTurnAndNothingIsLost) {
     }
     std::printf("fault run: %d updates, %d failed calls injected, %d kills; runs with a loss %d, "
                 "with status 0 but not the new tree %d, with a temporary file left %d; reruns "
-                "without the new tree %d\n",
-                updates, injected, kills, losses, wrongReports, temporaries, badReruns);
+                "without the new tree %d, with a marked temporary file left %d\n",
+                updates, injected, kills, losses, wrongReports, temporaries, badReruns, markedLeft);
 }
 
 }  // namespace

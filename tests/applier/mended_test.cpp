@@ -2,7 +2,9 @@
 // cannot be swapped in is rolled back, output reaches the disk before it replaces anything, paths
 // cannot leave the tree, a damaged update file stops the run before anything more is touched,
 // names that would overflow are refused, and a full failure list says that more failed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
@@ -103,22 +105,41 @@ TEST_F(ApplierMended, UpdateThatCannotBeSwappedInKeepsTheOldFile) {
     }
 }
 
-// Where hard links are refused, the old order: the old file moves to the backup name, and back
-// when the new file cannot take its place.
-TEST_F(ApplierMended, WithoutHardLinksTheOldFileMovesAndIsMovedBack) {
+// Where hard links are refused, the backup is a flushed copy of the old file (its mode and stamp
+// too), and the old name keeps the old file until the new one takes its place; when that is
+// refused, the old file is still there, untouched.
+TEST_F(ApplierMended, WithoutHardLinksTheBackupIsAFlushedCopy) {
     for (bool refuseSwap : {false, true}) {
         SCOPED_TRACE(refuseSwap ? "swap refused" : "swap done");
         ClearTree();
         WriteFile("f.txt", "old");
+        ASSERT_EQ(chmod((tree + "/f.txt").c_str(), 0640), 0);
+        struct timespec stamp[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (tree + "/f.txt").c_str(), stamp, 0), 0);
+        struct stat oldInfo;
+        ASSERT_EQ(stat((tree + "/f.txt").c_str(), &oldInfo), 0);
         layer.Reset();
         layer.Refuse("link", "f.bak");
         if (refuseSwap) layer.Refuse("replace", "f.txt");
         Update update;
         update.records.push_back(Patching("f.txt"));
         EXPECT_EQ(RunEngine(update), refuseSwap ? -4 : 0);
-        EXPECT_NE(layer.Calls().find("replace f.bak"), std::string::npos) << layer.Calls();
+        // The copy is written under the next temporary name, flushed, then renamed to the backup.
+        const std::string &calls = layer.Calls();
+        size_t copy = calls.find("create _UPDTEMP.AAB"), flushed = calls.find("flush _UPDTEMP.AAB"),
+               renamed = calls.find("replace f.bak");
+        ASSERT_NE(copy, std::string::npos) << calls;
+        EXPECT_LT(copy, flushed) << calls;
+        EXPECT_LT(flushed, renamed) << calls;
+        struct stat backup;
+        ASSERT_EQ(stat((tree + "/f.bak").c_str(), &backup), 0);
+        EXPECT_EQ(backup.st_mode & 07777, 0640u);
+        EXPECT_EQ(backup.st_mtim.tv_sec, oldInfo.st_mtim.tv_sec);
         if (refuseSwap) {
-            EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"f.txt", "old"}}));
+            struct stat now;
+            ASSERT_EQ(stat((tree + "/f.txt").c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, oldInfo.st_ino);
+            EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"f.txt", "old"}, {"f.bak", "old"}}));
         } else {
             EXPECT_EQ(Snapshot(), (std::map<std::string, std::string>{{"f.txt", "new"}, {"f.bak", "old"}}));
         }

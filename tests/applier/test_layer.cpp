@@ -22,7 +22,7 @@ void TestLayer::SetArguments(const std::string &text) {
 
 bool TestLayer::Injected() {
     ++fileSystemCalls_;
-    if (fileSystemCalls_ == killAt_) raise(SIGKILL);
+    if (fileSystemCalls_ == killAt_) raise(killSignal_);
     if (fileSystemCalls_ != failAt_) return false;
     ++faultsInjected_;
     errno = failError_;
@@ -31,14 +31,14 @@ bool TestLayer::Injected() {
 
 bool TestLayer::Refused(const std::string &call, const std::string &path) {
     calls_ += call + " " + path + "\n";
-    return refused_.count({call, path}) > 0;
+    return refused_.count({call, path}) > 0 || refused_.count({call, "*"}) > 0;
 }
 
 bool TestLayer::RefusedFor(const std::string &call, FileHandle file) {
     auto it = openPaths_.find(file);
     if (it == openPaths_.end()) return false;
     if (call != "write") calls_ += call + " " + it->second + "\n";
-    return refused_.count({call, it->second}) > 0;
+    return refused_.count({call, it->second}) > 0 || refused_.count({call, "*"}) > 0;
 }
 
 int TestLayer::Open(const char *path, OpenMode mode, FileHandle *out) {
@@ -49,11 +49,11 @@ int TestLayer::Open(const char *path, OpenMode mode, FileHandle *out) {
     return 1;
 }
 
-int TestLayer::OpenUpdateFile(const char *path, FileHandle *out) {
-    if (Injected()) return 0;
-    if (!real_.OpenUpdateFile(path, out)) return 0;
-    openPaths_[*out] = path;
-    return 1;
+UpdateFileOpen TestLayer::OpenUpdateFile(const char *path, FileHandle *out) {
+    if (Injected()) return UpdateFileMissing;
+    UpdateFileOpen opened = real_.OpenUpdateFile(path, out);
+    if (opened == UpdateFileOpened) openPaths_[*out] = path;
+    return opened;
 }
 
 int TestLayer::Read(FileHandle file, void *buffer, uint32_t count, uint32_t *got) {
@@ -98,6 +98,33 @@ int TestLayer::SetWriteStamp(FileHandle file, WriteStamp stamp) {
 int TestLayer::SetOwnerAndMode(FileHandle file, const FileFacts &like) {
     if (Injected() || RefusedFor("mode", file)) return 0;
     return real_.SetOwnerAndMode(file, like);
+}
+
+int TestLayer::CopyAttributes(const char *path, FileHandle file) {
+    if (Injected() || RefusedFor("attrs", file)) return 0;
+    return real_.CopyAttributes(path, file);
+}
+
+// Holding and releasing names touch nothing on disk: they are logged, never failed.
+int TestLayer::HoldTemporary(const char *path, FileHandle file) {
+    calls_ += std::string("hold ") + path + "\n";
+    return real_.HoldTemporary(path, file);
+}
+
+int TestLayer::UnmarkTemporary(FileHandle file) {
+    if (Injected()) return 0;
+    return real_.UnmarkTemporary(file);
+}
+
+void TestLayer::ReleaseTemporary(const char *path) {
+    calls_ += std::string("release ") + path + "\n";
+    real_.ReleaseTemporary(path);
+}
+
+int TestLayer::RemoveStaleTemporary(const char *path) {
+    if (Injected()) return 0;
+    if (Refused("stale", path)) return 0;
+    return real_.RemoveStaleTemporary(path);
 }
 
 int TestLayer::Delete(const char *path) {

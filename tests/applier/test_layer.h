@@ -28,9 +28,9 @@ public:
     }
     void SetKeyboardLine(const std::string &line) { keyboard_ = line; }
     // Refuses every call of the named kind ("delete", "rename", "replace", "link", "mkdir",
-    // "rmdir", "write", "flush", "dirflush", "stamp", "mode", "create") whose host path is path
-    // (for "replace" and "link", the new name). Writes, flushes, stamps and modes are matched by
-    // the path the file was opened with.
+    // "rmdir", "write", "flush", "dirflush", "stamp", "mode", "attrs", "create", "stale") whose host path is
+    // path (for "replace" and "link", the new name). Writes, flushes, stamps, modes and attributes
+    // are matched by the path the file was opened with. The path "*" refuses every call of the kind.
     void Refuse(const std::string &call, const std::string &path) { refused_.insert({call, path}); }
     // Every call made, in order, as "call path" lines.
     const std::string &Calls() const { return calls_; }
@@ -41,13 +41,16 @@ public:
 
     // Fault injection, counted over the file-system calls (everything but the console, keyboard,
     // command line and message resource), from 1. FailCall makes call n fail with the error
-    // (errno) and run normally afterwards; KillAtCall ends the process with SIGKILL at call n,
-    // before the call does anything. 0 turns either off.
+    // (errno) and run normally afterwards; KillAtCall ends the process with SIGKILL (or the given
+    // signal) at call n, before the call does anything. 0 turns either off.
     void FailCall(uint64_t n, int error) {
         failAt_ = n;
         failError_ = error;
     }
-    void KillAtCall(uint64_t n) { killAt_ = n; }
+    void KillAtCall(uint64_t n, int signal = 9) {
+        killAt_ = n;
+        killSignal_ = signal;
+    }
     uint64_t FileSystemCalls() const { return fileSystemCalls_; }
     void ResetFaults() {
         failAt_ = killAt_ = fileSystemCalls_ = 0;
@@ -59,7 +62,7 @@ public:
     void SkipDiskWaits(bool skip) { skipDiskWaits_ = skip; }
 
     int Open(const char *path, applier::OpenMode mode, applier::FileHandle *out) override;
-    int OpenUpdateFile(const char *path, applier::FileHandle *out) override;
+    applier::UpdateFileOpen OpenUpdateFile(const char *path, applier::FileHandle *out) override;
     int Read(applier::FileHandle file, void *buffer, uint32_t count, uint32_t *got) override;
     int Write(applier::FileHandle file, const void *buffer, uint32_t count) override;
     int Seek(applier::FileHandle file, int64_t offset, applier::SeekOrigin origin,
@@ -69,6 +72,11 @@ public:
     int QueryWriteStamp(applier::FileHandle file, applier::WriteStamp *stamp) override;
     int SetWriteStamp(applier::FileHandle file, applier::WriteStamp stamp) override;
     int SetOwnerAndMode(applier::FileHandle file, const applier::FileFacts &like) override;
+    int CopyAttributes(const char *path, applier::FileHandle file) override;
+    int HoldTemporary(const char *path, applier::FileHandle file) override;
+    int UnmarkTemporary(applier::FileHandle file) override;
+    void ReleaseTemporary(const char *path) override;
+    int RemoveStaleTemporary(const char *path) override;
     int Delete(const char *path) override;
     int Rename(const char *from, const char *to) override;
     int ReplaceFile(const char *from, const char *to) override;
@@ -105,7 +113,7 @@ private:
     std::set<std::pair<std::string, std::string>> refused_;
     std::map<applier::FileHandle, std::string> openPaths_;
     uint64_t fileSystemCalls_ = 0, failAt_ = 0, killAt_ = 0, faultsInjected_ = 0;
-    int failError_ = 0;
+    int failError_ = 0, killSignal_ = 9;
     bool skipDiskWaits_ = false;
 };
 

@@ -86,8 +86,8 @@ void roundTrip(const fs::path &old, const fs::path &neu, const Scratch &scratch,
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(count(again.output, "\r\nUpdating"), 0u) << again.output;
     // Every patched file is now up to date: once in the apply pass, and once more in the
-    // verification pass when there is one.
-    bool verify = std::find(options.begin(), options.end(), "--verify") != options.end();
+    // verification pass, which runs unless --no-verify leaves it out.
+    bool verify = std::find(options.begin(), options.end(), "--no-verify") == options.end();
     EXPECT_EQ(count(again.output, "Up To Date!"), count(applied.output, "\r\nUpdating") * (verify ? 2 : 1)) << again.output;
     expectSameTree(appliedImage(work, oldImage, !deleteBackup), newImage, oldImage);
 }
@@ -97,7 +97,7 @@ TEST(MkupdateRoundTrip, RandomTreesWithEveryFlagCombination) {
         {},
         {"--delete-backup"},
         {"--verify", "--search-subdirs"},
-        {"--delete-backup", "--add-threshold", "0"},
+        {"--delete-backup", "--add-threshold", "0", "--no-verify"},
         {"--best", "--verify", "--delete-backup", "--backup-ext", ".OLD", "--title", "Round trip"},
     };
     for (uint64_t seed : {1, 2, 3}) {

@@ -88,8 +88,12 @@ int Pack(const std::string &in, const std::string &out, bool best, bool verbose)
 int Unpack(const std::string &in, const std::string &out, bool verbose) {
     using applier::DecodingReader;
     applier::FileHandle file = applier::kNoFile;
-    if (!applier::Os().OpenUpdateFile(in.c_str(), &file)) {
-        std::fprintf(stderr, "lh5pack: %s: %s\n", in.c_str(), std::strerror(errno));
+    applier::UpdateFileOpen opened = applier::Os().OpenUpdateFile(in.c_str(), &file);
+    if (opened != applier::UpdateFileOpened) {
+        std::fprintf(stderr, "lh5pack: %s: %s\n", in.c_str(),
+                     opened == applier::UpdateFileNotRegular && errno != EISDIR
+                         ? "not a regular file"
+                         : std::strerror(errno));
         return kExitFailed;
     }
     struct CloseFile {
