@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kestrel/colorset_audit.h"
@@ -217,11 +218,16 @@ private:
     }
     void examine(const std::string& path) {
         if (path.empty()) return;
+        std::string error;
+        auto text = MappedText::open(path, error);  // opened once: a FIFO gives its bytes once
+        if (!text) {
+            message_ = error;
+            return;
+        }
         if (files_.empty()) files_ = options_.files;
-        if (!MappedText::open(path, message_)) return;
         files_.insert(files_.begin() + static_cast<long>(fileIndex_) + 1, path);
-        if (!openFile(path, fileIndex_ + 1))
-            files_.erase(files_.begin() + static_cast<long>(fileIndex_) + 1);
+        marks_['\''] = here();
+        show(std::move(text), fileIndex_ + 1);
     }
 
     std::string fileName() const {
@@ -451,6 +457,7 @@ private:
         count_ = 0;
         counting_ = false;
         message_.clear();
+        rowsOfLine_.clear();
         switch (key) {
             case KEY_UP: moveTo(cursorLine_ - times, cursorColumn_); break;
             case KEY_DOWN: moveTo(cursorLine_ + times, cursorColumn_); break;
@@ -899,11 +906,14 @@ private:
     // Screen rows a line takes: one when chopping, as many as its wrapped width needs otherwise.
     long rowsOf(long line) {
         if (chop_) return 1;
+        if (auto known = rowsOfLine_.find(line); known != rowsOfLine_.end()) return known->second;
         const std::string_view text = lineText(line);
         const bool cut = text_->isCut(rawStart(line).value_or(0));
         const long width =
             shownColumn(text, static_cast<long>(text.size()), options_.tab) + (cut ? 5 : 0);
-        return std::max(1L, (width + textColumns() - 1) / textColumns());
+        const long rows = std::max(1L, (width + textColumns() - 1) / textColumns());
+        rowsOfLine_.emplace(line, rows);
+        return rows;
     }
     // Lines from top_ that the window shows (the last may be shown in part), and of them whole.
     std::pair<long, long> linesInWindow() {
@@ -937,6 +947,7 @@ private:
     // Keeps the cursor inside the window, then has the plug-in paint it and draws the screen.
     void repaint() {
         styled_->forget();
+        rowsOfLine_.clear();
         detectDiff();
         const long rows = screen_.rows();
         const long columns = textColumns();
@@ -1081,6 +1092,8 @@ private:
     long cursorLine_ = 0;
     long cursorColumn_ = 0;
     long wholeLinesShown_ = 1;
+    // Screen rows of the lines laid out since the last repaint or key (the layout asks often).
+    std::unordered_map<long, long> rowsOfLine_;
     long count_ = 0;
     bool counting_ = false;
     bool pinTop_ = false;
