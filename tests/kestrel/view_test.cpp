@@ -461,6 +461,7 @@ TEST(KestrelPager, SearchesFiltersAndMovesBetweenFiles) {
     ScratchDir dir;
     writeFile(dir / "a.txt", "alpha\nBeta\ngamma 42\ndelta\n");
     writeFile(dir / "b.txt", "second file\n");
+    writeFile(dir / "c.txt", "third file\n");
     TmuxSession view(pager() + " -i " + (dir / "a.txt").string() + " " + (dir / "b.txt").string(),
                      80, 24);
     ASSERT_TRUE(view.waitForText("(1/2)")) << view.screen();
@@ -476,6 +477,8 @@ TEST(KestrelPager, SearchesFiltersAndMovesBetweenFiles) {
         {{"&", "Enter"}, "all lines", "alpha"},
         {{":", "n"}, "(2/2)", "second file"},
         {{":", "p"}, "(1/2)", "alpha"},
+        {{":", "e", (dir / "c.txt").string(), "Enter"}, "(2/3)", "third file"},  // after this one
+        {{":", "x"}, "(1/3)", "alpha"},
     };
     for (const Step& step : steps) {
         view.sendKeys(step.keys);
