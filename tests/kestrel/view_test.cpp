@@ -499,7 +499,7 @@ TEST(KestrelPager, SearchesFiltersAndMovesBetweenFiles) {
 TEST(KestrelPager, GoesByPercentMarksAndTheEditor) {
     ScratchDir dir;
     std::string text;
-    char line[16];
+    char line[32];
     for (int n = 1; n <= 100; ++n) {
         std::snprintf(line, sizeof line, "line %03d\n", n);
         text += line;
