@@ -52,6 +52,12 @@ public:
     // Reads what the stream has (waiting at most timeoutMs). True when the text grew or ended.
     bool pump(int timeoutMs, size_t maxBytes = kPumpBytes);
     static constexpr size_t kPumpBytes = 4u << 20;
+    // A stream whose last line has gone on without an end for long (/dev/zero): reading on only
+    // spends time, so the viewer reads it only when asked to (a jump, a search).
+    bool inEndlessLine() const {
+        return stream_ && stream_->droppedInLastLine() > kEndlessLineBytes;
+    }
+    static constexpr size_t kEndlessLineBytes = 64u << 20;
     // Whether the line that starts at start was held only in part (see stream_reader.h).
     bool isCut(size_t start) const { return stream_ && stream_->isCut(start); }
     // The last read error of a stream, empty when none.

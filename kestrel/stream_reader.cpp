@@ -60,6 +60,7 @@ void StreamReader::hold(const char* bytes, size_t count) {
             data_[size_++] = '\n';
             lineStart_ = size_;
             cutting_ = false;
+            droppedBefore_ = dropped_;
         }
         const size_t piece = text + (end ? 1 : 0);
         bytes += piece;

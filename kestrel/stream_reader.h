@@ -30,8 +30,9 @@ public:
     bool ended() const { return ended_; }
     // Whether the line that starts at offset start was cut (held only up to kLineHeadBytes).
     bool isCut(size_t start) const;
-    // Bytes read and dropped from cut lines.
+    // Bytes read and dropped from cut lines; of them, from the line being read.
     size_t droppedBytes() const { return dropped_; }
+    size_t droppedInLastLine() const { return cutting_ ? dropped_ - droppedBefore_ : 0; }
 
 private:
     void hold(const char* bytes, size_t count);
@@ -46,6 +47,7 @@ private:
     bool cutting_ = false;      // the line being read is past its bound
     std::vector<size_t> cuts_;  // starts of cut lines, ascending
     size_t dropped_ = 0;
+    size_t droppedBefore_ = 0;  // dropped_ when the line being read started
 };
 
 }  // namespace kestrel

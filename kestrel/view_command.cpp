@@ -280,7 +280,7 @@ private:
             screen_.keyTimeout(kFollowPollMs);
             return screen_.readKey();
         }
-        if (text_->streaming() && !hasLine(top_ + 2L * screen_.rows())) {
+        if (text_->streaming() && !text_->inEndlessLine() && !hasLine(top_ + 2L * screen_.rows())) {
             screen_.keyTimeout(0);
             const int key = screen_.readKey();
             if (key == ERR) text_->pump(kStreamWaitMs);
