@@ -163,6 +163,30 @@ TEST(KestrelView, TakesTheKeysOfLess) {
     EXPECT_EQ(view.waitForExit(), 0);
 }
 
+// less's start commands: +G, +N, +/PATTERN (from the command line or $LESS).
+TEST(KestrelView, RunsStartCommands) {
+    ProbeView probe(100);
+    struct Case {
+        std::string options;
+        std::string status;
+        std::string top;
+    } cases[] = {
+        {"+G", "line 100/100", "line 92"},
+        {"+42", "line 42/100", "line 42"},
+        {"'+/ne 7'", "line 7/100", "line 1"},
+        {"-N +30", "line 30/100", "    30  line 30"},
+    };
+    for (const Case& c : cases) {
+        TmuxSession view(viewCommand(probe.dir / "probe.so", probe.dir / "f.txt") + " " + c.options, 90, 10);
+        ASSERT_TRUE(view.waitFor([&](const std::string& s) {
+            std::vector<std::string> r = rowsOf(s);
+            return r.size() == 10 && r[9].find(c.status) != std::string::npos && r[0] == c.top;
+        })) << c.options << "\n" << view.screen();
+        view.sendKeys({"q"});
+        EXPECT_EQ(view.waitForExit(), 0);
+    }
+}
+
 TEST(KestrelView, PlacesTheCursorByDisplayWidth) {
     // Two wide characters, a combining accent, a tab and a control byte before the x's.
     ProbeView probe(0, "\xe6\x97\xa5\xe6\x9c\xac" "e\xcc\x81\t\x01x\n");
