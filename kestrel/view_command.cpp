@@ -50,7 +50,8 @@ const char* const kKeysHelp =
     "  Space f Ctrl-F PgDn   forward a page          b Ctrl-B PgUp    back a page\n"
     "  d Ctrl-D              forward half a page     u Ctrl-U         back half a page\n"
     "  j Ctrl-E Enter        forward a line          k Ctrl-Y         back a line\n"
-    "  arrows                move the cursor         Home End         line start, longest end\n"
+    "  arrows                move the cursor (-S: Left Right half a window sideways)\n"
+    "  Home End              line start, the longest line's end\n"
     "  g <  Ctrl-Home        first line (N g: line N)  G > Ctrl-End   last line (N G: line N)\n"
     "  N p  N %              N percent into the file   =              name, lines, bytes, place\n"
     "  / ?                   search forward, backward (regular expressions)  n N  next, other way\n"
@@ -454,6 +455,7 @@ private:
         }
         const long count = counting_ ? count_ : 0;
         const long times = counting_ ? std::max(1L, count_) : 1;
+        const bool counting = counting_ && count_ > 0;
         count_ = 0;
         counting_ = false;
         message_.clear();
@@ -461,11 +463,21 @@ private:
         switch (key) {
             case KEY_UP: moveTo(cursorLine_ - times, cursorColumn_); break;
             case KEY_DOWN: moveTo(cursorLine_ + times, cursorColumn_); break;
+            // Chopping, as in less: half a window sideways (a count: that many columns). Wrapping,
+            // the cursor moves a character (the bracket pair at it is painted).
             case KEY_LEFT:
+                if (chop_) {
+                    scrollSideways(-(counting ? count : std::max(1L, textColumns() / 2)));
+                    break;
+                }
                 for (long i = 0; i < times; ++i)
                     cursorColumn_ = stepColumn(lineText(cursorLine_), cursorColumn_, -1);
                 break;
             case KEY_RIGHT:
+                if (chop_) {
+                    scrollSideways(counting ? count : std::max(1L, textColumns() / 2));
+                    break;
+                }
                 for (long i = 0; i < times; ++i)
                     cursorColumn_ = stepColumn(lineText(cursorLine_), cursorColumn_, 1);
                 break;
@@ -492,6 +504,7 @@ private:
             case KEY_HOME:
                 cursorColumn_ = 0;
                 left_ = 0;
+                sideways_ = false;
                 break;
             case KEY_END: goToLongestEnd(); break;
             case kKeyCtrlHome: showAtTop(0); break;
@@ -553,6 +566,7 @@ private:
         } else if (letter == 'S') {
             chop_ = !chop_;
             left_ = 0;
+            sideways_ = false;
             message_ = chop_ ? "long lines chopped" : "long lines wrapped";
         } else if (letter == 'i' || letter == 'I') {
             const SearchCase wanted = letter == 'i' ? SearchCase::Smart : SearchCase::Ignore;
@@ -565,6 +579,18 @@ private:
         }
     }
 
+    // Moves the window sideways; the cursor goes to the first character in view on its line.
+    void scrollSideways(long columns) {
+        left_ = std::max(0L, left_ + columns);
+        const std::string_view text = lineText(cursorLine_);
+        long column = 0;
+        while (column < static_cast<long>(text.size()) &&
+               shownColumn(text, column, options_.tab) < left_)
+            column = stepColumn(text, column, 1);
+        cursorColumn_ = column;
+        sideways_ = true;
+    }
+
     // End, as less's ESC-}: the end of the longest line in the window comes into view.
     void goToLongestEnd() {
         long longest = 0;
@@ -573,6 +599,7 @@ private:
         const long columns = textColumns();
         left_ = std::max(0L, longest - columns + 1);
         cursorColumn_ = lineLength(cursorLine_);
+        sideways_ = true;
     }
 
     void setMark() {
@@ -790,6 +817,7 @@ private:
                 message_ = forward ? "search wrapped to the top" : "search wrapped to the bottom";
         }
         if (!found) return false;
+        sideways_ = false;  // the match comes into view
         goToOffset(*found);
         const size_t lineStart = text_->lineStartOf(*found);
         // The cursor goes to the match's column in the text as shown.
@@ -837,6 +865,7 @@ private:
                                                              : static_cast<size_t>(startColumn));
             }
             if (!match) continue;
+            sideways_ = false;
             cursorLine_ = n;
             cursorColumn_ = static_cast<long>(match->begin);
             if (wrapped)
@@ -963,10 +992,10 @@ private:
         pinTop_ = false;
         const std::string_view cursorText = lineText(cursorLine_);
         const long cursorShown = shownColumn(cursorText, cursorColumn_, options_.tab);
-        if (chop_) {
+        if (chop_ && !sideways_) {
             if (cursorShown < left_) left_ = cursorShown;
             if (cursorShown >= left_ + columns) left_ = cursorShown - columns + 1;
-        } else {
+        } else if (!chop_) {
             left_ = 0;
         }
         const auto [shownLines, wholeLines] = linesInWindow();
@@ -1023,7 +1052,8 @@ private:
             }
         }
         drawStatus(cursorShown);
-        const long cursorScreenColumn = chop_ ? cursorShown - left_ : cursorShown % columns;
+        const long cursorScreenColumn =
+            chop_ ? std::clamp(cursorShown - left_, 0L, columns - 1) : cursorShown % columns;
         screen_.placeCursor(static_cast<int>(std::min(cursorRow, rows - 1)),
                             (numbers_ ? screen_.columns() - columns : 0) + cursorScreenColumn);
         screen_.show();
@@ -1092,6 +1122,8 @@ private:
     long cursorLine_ = 0;
     long cursorColumn_ = 0;
     long wholeLinesShown_ = 1;
+    // The window was moved sideways: it stays where it was put, the cursor's line shorter or not.
+    bool sideways_ = false;
     // Screen rows of the lines laid out since the last repaint or key (the layout asks often).
     std::unordered_map<long, long> rowsOfLine_;
     long count_ = 0;

@@ -569,6 +569,15 @@ TEST(KestrelPager, WrapsLongLinesUnlessChopping) {
         view.sendKeys({"-", "S"});
         ASSERT_TRUE(view.waitForText("chopped")) << view.screen();
         EXPECT_EQ(rowsOf(view.screen())[1], "short") << view.screen();
+        // Chopping, Right and Left move the window half its width, as in less.
+        const size_t shown = std::min<size_t>(static_cast<size_t>(columns), 200 - static_cast<size_t>(columns) / 2);
+        view.sendKeys({"Right"});
+        ASSERT_TRUE(view.waitFor([&](const std::string& s) {
+            return rowsOf(s)[0] == std::string(shown, 'a') && rowsOf(s)[1].empty();
+        })) << view.screen();
+        view.sendKeys({"Left"});
+        ASSERT_TRUE(view.waitFor([&](const std::string& s) { return rowsOf(s)[1] == "short"; }))
+            << view.screen();
         view.sendKeys({"End"});  // the longest line's end comes into view
         ASSERT_TRUE(view.waitFor([&](const std::string& s) {
             return rowsOf(s)[0] == std::string(static_cast<size_t>(columns) - 1, 'a');
