@@ -17,6 +17,7 @@ const char* const kUsage =
     "commands:\n"
     "  cat FILE...   write the files in colour to standard output\n"
     "  view FILE...  page through files (or a pipe) in a full-screen viewer, as less\n"
+    "  type FILE...  print the type the plug-in chooses for each file\n"
     "  lsp           a language server for editors, on standard input and output\n"
     "\n"
     "  kestrel COMMAND --help   options of a command\n"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     }
     if (command == "cat") return kestrel::runCat(rest);
     if (command == "view") return kestrel::runView(rest);
+    if (command == "type") return kestrel::runType(rest);
     if (command == "lsp") return kestrel::runLsp(rest);
     kestrel::reportError("unknown command '" + command + "' (try 'kestrel --help')");
     return kestrel::kExitUsage;

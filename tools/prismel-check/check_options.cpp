@@ -6,6 +6,7 @@ namespace prismel_check {
 
 const char* const CheckUsage =
     "usage: prismel-check [--log FILE] [--text FILE]... [--verbose] [--strict] [COLORSET]\n"
+    "       prismel-check --which-type NAME LINE... [COLORSET]\n"
     "\n"
     "Loads a PRISMEL colour set the way the plug-in does, reads the files of every file\n"
     "type it declares, and prints the messages of the load log, each once, with the file\n"
@@ -19,6 +20,9 @@ const char* const CheckUsage =
     "  --text FILE   parse FILE with the type its name selects and warn when a line\n"
     "                spends its work budget (a rule too costly for such text); may be\n"
     "                given more than once\n"
+    "  --which-type NAME LINE  print which type the plug-in chooses for a file called NAME\n"
+    "                whose first line is LINE (\"NAME<tab>DESCRIPTION\", \"-\" for none) and\n"
+    "                check nothing; may be given more than once\n"
     "  --verbose     print the whole log as well, banners with their time stamps included, and\n"
     "                for each text the share of the budget its busiest line used\n"
     "  --strict      warnings about the colour set fail the check too\n"
@@ -49,6 +53,13 @@ std::optional<CheckOptions> parseCheckOptions(const std::vector<std::string_view
                 return std::nullopt;
             }
             options.logFile = std::string(args[++i]);
+        } else if (arg == "--which-type") {
+            if (i + 2 >= args.size()) {
+                error = "--which-type needs a file name and a first line";
+                return std::nullopt;
+            }
+            options.whichType.push_back({std::string(args[i + 1]), std::string(args[i + 2])});
+            i += 2;
         } else if (arg == "--text") {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 error = "--text needs a file name";
