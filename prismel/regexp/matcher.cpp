@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "prismel/regexp/char_class.h"
+#include "prismel/regexp/match_memo.h"
 #include "prismel/regexp/match_work.h"
 #include "prismel/regexp/regexp.h"
 #include "prismel/regexp/tree_builder.h"
@@ -32,6 +33,35 @@ constexpr int32_t kMaxMatchSteps = 1 << 21;
 // starts its step count this far below the limit.
 MatchWork* matchWork = nullptr;
 int32_t callAllowance = kMaxMatchSteps;
+
+// The key of the memo (match_memo.h): the shared text between beginMatchText and endMatchText,
+// else the call in progress. Shared texts count in the upper half, calls in the lower.
+uint64_t sharedText = 0;
+uint64_t lastSharedText = 0;
+uint64_t callCount = 0;
+
+// Made (or made ready for this text) once the call has spent kMemoAfterSteps steps.
+[[gnu::noinline]] MatchMemo* startMemo(Regexp& re) {
+  re.memoState = -1;
+  if (!re.memo) re.memo = new MatchMemo(re);
+  if (!re.memo->usable()) return nullptr;
+  const uint64_t key = sharedText ? sharedText : callCount;
+  if (!re.memo->prepare(re.start, re.end, key)) return nullptr;
+  re.memoState = 1;
+  return re.memo;
+}
+
+// The memo when the call in progress uses it, else null; made once the call has spent
+// memoAfterSteps steps.
+inline MatchMemo* activeMemo(Regexp& re) {
+  if (re.memoState > 0) return re.memo;
+  if (re.memoState < 0 || re.steps - re.memoFromStep < re.memoAfterSteps) return nullptr;
+  return startMemo(re);
+}
+
+inline int offsetOf(const Regexp& re, const unsigned char* at) {
+  return static_cast<int>(at - re.start);
+}
 
 int matchNode(Regexp& re, const RegexpNode* node);
 int matchKind(Regexp& re, const RegexpNode* node);
@@ -67,7 +97,10 @@ int matchSequence(Regexp& re, const RegexpNode* node) {
 // Whether the rest of the whole pattern after the repetition `rep` matches at cur. Climbs from
 // the repetition through every enclosing node, matching what follows each; cur is unchanged.
 // Once a guard has tripped the answer is yes, so that every loop waiting for it ends at once.
-int continuationHolds(Regexp& re, const RegexpNode* rep) {
+// With Report, *inOwnList tells of a no whether it came from what follows rep in its own list
+// (the memo's question; the plain form is kept apart, as every repetition asks it).
+template <bool Report = false>
+int continuationHolds(Regexp& re, const RegexpNode* rep, bool* inOwnList = nullptr) {
   if (re.aborted) return 1;
   const unsigned char* saved = re.cur;
   for (const RegexpNode* p = rep; p; p = p->parent) {
@@ -82,11 +115,39 @@ int continuationHolds(Regexp& re, const RegexpNode* rep) {
     }
     if (p->next && !matchSequence(re, p->next)) {
       re.cur = saved;
+      if constexpr (Report) *inOwnList = p == rep;
       return re.aborted ? 1 : 0;
     }
   }
   re.cur = saved;
   return 1;
+}
+
+// continuationHolds, remembering a failure at a position when the check wrote nothing to the
+// record: the same check there would fail the same way and change nothing.
+[[gnu::noinline]] int rememberedContinuation(Regexp& re, const RegexpNode* rep, MatchMemo* memo) {
+  const int slot = rep->memoSlot;
+  const int at = offsetOf(re, re.cur);
+  if (memo->knownToFail(slot, at)) return 0;
+  const uint32_t writes = re.recordWrites;
+  bool inOwnList = false;
+  if (continuationHolds<true>(re, rep, &inOwnList)) return 1;
+  if (!re.aborted && writes == re.recordWrites) memo->noteFailure(slot, at, inOwnList);
+  return 0;
+}
+
+[[gnu::always_inline]] inline int checkedContinuation(Regexp& re, const RegexpNode* rep) {
+  MatchMemo* memo = activeMemo(re);
+  if (!memo || re.cur > re.end) return continuationHolds(re, rep);
+  return rememberedContinuation(re, rep, memo);
+}
+
+// After a repetition that ended at s: whether what follows it in its list is known to fail
+// there without writing anything, so that the list fails as soon as the repetition ends.
+bool restFailsAt(Regexp& re, const RegexpNode* rep, const unsigned char* s) {
+  if (rep->memoSlot < 0 || re.cur != s || re.aborted) return false;
+  MatchMemo* memo = activeMemo(re);
+  return memo && memo->failsInOwnList(rep->memoSlot, offsetOf(re, s));
 }
 
 int testElement(Regexp& re, int32_t code) {
@@ -110,8 +171,16 @@ int testElement(Regexp& re, int32_t code) {
     case ElementWordEnd:
       return at >= re.end || (!isWordChar(*at) && at > re.start && isWordChar(at[-1]));
     case ElementNoWordBefore: return at == re.end || at == re.start || !isWordChar(at[-1]);
-    case ElementMarkStart: re.matches->starts[0] = static_cast<int16_t>(at - re.start); return 1;
-    case ElementMarkEnd: re.matches->ends[0] = static_cast<int16_t>(at - re.start); return 1;
+    case ElementMarkStart:
+      re.matches->starts[0] = static_cast<int16_t>(at - re.start);
+      ++re.recordWrites;
+      re.writeMask |= 1u << 16;
+      return 1;
+    case ElementMarkEnd:
+      re.matches->ends[0] = static_cast<int16_t>(at - re.start);
+      ++re.recordWrites;
+      re.writeMask |= 1u << 17;
+      return 1;
     default: {
       if (!beforeEnd) return 0;
       const unsigned char c = static_cast<unsigned char>(code);
@@ -158,6 +227,8 @@ int matchBytes(Regexp& re, const unsigned char* from, int length) {
   }
   const int g = node->number;
   if (g < 16) {
+    ++re.recordWrites;
+    re.writeMask |= 1u << g;
     MatchRecord* m = re.matches;
     // The root group leaves slot 0 to "\m" and "\M" when they have set it.
     if (g != 0 || m->starts[0] == -1) m->starts[g] = static_cast<int16_t>(saved - re.start);
@@ -197,12 +268,14 @@ int fail(Regexp& re, const unsigned char* s) {
 
 // The continuation check of a "*" or "+", which first asks its follow set: a position whose
 // byte the rest of the pattern cannot begin with fails there without a trace.
-int followHolds(Regexp& re, const RegexpNode* rep) {
+[[gnu::always_inline]] inline int followHolds(Regexp& re, const RegexpNode* rep) {
   if (rep->follow && re.useFirstSet && !re.aborted &&
       (re.cur >= re.end || !bitmapHas(rep->follow, *re.cur))) {
+    if (MatchMemo* memo = activeMemo(re); memo && re.cur <= re.end)
+      memo->noteFailure(rep->memoSlot, offsetOf(re, re.cur));
     return 0;
   }
-  return continuationHolds(re, rep);
+  return checkedContinuation(re, rep);
 }
 
 // An item that matches one byte or nothing, and touches nothing but the position.
@@ -223,8 +296,8 @@ long countRun(const unsigned char* from, long limit, Test matches) {
   return n;
 }
 
-long singleByteRun(const Regexp& re, const RegexpNode* item, const unsigned char* from,
-                   long limit) {
+[[gnu::always_inline]] inline long singleByteRun(const Regexp& re, const RegexpNode* item,
+                                                 const unsigned char* from, long limit) {
   if (item->kind == NodeClass || item->kind == NodeNotClass) {
     const unsigned char* bitmap = item->value.bitmap;
     const bool wanted = item->kind == NodeClass;
@@ -256,41 +329,229 @@ long singleByteRun(const Regexp& re, const RegexpNode* item, const unsigned char
   }
 }
 
+// byteRunOf with the memo: a run it knows is not counted again. From inside it, its end is known;
+// from before it, only the bytes up to it are counted (so that giving back over a run and
+// starting a repetition at each position costs one byte a position, not the rest of the run).
+[[gnu::noinline]] long rememberedByteRun(Regexp& re, const RegexpNode* node,
+                                         const RegexpNode* operand, MatchMemo* memo) {
+  const int slot = node->memoSlot;
+  const int at = offsetOf(re, re.cur);
+  int knownEnd = memo->knownByteRun(slot, at);
+  if (knownEnd >= 0) {
+    ++re.steps;
+    return knownEnd - at;
+  }
+  int knownFrom = -1;
+  memo->lastByteRun(slot, &knownFrom, &knownEnd);
+  const long stop = knownFrom > at ? knownFrom - at : re.end - re.cur;
+  const long stepsLeft = kMaxMatchSteps - re.steps;
+  const long limit = std::max(0L, std::min<long>(stop, stepsLeft));
+  long count = singleByteRun(re, operand, re.cur, limit);
+  if (count == stepsLeft) {
+    re.steps = kMaxMatchSteps + 1;
+    re.aborted = 1;
+    return count;
+  }
+  re.steps += static_cast<int32_t>(count) + 1;
+  if (knownFrom > at && count == stop) count = knownEnd - at;  // it runs on into the known run
+  memo->noteByteRun(slot, at, at + static_cast<int>(count));
+  return count;
+}
+
+// How far a run of single-byte matches from cur goes, without a call per byte, counted as
+// matchNode would count one call per try: a step for every byte that matched and one for the try
+// that ended the run; when the steps left run out first, the try past them trips the guard.
+[[gnu::always_inline]] inline long byteRunOf(Regexp& re, const RegexpNode* node,
+                                             const RegexpNode* operand) {
+  if (re.aborted) return 0;
+  if (MatchMemo* memo = activeMemo(re)) return rememberedByteRun(re, node, operand, memo);
+  const long stepsLeft = kMaxMatchSteps - re.steps;
+  const long limit = std::max(0L, std::min<long>(re.end - re.cur, stepsLeft));
+  const long count = singleByteRun(re, operand, re.cur, limit);
+  if (count == stepsLeft) {
+    re.steps = kMaxMatchSteps + 1;
+    re.aborted = 1;
+  } else {
+    re.steps += static_cast<int32_t>(count) + 1;
+  }
+  return count;
+}
+
+// The record's slots that the bits of mask stand for (MatchMemo::RunEffect), into effect.
+void takeEffect(const MatchRecord& m, uint32_t mask, MatchMemo::RunEffect* effect) {
+  effect->mask = mask;
+  for (int g = 0; g < 16; ++g) {
+    if (mask & (1u << g)) {
+      effect->starts[g] = m.starts[g];
+      effect->ends[g] = m.ends[g];
+    }
+  }
+  if (mask & (1u << 16)) effect->starts[0] = m.starts[0];
+  if (mask & (1u << 17)) effect->ends[0] = m.ends[0];
+}
+
+void applyEffect(Regexp& re, const MatchMemo::RunEffect& effect) {
+  MatchRecord& m = *re.matches;
+  for (int g = 0; g < 16; ++g) {
+    if (effect.mask & (1u << g)) {
+      m.starts[g] = effect.starts[g];
+      m.ends[g] = effect.ends[g];
+    }
+  }
+  if (effect.mask & (1u << 16)) m.starts[0] = effect.starts[0];
+  if (effect.mask & (1u << 17)) m.ends[0] = effect.ends[0];
+  re.writeMask |= effect.mask;
+  ++re.recordWrites;
+}
+
+// repeatRun with the memo: a run from a position it knows jumps to that run's end, writing what
+// the run's repeats wrote. A run is remembered only when every repeat wrote the same slots and the
+// try that ended it wrote none, so that from any of its positions it leaves what its last repeat
+// wrote.
+[[gnu::noinline]] int rememberedRun(Regexp& re, const RegexpNode* node, const RegexpNode* operand,
+                                    MatchMemo* memo) {
+  const int slot = node->memoSlot;
+  const int mark = memo->runMark();
+  const uint32_t outerMask = re.writeMask;
+  uint32_t seen = 0;    // every slot written during the run
+  uint32_t common = 0;  // what each repeat wrote
+  bool consistent = true;
+  int repeats = 0;
+  bool stalled = false;
+  int last = -1;  // where the last repeat began
+  while (!stalled && !re.aborted) {
+    const int at = offsetOf(re, re.cur);
+    int runEnd = 0;
+    int lastStart = 0;
+    const MatchMemo::RunEffect* effect = nullptr;
+    if (memo->knownRun(slot, at, &runEnd, &lastStart, &effect)) {
+      if (lastStart >= 0) {
+        const uint32_t mask = effect ? effect->mask : 0;
+        if (repeats > 0 && mask != common) consistent = false;
+        common = mask;
+        if (effect) applyEffect(re, *effect);
+        seen |= mask;
+        last = lastStart;
+        ++repeats;
+      }
+      ++re.steps;
+      re.cur = re.start + runEnd;
+      break;
+    }
+    memo->visit(at);
+    re.writeMask = 0;
+    const bool matched = repeatOnce(re, operand, &stalled);
+    const uint32_t mask = re.writeMask;
+    seen |= mask;
+    if (!matched) {
+      if (mask != 0) consistent = false;  // the failed try wrote: it is part of what the run left
+      break;
+    }
+    if (repeats > 0 && mask != common) consistent = false;
+    common = mask;
+    ++repeats;
+    last = at;
+  }
+  re.writeMask = outerMask | seen;
+  if (re.aborted || !consistent) {
+    memo->dropRun(mark);
+  } else {
+    MatchMemo::RunEffect effect;
+    takeEffect(*re.matches, repeats > 0 ? common : 0, &effect);
+    memo->endRun(slot, mark, offsetOf(re, re.cur), last, effect);
+  }
+  return repeats;
+}
+
+// Repeats the operand as often as it matches (an operand that matched without moving ends the
+// repeating); the number of repeats, as far as it matters: 0 or more.
+[[gnu::always_inline]] inline int repeatRun(Regexp& re, const RegexpNode* node,
+                                            const RegexpNode* operand) {
+  if (MatchMemo* memo = activeMemo(re)) return rememberedRun(re, node, operand, memo);
+  int repeats = 0;
+  bool stalled = false;
+  while (!stalled && repeatOnce(re, operand, &stalled)) ++repeats;
+  return repeats;
+}
+
+// giveBack with the memo: its known failures are passed over in one step.
+[[gnu::noinline]] void rememberedGiveBack(Regexp& re, const RegexpNode* node,
+                                          const unsigned char* s, MatchMemo* memo) {
+  const int slot = node->memoSlot;
+  const int floor = offsetOf(re, s);
+  int at = offsetOf(re, re.cur);
+  for (;;) {
+    at = memo->highestOpen(slot, at, floor);
+    if (at < floor) {
+      re.cur = s;
+      return;
+    }
+    re.cur = re.start + at;
+    if (followHolds(re, node) || at == floor) return;
+    --at;
+  }
+}
+
+// Gives back from cur, one byte at a time, until the continuation check holds or s is reached.
+[[gnu::always_inline]] inline void giveBack(Regexp& re, const RegexpNode* node,
+                                            const unsigned char* s) {
+  if (MatchMemo* memo = activeMemo(re)) {
+    rememberedGiveBack(re, node, s, memo);
+    return;
+  }
+  while (!followHolds(re, node) && re.cur > s) --re.cur;
+}
+
 [[gnu::noinline]] int matchGreedy(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const unsigned char* s = re.cur;
   if (isSingleByteItem(operand) && re.depth < kMaxMatchDepth) {
-    // A run of single-byte matches without a call per byte, counted as matchNode would count
-    // one call per try: a step for every byte that matched and one for the try that ended the
-    // run; when the steps left run out first, the try past them trips the guard. Such an item
-    // never matches without moving.
-    long count = 0;
-    if (!re.aborted) {
-      const long stepsLeft = kMaxMatchSteps - re.steps;
-      const long limit = std::max(0L, std::min<long>(re.end - re.cur, stepsLeft));
-      count = singleByteRun(re, operand, re.cur, limit);
-      re.cur += count;
-      if (count == stepsLeft) {
-        re.steps = kMaxMatchSteps + 1;
-        re.aborted = 1;
-      } else {
-        re.steps += static_cast<int32_t>(count) + 1;
-      }
-    }
+    // Such an item never matches without moving.
+    const long count = byteRunOf(re, node, operand);
+    re.cur += count;
     if (node->kind == NodePlus && count == 0) return fail(re, s);
   } else {
-    bool stalled = false;
-    if (node->kind == NodePlus && !repeatOnce(re, operand, &stalled)) return fail(re, s);
-    while (!stalled && repeatOnce(re, operand, &stalled)) {
-    }
+    if (repeatRun(re, node, operand) == 0 && node->kind == NodePlus) return fail(re, s);
   }
-  while (!followHolds(re, node) && re.cur > s) --re.cur;
+  giveBack(re, node, s);
+  // Matching what follows from s again would fail as the check there did: the list fails now
+  // (a chain of repetitions would otherwise rerun every later one from each position).
+  if (restFailsAt(re, node, s)) return fail(re, s);
   return 1;
+}
+
+// The lazy forms over a single-byte item with the memo: the item's run from s is known, and the
+// positions in it where the continuation check is known to fail are passed over in one step.
+int matchLazyRun(Regexp& re, const RegexpNode* node, const RegexpNode* operand, MatchMemo* memo) {
+  const unsigned char* s = re.cur;
+  const int from = offsetOf(re, s);
+  const int runEnd = from + static_cast<int>(byteRunOf(re, node, operand));
+  re.cur = s;
+  if (re.aborted) return 0;
+  int at = from;
+  if (node->kind == NodeLazyPlus) {
+    if (runEnd == from) return fail(re, s);
+    ++at;
+  }
+  for (;;) {
+    at = memo->lowestOpen(node->memoSlot, at, runEnd);
+    if (at > runEnd) {
+      // The item stops matching at the run's end, where the check failed too.
+      re.cur = re.start + runEnd;
+      return 1;
+    }
+    re.cur = re.start + at;
+    if (followHolds(re, node) || at == runEnd) return 1;
+    ++at;
+  }
 }
 
 [[gnu::noinline]] int matchLazy(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const unsigned char* s = re.cur;
+  if (isSingleByteItem(operand) && node->memoSlot >= 0 && re.depth < kMaxMatchDepth) {
+    if (MatchMemo* memo = activeMemo(re)) return matchLazyRun(re, node, operand, memo);
+  }
   bool stalled = false;
   if (node->kind == NodeLazyPlus && !repeatOnce(re, operand, &stalled)) return fail(re, s);
   while (!stalled && !followHolds(re, node) && repeatOnce(re, operand, &stalled)) {
@@ -311,7 +572,7 @@ long singleByteRun(const Regexp& re, const RegexpNode* item, const unsigned char
   for (;;) {
     if (k < n) return fail(re, s);
     --k;
-    if (continuationHolds(re, node)) return 1;
+    if (checkedContinuation(re, node)) return 1;
     if (re.cur == s) return 1;
     --re.cur;
   }
@@ -333,14 +594,14 @@ int repeatMandatory(Regexp& re, const RegexpNode* operand, int n, int* k) {
   if (!repeatMandatory(re, operand, n, &k)) return fail(re, s);
   bool stalled = false;  // the count bounds this loop even for an operand that matches empty
   while (k < m && repeatOnce(re, operand, &stalled)) ++k;
-  if (continuationHolds(re, node)) return 1;
+  if (checkedContinuation(re, node)) return 1;
   for (;;) {
     // Giving back never goes before where the repetition began.
     if (re.cur == s) return fail(re, s);
     --re.cur;
     --k;
     if (k < n) return fail(re, s);
-    if (continuationHolds(re, node)) return 1;
+    if (checkedContinuation(re, node)) return 1;
   }
 }
 
@@ -357,7 +618,7 @@ int repeatMandatory(Regexp& re, const RegexpNode* operand, int n, int* k) {
         if (k < n) k = n;  // the missing repetitions would match empty as well
         break;
       }
-      if (k >= n && continuationHolds(re, node)) break;
+      if (k >= n && checkedContinuation(re, node)) break;
       if (!repeatOnce(re, operand, &stalled)) break;
     }
   }
@@ -373,7 +634,7 @@ int repeatMandatory(Regexp& re, const RegexpNode* operand, int n, int* k) {
   int k = 0;
   if (!repeatMandatory(re, operand, n, &k)) return fail(re, s);
   for (;;) {
-    if (continuationHolds(re, node)) return 1;
+    if (checkedContinuation(re, node)) return 1;
     ++k;
     bool stalled = false;
     if (!repeatOnce(re, operand, &stalled)) return fail(re, s);
@@ -418,7 +679,7 @@ int matchKind(Regexp& re, const RegexpNode* node) {
     case NodeLazyStar:
     case NodeLazyPlus: return matchLazy(re, node);
     case NodeLazyOptional:
-      if (continuationHolds(re, node)) return 1;
+      if (checkedContinuation(re, node)) return 1;
       return matchNode(re, node->value.node);
     case NodeAtLeast: return matchAtLeast(re, node);
     case NodeBetween: return matchBetween(re, node);
@@ -477,6 +738,13 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
   re.depth = 0;
   re.steps = kMaxMatchSteps - callAllowance;
   re.aborted = 0;
+  re.memoFromStep = re.steps;
+  ++callCount;
+  // On a shared text the memo made by an earlier call is used from the start.
+  re.memoState = !re.memoAllowed                                                         ? -1
+                 : sharedText && re.memo && re.memo->holds(re.start, re.end, sharedText) ? 1
+                                                                                         : 0;
+
   if (anchoredCall) {
     if (firstSetRejects(re, pos)) return 0;
     return attemptAt(re, pos) && !re.aborted;
@@ -547,6 +815,13 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
 }
 
 }  // namespace
+
+void beginMatchText() {
+  lastSharedText = lastSharedText ? lastSharedText + 1 : (uint64_t{1} << 63);
+  sharedText = lastSharedText;
+}
+
+void endMatchText() { sharedText = 0; }
 
 MatchWork* chargeMatchWorkTo(MatchWork* account) {
   MatchWork* before = matchWork;
