@@ -1,49 +1,59 @@
-// Reading kestrel view's options (see less_options.h).
+// Reading kestrel view's options (see less_options.h). The command line goes through the reader
+// every tool shares, by the table below, which also makes --help; the LESS variable keeps less's
+// own shape (letters run together, with or without dashes) and applies the same table's options.
 #include "kestrel/less_options.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "kestrel/command_line.h"
 #include "kestrel/commands.h"
 #include "kestrel/glyphs.h"
 #include "kestrel/plugin_module.h"
+#include "project_version.h"
+#include "tools/options/option_table.h"
+#include "tools/options/quoted_name.h"
 
 namespace kestrel {
 namespace {
 
-const char* const kViewHelp =
-    "usage: kestrel view [OPTIONS] [FILE...]\n"
-    "\n"
-    "Pages through the files (standard input when none is given and it is not a\n"
-    "terminal) in a full-screen viewer, coloured by the plug-in. The keys and\n"
-    "options are those of less (h in the viewer lists the keys); $LESS is read first.\n"
-    "\n"
-    "  -F              quit at once when the text fits one screen (printing it)\n"
-    "  -R              show colour codes of the input as colours (always on)\n"
-    "  -X              do not use the terminal's alternate screen\n"
-    "  -S              chop long lines instead of wrapping them (the keys -S toggle)\n"
-    "  -N, --number    show line numbers (the keys -N toggle them)\n"
-    "  -i, -I          searches ignore case unless the pattern has capitals / always\n"
-    "  -x N, --tabs N  tab width (default 8; also --tab N)\n"
-    "  --mouse         the mouse wheel scrolls\n"
-    "  +G +N +/PAT +F  start at the end, at line N, at PAT's first match, following\n"
-    "  -l, --language NAME  show as the colour set's type NAME\n"
-    "  --theme THEME   dark or light (also KESTREL_THEME; NO_COLOR: no colour)\n"
-    "  --plugin PATH   the plug-in module (default: $KESTREL_PLUGIN, else the one\n"
-    "                  beside kestrel: ../lib/prismel/prismel.so, ../lib/prismel.so)\n"
-    "  --name NAME     the file name told to the plug-in (it picks the type by it)\n"
-    "  -h, --help      this text\n";
+using tool_options::OptionSpec;
 
-// Long options that take a value.
-const char* const kValued[] = {"plugin", "tab", "tabs", "name", "language", "theme"};
+constexpr OptionSpec kOptions[] = {
+    {"quit-if-one-screen", 'F', "", "quit at once when the text fits one screen (printing it)"},
+    {"raw-control-chars", 'R', "", "show colour codes of the input as colours (always on)"},
+    {"RAW-CONTROL-CHARS", 'r', "", ""},
+    {"no-init", 'X', "", "do not use the terminal's alternate screen"},
+    {"chop-long-lines", 'S', "", "chop long lines instead of wrapping them (the keys -S toggle)"},
+    {"number", 'N', "", "show line numbers (the keys -N toggle them)"},
+    {"ignore-case", 'i', "", "searches ignore case unless the pattern has capitals"},
+    {"IGNORE-CASE", 'I', "", "searches ignore case always"},
+    {"tabs", 'x', "N", "tab width (default 8)"},
+    {"tab", 0, "N", ""},
+    {"mouse", 0, "", "the mouse wheel scrolls"},
+    {"language", 'l', "NAME", "show as the colour set's type NAME"},
+    {"theme", 0, "THEME",
+     "a theme of kestrel cat --list-themes, or auto (also KESTREL_THEME; default dark; "
+     "NO_COLOR: no colour)"},
+    {"plugin", 0, "PATH",
+     "the plug-in module (default: $KESTREL_PLUGIN, else the one beside kestrel: "
+     "../lib/prismel/prismel.so, ../lib/prismel.so)"},
+    {"name", 0, "NAME", "the file name told to the plug-in (it picks the type by it)"},
+    {"prompt", 'P', "PROMPT", ""},  // less's prompt: the status line is ours
+    {"help", 'h', "", "this text"},
+    {"version", 'V', "", "the version"},
+};
 
-bool isValued(std::string_view name) {
-    for (const char* valued : kValued) {
-        if (name == valued) return true;
-    }
-    return false;
+std::string viewHelp() {
+    return "usage: kestrel view [OPTIONS] [FILE...]\n"
+           "\n"
+           "Pages through the files (standard input when none is given and it is not a\n"
+           "terminal) in a full-screen viewer, coloured by the plug-in. The keys and\n"
+           "options are those of less (h in the viewer lists the keys); $LESS is read first.\n"
+           "\n" +
+           tool_options::optionHelp(kOptions) +
+           "  +G +N +/PAT +F            start at the end, at line N, at PAT's first match,\n"
+           "                            following\n";
 }
 
 struct Reader {
@@ -58,96 +68,64 @@ struct Reader {
     }
 
     std::optional<int> setTab(const std::string& value) {
-        auto tab = parseInteger(value, 1, kMaxTab);
-        if (!tab) return fail("bad value '" + value + "' for the tab width");
+        auto tab = tool_options::parseInteger(value, 1, kMaxTab);
+        if (!tab) return fail("bad value " + tool_options::quoteName(value) + " for the tab width");
         options.tab = static_cast<int>(*tab);
         return std::nullopt;
     }
 
-    std::optional<int> longOption(std::string_view name, const std::string& value) {
+    // One option of the table; an exit status when the run ends here.
+    std::optional<int> apply(const OptionSpec& spec, const std::string& value) {
+        const std::string_view name = spec.name;
         if (name == "help") {
-            std::fputs(kViewHelp, stdout);
+            std::fputs(viewHelp().c_str(), stdout);
             return kExitOk;
         }
-        if (name == "number")
-            options.numbers = true;
-        else if (name == "mouse")
-            options.mouse = true;
-        else if (name == "chop-long-lines")
-            options.chop = true;
-        else if (name == "quit-if-one-screen")
+        if (name == "version") {
+            std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
+            return kExitOk;
+        }
+        if (name == "quit-if-one-screen")
             options.quitIfOneScreen = true;
         else if (name == "no-init")
             options.keepScreen = true;
-        else if (name == "RAW-CONTROL-CHARS" || name == "raw-control-chars")
-            return std::nullopt;
+        else if (name == "chop-long-lines")
+            options.chop = true;
+        else if (name == "number")
+            options.numbers = true;
         else if (name == "ignore-case")
             options.searchCase = SearchCase::Smart;
         else if (name == "IGNORE-CASE")
             options.searchCase = SearchCase::Ignore;
-        else if (name == "plugin")
-            options.pluginPath = value;
-        else if (name == "tab" || name == "tabs")
+        else if (name == "tabs" || name == "tab")
             return setTab(value);
-        else if (name == "name") {
-            options.name = value;
-            options.nameGiven = true;
-        } else if (name == "language")
+        else if (name == "mouse")
+            options.mouse = true;
+        else if (name == "language")
             options.language = value;
         else if (name == "theme")
             options.theme = value;
-        else if (!quiet)
-            return fail("unknown option '--" + std::string(name) + "'");
-        return std::nullopt;
-    }
-
-    // A letter's flag; false when the viewer has no such letter.
-    bool flag(char letter) {
-        switch (letter) {
-            case 'F': options.quitIfOneScreen = true; return true;
-            case 'R':
-            case 'r': return true;  // colour codes are always shown as colours
-            case 'X': options.keepScreen = true; return true;
-            case 'S': options.chop = true; return true;
-            case 'N': options.numbers = true; return true;
-            case 'i': options.searchCase = SearchCase::Smart; return true;
-            case 'I': options.searchCase = SearchCase::Ignore; return true;
-            default: return false;
+        else if (name == "plugin")
+            options.pluginPath = value;
+        else if (name == "name") {
+            options.name = value;
+            options.nameGiven = true;
         }
-    }
-
-    // One word of single letters: "-FRX", "-x4", "-N", "-l c".
-    std::optional<int> letters(std::string_view word, const std::vector<std::string>& words,
-                               size_t& i) {
-        for (size_t k = 1; k < word.size(); ++k) {
-            const char letter = word[k];
-            // Letters that take a value take the rest of the word, or the next word.
-            if (letter == 'x' || letter == 'l') {
-                std::string value(word.substr(k + 1));
-                if (value.empty()) {
-                    if (i + 1 >= words.size())
-                        return fail(std::string("-") + letter + " needs a value");
-                    value = words[++i];
-                }
-                if (letter == 'x') return setTab(value);
-                options.language = value;
-                return std::nullopt;
-            }
-            if (letter == 'h') {
-                std::fputs(kViewHelp, stdout);
-                return kExitOk;
-            }
-            if (letter == 'P') return std::nullopt;  // less's prompt: the status line is ours
-            if (!flag(letter)) return fail(std::string("unknown option '-") + letter + "'");
-        }
+        // -R (colour codes are always shown as colours) and -P (the status line is ours) need
+        // nothing done.
         return std::nullopt;
     }
 
     // The LESS variable as less reads it: letters run together, with or without dashes; a
-    // prompt (-P) takes the rest; values and letters the viewer does not know are passed over.
+    // prompt (-P) takes the rest; values and letters the viewer does not know are passed over,
+    // and so are --help and --version, which only a command line asks for.
     void environment(std::string_view text) {
         // less's letters that take a text value, up to the next blank.
         constexpr std::string_view kValued = "bhjkoOptTyzD#";
+        auto applyFromEnvironment = [&](const OptionSpec* spec, const std::string& value) {
+            if (spec != nullptr && spec->name != "help" && spec->name != "version")
+                (void)apply(*spec, value);
+        };
         for (size_t i = 0; i < text.size();) {
             const char c = text[i];
             if (c == ' ' || c == '\t' || c == '-') {
@@ -162,9 +140,9 @@ struct Reader {
                 std::string_view body = text.substr(i, blank - i);
                 const size_t equals = std::min(body.find('='), body.size());
                 const std::string value(body.substr(std::min(equals + 1, body.size())));
-                const std::string name(body.substr(0, equals));
-                if (name != "help" && (equals < body.size() || !isValued(name)))
-                    (void)longOption(name, value);
+                const OptionSpec* spec = tool_options::findOption(kOptions, body.substr(0, equals));
+                if (spec != nullptr && (equals < body.size() || !spec->takesValue()))
+                    applyFromEnvironment(spec, value);
                 i = blank;
             } else if (c == 'P') {
                 return;
@@ -177,42 +155,27 @@ struct Reader {
             } else if (kValued.find(c) != std::string_view::npos) {
                 i = blank;
             } else {
-                flag(c);
+                const OptionSpec* spec = tool_options::findOption(kOptions, c);
+                if (spec != nullptr && !spec->takesValue()) applyFromEnvironment(spec, "");
                 ++i;
             }
         }
     }
 
+    // The command line: the table's options, then "+" commands (before any "--") and files.
     std::optional<int> read(const std::vector<std::string>& words) {
-        bool optionsEnded = false;
-        for (size_t i = 0; i < words.size(); ++i) {
-            const std::string& word = words[i];
-            if (optionsEnded || word == "-" || word.size() < 2 ||
-                (word[0] != '-' && word[0] != '+')) {
-                options.files.push_back(word);
-                continue;
-            }
-            std::optional<int> done;
-            if (word == "--") {
-                optionsEnded = true;
-            } else if (word[0] == '+') {
+        std::string why;
+        auto line = tool_options::readCommandLine(kOptions, words, why);
+        if (!line) return fail(why);
+        for (const tool_options::GivenOption& option : line->options)
+            if (auto done = apply(*option.spec, option.value)) return done;
+        for (size_t i = 0; i < line->operands.size(); ++i) {
+            const std::string& word = line->operands[i];
+            if (i < line->operandsBeforeEnd && word.size() > 1 && word[0] == '+') {
                 options.startCommands.push_back(word.substr(1));
-            } else if (word[1] == '-') {
-                std::string_view body = std::string_view(word).substr(2);
-                const size_t equals = body.find('=');
-                std::string value;
-                if (equals != std::string_view::npos) {
-                    value = body.substr(equals + 1);
-                    body = body.substr(0, equals);
-                } else if (isValued(body)) {
-                    if (i + 1 >= words.size()) return fail("option '" + word + "' needs a value");
-                    value = words[++i];
-                }
-                done = longOption(body, value);
             } else {
-                done = letters(word, words, i);
+                options.files.push_back(word);
             }
-            if (done) return done;
         }
         return std::nullopt;
     }

@@ -23,7 +23,6 @@
 #include "kestrel/colorset_audit.h"
 #include "kestrel/colorset_check.h"
 #include "kestrel/colorset_types.h"
-#include "kestrel/command_line.h"
 #include "kestrel/commands.h"
 #include "kestrel/decompress.h"
 #include "kestrel/diff_layout.h"
@@ -42,6 +41,7 @@
 #include "kestrel/text_search.h"
 #include "kestrel/themes.h"
 #include "kestrel/viewer_screen.h"
+#include "tools/options/option_table.h"
 #include "tools/options/quoted_name.h"
 
 namespace kestrel {
@@ -631,7 +631,7 @@ private:
             return;
         auto answer = screen_.prompt("Go to line: ", typed);
         if (!answer || answer->empty()) return;
-        auto line = parseInteger(*answer, 1, 1L << 40);
+        auto line = tool_options::parseInteger(*answer, 1, 1L << 40);
         if (!line) {
             message_ = "not a line number: " + *answer;
             return;
@@ -917,7 +917,7 @@ private:
                 handle('F');
             } else if (!command.empty() && command[0] == '/') {
                 if (command.size() > 1 && compileSearch(command.substr(1))) search(true, 1, true);
-            } else if (auto line = parseInteger(command, 1, 1L << 40)) {
+            } else if (auto line = tool_options::parseInteger(command, 1, 1L << 40)) {
                 showAtTop(*line - 1);
             } else if (!command.empty()) {
                 message_ = "unknown start command '+" + command + "'";

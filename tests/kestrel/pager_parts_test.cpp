@@ -135,6 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"G", "42", "/int x"}, {"a", "b"}},
         OptionsCase{"long_forms", "", {"--tabs=2", "--number", "--", "-x"}, std::nullopt, false,
                     false, false, true, kestrel::SearchCase::Exact, 2, {}, {"-x"}},
+        // The shared reader's forms: a letter's value in the same word after others, "--" makes a
+        // "+" word a file's name, --version ends the run.
+        OptionsCase{"value_after_letters", "", {"-NSx3", "+G", "--", "+x"}, std::nullopt, false,
+                    false, true, true, kestrel::SearchCase::Exact, 3, {"G"}, {"+x"}},
+        OptionsCase{"version", "", {"-V"}, 0},
+        OptionsCase{"flag_given_a_value", "", {"--number=2"}, 2},
         OptionsCase{"unknown_letter_on_the_command_line", "", {"-Q"}, 2},
         OptionsCase{"bad_tab_width", "", {"-x", "0"}, 2},
         OptionsCase{"help", "", {"--help"}, 0}),

@@ -28,6 +28,8 @@ TEST(CommandLines, VersionAndHelpAfterAnyCommand) {
         {{kBin + "kestrel", "cat", "--version"}, "kestrel" + version},
         {{kBin + "kestrel", "cat", "-V"}, "kestrel" + version},
         {{kBin + "kestrel", "type", "--version"}, "kestrel" + version},
+        {{kBin + "kestrel", "view", "--version"}, "kestrel" + version},
+        {{kBin + "kestrel", "view", "-FV"}, "kestrel" + version},
         {{kBin + "kestrel", "lsp", "--version"}, "kestrel" + version},
         {{kBin + "mkupdate", "build", "--version"}, "mkupdate" + version},
         {{kBin + "mkupdate", "list", "-V"}, "mkupdate" + version},
@@ -42,6 +44,7 @@ TEST(CommandLines, VersionAndHelpAfterAnyCommand) {
     }
     for (const std::vector<std::string>& command :
          std::vector<std::vector<std::string>>{{kBin + "kestrel", "cat", "-h"},
+                                               {kBin + "kestrel", "view", "-h"},
                                                {kBin + "mkupdate", "build", "--help"},
                                                {kBin + "mkupdate", "check", "-h"},
                                                {kBin + "prismel-check", "-h"},
@@ -81,6 +84,8 @@ TEST(CommandLines, ValuesBundlesAndTheEndOfOptions) {
         {{kBin + "mkupdate", "check", "--tree=x", "--bogus", "u"}, "unknown option '--bogus'"},
         {{kBin + "prismel-check", "--strict=yes"}, "option '--strict' takes no value (in '--strict=yes')"},
         {{kBin + "lh5pack", "-dz", "a", "b"}, "unknown option '-z' in '-dz'"},
+        {{kBin + "kestrel", "view", "-Fz", "x"}, "unknown option '-z' in '-Fz'"},
+        {{kBin + "kestrel", "view", "--tabs=0", "x"}, "bad value '0' for the tab width"},
     };
     for (const auto& [command, message] : refused) {
         auto result = runProcess(command, "a\n");

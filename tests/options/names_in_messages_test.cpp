@@ -29,6 +29,8 @@ TEST(NamesInMessages, NoProgramWritesAControlByteOfAName) {
         {bin + "kestrel", "lsp", "--plugin", evil + ".so"},
         {bin + "kestrel", evil},
         {bin + "kestrel", "type", evil},
+        {bin + "kestrel", "view", evil},
+        {bin + "kestrel", "view", "--theme", evil, evil},
         {bin + "prismel-check", evil},
         {bin + "prismel-check", "--text", evil},
         {bin + "lh5pack", evil, (dir / "out").string()},
