@@ -244,7 +244,7 @@ void DescriptionLint::readFile(const std::string& resolved, const std::string& s
     std::unique_ptr<char[]> bytes(raw);
     MarkupElement document;
     // Within the node bound of a load, as the loader reads it.
-    document.parseBounded(bytes.get(), static_cast<int>(length), prismel::MaxLoadNodes, nullptr);
+    document.parseBounded(bytes.get(), static_cast<int>(length), prismel::MaxSetNodes, nullptr);
 
     ElementChecker checker(shownName, findings, notes_);
     std::vector<std::string> referenced;
