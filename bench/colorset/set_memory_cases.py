@@ -5,6 +5,8 @@ only, one folder per case under DIR, for `/usr/bin/time -v prismel-check DIR/CAS
   patterns  one scheme of 960 patterns of 32,000 bytes ("a" repeated)
   types     8 types, each loading its own file of 31 schemes of 32,767 keywords
   schemes   1,000,000 empty schemes
+  mixed     62 patterns of 32,000 bytes, then 1,000,000 unknown elements with text between them
+            in the main file (which the set keeps whole)
 """
 import os
 import sys
@@ -51,7 +53,15 @@ def schemes(folder):
     write(os.path.join(folder, "body.hrc"), [f'<scheme name="s{i}"/>\n' for i in range(1000000)])
 
 
-CASES = {"patterns": patterns, "types": types, "schemes": schemes}
+def mixed(folder):
+    write(os.path.join(folder, "colorset.hrc"),
+          ['<Prismel><include name="body.hrc"/>\n'] + ["<x/>a"] * 1000000 + ["</Prismel>\n"])
+    write(os.path.join(folder, "body.hrc"),
+          ['<scheme name="p">\n'] +
+          [f'<regexp start="/{"a" * 32000}/"/>\n' for _ in range(62)] + ["</scheme>\n"])
+
+
+CASES = {"patterns": patterns, "types": types, "schemes": schemes, "mixed": mixed}
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:
