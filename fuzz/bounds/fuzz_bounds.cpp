@@ -114,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set.loadType(t);
     check(set.loadWork.filesRead <= prismel::MaxLoadFiles);
     check(set.loadWork.elementsRead <= prismel::MaxSetElements);
+    check(set.loadWork.heldBytes <= prismel::MaxSetHeldBytes);
     prismel::LineParser parser;
     parser.createRegionTable(WindowHeight);
     parser.setLineSource(&Text::source, &text);
