@@ -37,7 +37,7 @@ constexpr int MaxPathLength = 511;
 // exponentially many (the shipped set's main load reads over a hundred); everything else is counted
 // over all loads together, because what the loads keep adds up. Past any bound the load reads
 // nothing more and says so in the load log. A node costs about a hundred bytes and a file's bytes
-// are kept once, so the markup stays within about 300 MB, the kept schemes and patterns within
+// are kept once, so the markup stays within about 250 MB, the kept schemes and patterns within
 // MaxSetHeldBytes, and the whole set under 500 MB.
 constexpr int MaxLoadFiles = 1024;
 constexpr int MaxSetElements = 1 << 20;
