@@ -107,13 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Text text = splitLines(sample);
   prismel::ColorSet set(path.c_str(), nullptr);
   check(set.loadWork.filesRead <= prismel::MaxLoadFiles);
-  check(set.loadWork.elementsRead <= prismel::MaxLoadElements);
+  check(set.loadWork.elementsRead <= prismel::MaxSetElements);
   const int n = static_cast<int>(text.lines.size());
   int types = 0;
   for (prismel::FileType* t = set.nextType(nullptr); t && types < MaxTypes; t = set.nextType(t), ++types) {
     set.loadType(t);
     check(set.loadWork.filesRead <= prismel::MaxLoadFiles);
-    check(set.loadWork.elementsRead <= prismel::MaxLoadElements);
+    check(set.loadWork.elementsRead <= prismel::MaxSetElements);
+    check(set.loadWork.heldBytes <= prismel::MaxSetHeldBytes);
     prismel::LineParser parser;
     parser.createRegionTable(WindowHeight);
     parser.setLineSource(&Text::source, &text);

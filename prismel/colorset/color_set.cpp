@@ -18,7 +18,7 @@ ColorSet::ColorSet(const char* path, const char* logPath, LoadLogObserver* obser
   long length = 0;
   // The log is only touched once the main file has been read, or found longer than a load may
   // read (load then says so).
-  if (!readWholeFile(this->path, &bytes, &length, MaxLoadBytes) && length <= MaxLoadBytes) return;
+  if (!readWholeFile(this->path, &bytes, &length, MaxSetBytes) && length <= MaxSetBytes) return;
   if (length == 0) return;
   loaded = load(bytes, length);
   delete[] bytes;

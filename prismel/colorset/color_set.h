@@ -29,23 +29,30 @@ class LoadLogObserver {
 constexpr int MaxIncludeDepth = 16;
 // Longest resolved path of an included or loaded file.
 constexpr int MaxPathLength = 511;
-// Work of one load (the constructor's, or one loadType): files read and their bytes, the markup
-// nodes made of them, and the elements read from those (file-level elements, the children of
-// schemes, keyword words). Includes that fan out (files that include the next several times)
-// would otherwise read exponentially many; past any bound the load reads nothing more and says so
-// in the load log. A node costs about a hundred bytes and a file's bytes are kept once, so what
-// one load holds stays within a few hundred megabytes whatever the files hold.
-constexpr int MaxLoadFiles = 256;
-constexpr int MaxLoadElements = 1 << 20;
-constexpr long MaxLoadBytes = 32L << 20;
-constexpr long MaxLoadNodes = 2L * MaxLoadElements;
+// Work of a set's loads (the constructor's and every loadType's): files read and their bytes, the
+// markup nodes made of them, the elements read from those (file-level elements, the children of
+// schemes, keyword words), and the bytes the set keeps of what it read (schemes with their rules
+// and keyword entries, compiled patterns, types, defines). Files are counted per load, since
+// includes that fan out (files that include the next several times) would otherwise read
+// exponentially many (the shipped set's main load reads over a hundred); everything else is counted
+// over all loads together, because what the loads keep adds up. Past any bound the load reads
+// nothing more and says so in the load log. A node costs about a hundred bytes and a file's bytes
+// are kept once, so the markup stays within about 250 MB, the kept schemes and patterns within
+// MaxSetHeldBytes, and the whole set under 500 MB.
+constexpr int MaxLoadFiles = 1024;
+constexpr int MaxSetElements = 1 << 20;
+constexpr long MaxSetBytes = 32L << 20;
+constexpr long MaxSetNodes = 2L * MaxSetElements;
+constexpr long MaxSetHeldBytes = 128L << 20;
 
 struct LoadWork {
-  int32_t filesRead = 0;
+  int32_t filesRead = 0;  // by the load in progress (or the last one)
+  int32_t boundHit = 0;   // 1 once the load in progress (or the last one) stopped at a bound
+  // Over all loads of the set:
   int32_t elementsRead = 0;
   long bytesRead = 0;
   long nodesMade = 0;
-  int32_t boundHit = 0;  // 1 once the load stopped at a bound
+  long heldBytes = 0;  // counted as the heap holds it, its bookkeeping included
 };
 
 class ColorSet {
@@ -66,7 +73,7 @@ class ColorSet {
   // Number of completed link runs. Anything derived from linked schemes (an engine's per-scheme
   // lookup aids, say) is stale once this changes, because every run may repoint rules.
   int32_t linkCount = 0;
-  // What the last load (the constructor's or loadType's) read.
+  // What the set's loads read and keep.
   LoadWork loadWork;
 
   // Reads path (and what it includes) at once; logPath null means no load log. The observer,
@@ -128,9 +135,15 @@ class ColorSet {
   // once past its bound.
   int countLoadFile();
   int countLoadElement();
+  // Counts bytes the set is to keep; 0, with the bound's message, when they would pass
+  // MaxSetHeldBytes (the caller then drops what they belong to).
+  int countHeld(long bytes);
+  // Counts a rule with its compiled patterns (either may be null) and the copy of the scheme name
+  // it will hold (or null); when they do not fit, frees the patterns and returns 0.
+  int holdRule(Regexp* start, Regexp* end, const char* schemeName);
   void logLoadBound();
   // The bytes of a file the load may still read.
-  long loadBytesLeft() const { return MaxLoadBytes - loadWork.bytesRead; }
+  long loadBytesLeft() const { return MaxSetBytes - loadWork.bytesRead; }
   // Parses a file's bytes into a new document within the nodes the load has left; counts its bytes
   // and nodes. Null, with the bound's message, when the file does not fit.
   MarkupElement* parseCounted(const char* bytes, long length);

@@ -7,6 +7,7 @@
 #include "prismel/colorset/description_file.h"
 #include "prismel/colorset/names.h"
 #include "prismel/markup/markup_element.h"
+#include "prismel/regexp/heap_block.h"
 #include "prismel/regexp/pattern_check.h"
 #include "prismel/regexp/regexp.h"
 
@@ -30,7 +31,7 @@ int ColorSet::countLoadFile() {
 
 int ColorSet::countLoadElement() {
   if (loadWork.boundHit) return 0;
-  if (loadWork.elementsRead >= MaxLoadElements) {
+  if (loadWork.elementsRead >= MaxSetElements) {
     logLoadBound();
     return 0;
   }
@@ -38,12 +39,33 @@ int ColorSet::countLoadElement() {
   return 1;
 }
 
+int ColorSet::countHeld(long bytes) {
+  if (loadWork.boundHit) return 0;
+  if (bytes > MaxSetHeldBytes - loadWork.heldBytes) {
+    logLoadBound();
+    return 0;
+  }
+  loadWork.heldBytes += bytes;
+  return 1;
+}
+
+int ColorSet::holdRule(Regexp* start, Regexp* end, const char* schemeName) {
+  long bytes = heapBlockBytes(sizeof(SchemeRule)) + copiedTextBytes(schemeName);
+  if (start != nullptr) bytes += start->compiledBytes();
+  if (end != nullptr) bytes += end->compiledBytes();
+  if (countHeld(bytes)) return 1;
+  delete start;
+  delete end;
+  return 0;
+}
+
 void ColorSet::logLoadBound() {
   loadWork.boundHit = 1;
   logMessage(
-      "load stopped in '%s': one load reads at most %d files of %ld MB in all, %ld markup nodes "
-      "and %d elements\n",
-      currentFile, MaxLoadFiles, MaxLoadBytes >> 20, MaxLoadNodes, MaxLoadElements);
+      "load stopped in '%s': a load reads at most %d files, a colour set at most %ld MB of files, "
+      "%ld markup nodes and %d elements, and keeps at most %ld MB of schemes and patterns\n",
+      currentFile, MaxLoadFiles, MaxSetBytes >> 20, MaxSetNodes, MaxSetElements,
+      MaxSetHeldBytes >> 20);
 }
 
 MarkupElement* ColorSet::parseCounted(const char* bytes, long length) {
@@ -55,7 +77,7 @@ MarkupElement* ColorSet::parseCounted(const char* bytes, long length) {
   auto* parsed = new MarkupElement();
   long made = 0;
   const int whole = parsed->parseBounded(bytes, static_cast<int>(length),
-                                         MaxLoadNodes - loadWork.nodesMade, &made);
+                                         MaxSetNodes - loadWork.nodesMade, &made);
   loadWork.nodesMade += made;
   if (!whole) {
     delete parsed;
@@ -142,6 +164,7 @@ int ColorSet::readElements(MarkupElement* first, Scheme** schemeTail, FileType**
 void ColorSet::readDefine(MarkupElement* element) {
   const char* name = element->getAttribute("name");
   if (name == nullptr) return;  // a define must be named to be of any use
+  if (!countHeld(heapBlockBytes(sizeof(ColorDefine)) + copiedTextBytes(name))) return;
   // The name goes in first, so the value sees the defines before this one and itself as 0.
   defineTail->name = copyText(name);
   defineIndex.add(defineTail->name, defineTail, definesIndexed++);
@@ -154,10 +177,18 @@ void ColorSet::readDefine(MarkupElement* element) {
 int ColorSet::readType(MarkupElement* element, FileType* type) {
   const char* exts = element->getAttribute("exts");
   if (exts == nullptr || element->getKind() != KindComplete) return 0;
-  type->description = copyText(element->getAttribute("descr"));
-  type->name = copyText(element->getAttribute("name"));
-  type->fileNameExpr = new Regexp(exts);
-  if (!type->fileNameExpr->isValid()) {
+  Regexp* fileNameExpr = new Regexp(exts);
+  const char* description = element->getAttribute("descr");
+  const char* name = element->getAttribute("name");
+  if (!countHeld(heapBlockBytes(sizeof(FileType)) + fileNameExpr->compiledBytes() +
+                 copiedTextBytes(description) + copiedTextBytes(name))) {
+    delete fileNameExpr;
+    return 0;
+  }
+  type->description = copyText(description);
+  type->name = copyText(name);
+  type->fileNameExpr = fileNameExpr;
+  if (!fileNameExpr->isValid()) {
     logMessage("fault compiling regexp '%.*s%s' in type '%s'\n", shownPatternLength(exts), exts,
                shownPatternTail(exts), orEmpty(type->description));
   }
@@ -214,7 +245,9 @@ int ColorSet::loadType(FileType* type) {
   // Cut long descriptions so that the banner keeps its closing quote.
   std::snprintf(banner, sizeof banner, "--- loading type '%.488s' ---", orEmpty(type->description));
   beginLog(banner, 0);
-  loadWork = LoadWork{};
+  // Files are counted per load; what the loads read and keep adds up over all of them.
+  loadWork.filesRead = 0;
+  loadWork.boundHit = 0;
   Scheme* schemeTail = schemes;
   while (schemeTail->next != nullptr) schemeTail = schemeTail->next;
   int sawScheme = 0;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "prismel/regexp/heap_block.h"
+
 namespace prismel {
 
 int nameEquals(const char* a, const char* b) {
@@ -21,6 +23,10 @@ char* copyText(const char* text) {
   char* copy = new char[n + 1];
   std::memcpy(copy, text, n + 1);
   return copy;
+}
+
+long copiedTextBytes(const char* text) {
+  return text != nullptr ? heapBlockBytes(static_cast<long>(std::strlen(text)) + 1) : 0;
 }
 
 }  // namespace prismel

@@ -14,5 +14,7 @@ int nameEquals(const char* a, const char* b);
 
 // A heap copy of text (owned by the caller, freed with delete[]); null for null.
 char* copyText(const char* text);
+// Heap bytes copyText takes for text: 0 for null.
+long copiedTextBytes(const char* text);
 
 }  // namespace prismel

@@ -5,6 +5,7 @@
 #include "prismel/colorset/color_set.h"
 #include "prismel/colorset/names.h"
 #include "prismel/markup/markup_element.h"
+#include "prismel/regexp/heap_block.h"
 #include "prismel/regexp/pattern_check.h"
 #include "prismel/regexp/regexp.h"
 
@@ -59,10 +60,13 @@ int ColorSet::readRegexpRule(MarkupElement* element, SchemeRule* rule) {
   const char* start = element->getAttribute("start");
   if (start == nullptr) return 0;
   const char* end = element->getAttribute("end");
+  Regexp* startExpr = compileRulePattern(start, 1);
+  Regexp* endExpr = end != nullptr ? compileRulePattern(end, 0) : nullptr;
+  if (!holdRule(startExpr, endExpr, nullptr)) return 0;
   rule->lowPriority = nameEquals(element->getAttribute("prior"), "low");
   rule->kind = RuleRegexp;
-  rule->start = compileRulePattern(start, 1);
-  rule->end = end != nullptr ? compileRulePattern(end, 0) : nullptr;
+  rule->start = startExpr;
+  rule->end = endExpr;
   readRuleColors(element, rule);
   if (rule->end != nullptr && rule->colors[0] == 0) rule->colors[0] = NoColor;
   return 1;
@@ -84,10 +88,13 @@ int ColorSet::readBlockRule(MarkupElement* element, SchemeRule* rule) {
     logMessage("block without scheme in '%s'\n", currentFile);
     return 0;
   }
+  Regexp* startExpr = compileRulePattern(start, 1);
+  Regexp* endExpr = compileRulePattern(end, 0);
+  if (!holdRule(startExpr, endExpr, inner)) return 0;
   rule->lowPriority = nameEquals(element->getAttribute("prior"), "low");
   rule->kind = RuleBlock;
-  rule->start = compileRulePattern(start, 1);
-  rule->end = compileRulePattern(end, 0);
+  rule->start = startExpr;
+  rule->end = endExpr;
   readRuleColors(element, rule);
   if (rule->colors[0] == 0) rule->colors[0] = NoColor;
   rule->schemeName = copyText(inner);
@@ -117,11 +124,6 @@ int ColorSet::readScheme(MarkupElement* element, Scheme* scheme) {
     return 0;
   }
   if (findScheme(name, nullptr) != nullptr) return 0;  // the first definition stands
-  scheme->name = copyText(name);
-  schemeIndex.add(scheme->name, scheme, schemesIndexed++);
-  scheme->caseTables[0] = new KeywordTable(1);
-  scheme->noCaseTables[0] = new KeywordTable(0);
-  scheme->tableCount = 1;
 
   int32_t caseCount = 0, noCaseCount = 0;
   for (MarkupElement* group = element->getFirstChild(); group != nullptr;
@@ -133,6 +135,19 @@ int ColorSet::readScheme(MarkupElement* element, Scheme* scheme) {
       if (isKeywordChild(child) && count < MaxKeywordEntries) ++count;
     }
   }
+  // What the scheme keeps besides its rules: itself, its name, its trailing empty rule, its two
+  // tables and their entries.
+  const long schemeBytes = heapBlockBytes(sizeof(Scheme)) + copiedTextBytes(name) +
+                           heapBlockBytes(sizeof(SchemeRule)) +
+                           2 * heapBlockBytes(sizeof(KeywordTable)) +
+                           heapBlockBytes(caseCount * long{sizeof(KeywordEntry)}) +
+                           heapBlockBytes(noCaseCount * long{sizeof(KeywordEntry)});
+  if (!countHeld(schemeBytes)) return 0;
+  scheme->name = copyText(name);
+  schemeIndex.add(scheme->name, scheme, schemesIndexed++);
+  scheme->caseTables[0] = new KeywordTable(1);
+  scheme->noCaseTables[0] = new KeywordTable(0);
+  scheme->tableCount = 1;
   scheme->caseTables[0]->reserve(caseCount);
   scheme->noCaseTables[0]->reserve(noCaseCount);
 
@@ -148,7 +163,7 @@ int ColorSet::readScheme(MarkupElement* element, Scheme* scheme) {
       const char* included = child->getAttribute("scheme");
       if (included == nullptr) {
         logMessage("including scheme without parameter in scheme '%s'\n", scheme->name);
-      } else {
+      } else if (holdRule(nullptr, nullptr, included)) {
         tail->kind = RuleInclude;
         tail->schemeName = copyText(included);
         accepted = 1;

@@ -114,6 +114,8 @@ int Regexp::isValid() const { return failed == 0; }
 
 void Regexp::setAnchored(int value) { anchored = value; }
 
+long Regexp::compiledBytes() const { return heapBlockBytes(sizeof(Regexp)) + nodeListBytes(root); }
+
 void Regexp::setBackReference(const char* text, const MatchRecord* record) {
   backText = reinterpret_cast<const unsigned char*>(text);
   backMatches = record;

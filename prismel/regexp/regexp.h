@@ -65,7 +65,7 @@ enum RegexpElement : int32_t {
 
 // Longest pattern body (between the delimiters) that compiles; a longer one is refused like a
 // malformed one. The compiled tree takes some 70 bytes per body byte, so this bounds one pattern
-// at about 2 MB, and no text a pattern is matched against is longer.
+// at about 2 MB (compiledBytes tells), and no text a pattern is matched against is longer.
 constexpr int MaxPatternLength = 32767;
 
 struct RegexpNode;
@@ -106,6 +106,10 @@ class Regexp {
   int isValid() const;
   // 1: a match is tried at the given position only; 0: it is searched forward.
   void setAnchored(int value);
+  // Heap bytes this expression holds (itself and its compiled tree, with the allocator's
+  // bookkeeping of each block), for owners that bound what they keep. The match memo is left
+  // out: it is made only while matching and all memos together have their own bound.
+  long compiledBytes() const;
 
   // Tries the NUL-terminated text from its first byte (searching forward unless anchored).
   // 1 when it matched, with the positions in the record; 0 otherwise.

@@ -233,6 +233,20 @@ void freeNodeList(RegexpNode* node) {
   }
 }
 
+long nodeListBytes(const RegexpNode* node) {
+  long bytes = 0;
+  for (; node; node = node->next) {
+    bytes += heapBlockBytes(sizeof(RegexpNode));
+    if (node->kind == NodeClass || node->kind == NodeNotClass) {
+      bytes += heapBlockBytes(32);
+    } else if (node->kind == NodeGroup || isOperatorKind(node->kind)) {
+      bytes += nodeListBytes(node->value.node);
+    }
+    if (node->follow) bytes += heapBlockBytes(32);
+  }
+  return bytes;
+}
+
 int buildPatternTree(Regexp& re, RegexpNode* root, const int32_t* tokens, int count,
                      const int32_t* offsets, BodyFault* fault) {
   TreeBuilder builder(re, tokens, offsets, fault);

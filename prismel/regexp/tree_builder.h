@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "prismel/regexp/heap_block.h"
 #include "prismel/regexp/regexp.h"
 #include "prismel/regexp/tokenizer.h"
 
@@ -25,6 +26,9 @@ RegexpNode* newEmptyNode(RegexpNode* parent);
 
 // Releases a node, its next chain and everything they own.
 void freeNodeList(RegexpNode* node);
+
+// Heap bytes of a node, its next chain and everything they own, as heapBlockBytes counts them.
+long nodeListBytes(const RegexpNode* node);
 
 inline bool isOperatorKind(int kind) { return kind >= 0x1001 && kind <= 0x1FFF; }
 

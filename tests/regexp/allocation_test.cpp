@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <memory>
 #include <string>
 
+#include "prismel/regexp/heap_block.h"
 #include "prismel/regexp/pattern_check.h"
 #include "prismel/regexp/regexp.h"
 
@@ -99,6 +101,27 @@ TEST(CompileAllocation, CompiledSizeIsProportionalAndLongPatternsAreRefused) {
   EXPECT_STREQ(fault.reason, "the pattern is too long");
   const std::string justOver = "/" + std::string(MaxPatternLength + 1, 'a') + "/";
   EXPECT_FALSE(Regexp(justOver.c_str()).isValid());
+}
+
+// compiledBytes is what an expression keeps: the blocks its compile allocated, less the tokens
+// array it freed, each with between 8 and 24 bytes of the allocator's bookkeeping and rounding.
+TEST(CompileAllocation, CompiledBytesCountWhatTheCompileKeeps) {
+  for (const char* piece : {"a", "[a-z]", "a*", "(a|b)?", "\\w+x"}) {
+    std::string body;
+    for (int i = 0; i < 500; ++i) body += piece;
+    const std::string pattern = "/" + body + "/";
+    const long bytesBefore = allocatedBytes;
+    const long blocksBefore = allocations;
+    auto re = std::make_unique<Regexp>(pattern.c_str());
+    ASSERT_TRUE(re->isValid()) << piece;
+    const long tokenBytes = 4L * static_cast<long>(body.size() + 1);
+    const long kept = allocatedBytes - bytesBefore - tokenBytes;
+    const long blocks = allocations - blocksBefore - 1;
+    EXPECT_GE(re->compiledBytes(), kept + 8 * blocks) << piece;
+    EXPECT_LE(re->compiledBytes(), kept + 24 * blocks) << piece;
+  }
+  // An empty expression keeps itself alone.
+  EXPECT_EQ(Regexp().compiledBytes(), heapBlockBytes(sizeof(Regexp)));
 }
 
 }  // namespace

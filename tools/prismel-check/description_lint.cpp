@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string_view>
+#include <tuple>
 
 #include "prismel/colorset/color_set.h"
 #include "prismel/colorset/description_file.h"
@@ -120,16 +122,13 @@ private:
             return;
         const bool matchCase = isTrue(group->getAttribute("matchcase"));
         const std::string key = matchCase ? std::string(word) : lowered(word);
-        for (const ListedWord& listed : words_) {
-            if (listed.scheme == group->parent && listed.matchCase == matchCase &&
-                listed.key == key) {
-                warn(e, "keyword '" + std::string(word) +
-                            "' is listed twice in this scheme (first at line " +
-                            std::to_string(listed.line) + ")");
-                return;
-            }
+        const auto [listed, isNew] =
+            wordLines_.try_emplace(std::make_tuple(group->parent, matchCase, key), e.line);
+        if (!isNew) {
+            warn(e, "keyword '" + std::string(word) +
+                        "' is listed twice in this scheme (first at line " +
+                        std::to_string(listed->second) + ")");
         }
-        words_.push_back({group->parent, matchCase, key, e.line});
     }
 
     // A colour slot that no group fills paints nothing; for a regexp rule without end, group i
@@ -213,13 +212,9 @@ private:
         findings_.add({file_, e.line, std::move(text), false, true});
     }
 
-    struct ListedWord {
-        const MarkupElement* scheme;
-        bool matchCase;
-        std::string key;
-        int line;
-    };
-    std::vector<ListedWord> words_;
+    // Line of each word's first listing, by scheme element, case rule and word: looked up, not
+    // scanned, since a file may list a million words.
+    std::map<std::tuple<const MarkupElement*, bool, std::string>, int> wordLines_;
 
     const std::string& file_;
     FindingList& findings_;
@@ -244,7 +239,7 @@ void DescriptionLint::readFile(const std::string& resolved, const std::string& s
     std::unique_ptr<char[]> bytes(raw);
     MarkupElement document;
     // Within the node bound of a load, as the loader reads it.
-    document.parseBounded(bytes.get(), static_cast<int>(length), prismel::MaxLoadNodes, nullptr);
+    document.parseBounded(bytes.get(), static_cast<int>(length), prismel::MaxSetNodes, nullptr);
 
     ElementChecker checker(shownName, findings, notes_);
     std::vector<std::string> referenced;
