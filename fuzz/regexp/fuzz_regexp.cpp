@@ -1,14 +1,16 @@
 // Fuzzes the pattern compiler and the matcher together. The input is a pattern, a NUL byte and
 // a text. A pattern that compiles is matched anchored and searching, at the start and inside
-// the text, with and without a back-reference record; every call is made a second time without
-// the shortcuts that pass over positions (the first-byte set, and in a search the first
-// element), and both must report the same. Offsets must stay inside the text. A text that
+// the text, with and without a back-reference record; every call uses the memo from its first
+// step (match_memo.h, shared by all the calls on the text) and is made a second time without it
+// and without the shortcuts that pass over positions (the first-byte set, and in a search the
+// first element), and both must report the same. Offsets must stay inside the text. A text that
 // begins with byte 1 is repeated beyond 32767 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "prismel/regexp/match_work.h"
 #include "prismel/regexp/regexp.h"
 
 using prismel::MatchRecord;
@@ -37,14 +39,16 @@ int matchBoth(Regexp& re, const char* pos, const char* text, size_t length, Matc
   const int gaveUp = re.aborted;
   stepsSpent += re.steps;
   const int hint = re.firstHint;
-  if ((withSet || (hint && !anchoring)) && !gaveUp && stepsSpent < kInputSteps) {
+  if (!gaveUp && stepsSpent < kInputSteps) {
     MatchRecord full;
     std::memset(&full, 0x11, sizeof full);
     re.useFirstSet = 0;
+    re.memoAllowed = 0;
     if (!anchoring) re.firstHint = 0;  // a search passes over what the first element refuses
     const int slow = re.matchFrom(pos, text, text + length, &full, anchoring);
     re.useFirstSet = withSet;
     re.firstHint = hint;
+    re.memoAllowed = 1;
     stepsSpent += re.steps;
     // A call that ran out of budget may stop at a different point; otherwise both must agree.
     if (!re.aborted && (fast != slow || std::memcmp(m, &full, sizeof full) != 0)) {
@@ -80,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t n = text.size();
   MatchRecord m, back;
   stepsSpent = 0;
+  re.memoAfterSteps = 0;
+  prismel::beginMatchText();
   // Each call goes on only while the earlier ones neither gave up nor used up the allowance.
   if (matchBoth(re, t, t, n, &m, 1) && matchBoth(re, t, t, n, &back, 0) &&
       matchBoth(re, t + n / 2, t, n, &m, 1)) {
@@ -89,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       checkOffsets(m, n);
     }
   }
+  prismel::endMatchText();
   return 0;
 }

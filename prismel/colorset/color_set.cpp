@@ -16,8 +16,10 @@ ColorSet::ColorSet(const char* path, const char* logPath, LoadLogObserver* obser
   this->logPath = copyText(logPath);
   char* bytes = nullptr;
   long length = 0;
-  // The log is only touched once the main file has been read.
-  if (!readWholeFile(this->path, &bytes, &length) || length == 0) return;
+  // The log is only touched once the main file has been read, or found longer than a load may
+  // read (load then says so).
+  if (!readWholeFile(this->path, &bytes, &length, MaxLoadBytes) && length <= MaxLoadBytes) return;
+  if (length == 0) return;
   loaded = load(bytes, length);
   delete[] bytes;
 }

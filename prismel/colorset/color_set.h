@@ -29,16 +29,22 @@ class LoadLogObserver {
 constexpr int MaxIncludeDepth = 16;
 // Longest resolved path of an included or loaded file.
 constexpr int MaxPathLength = 511;
-// Work of one load (the constructor's, or one loadType): files read, and elements read from them
-// (file-level elements, the children of schemes, keyword words). Includes that fan out (files
-// that include the next several times) would otherwise read exponentially many; past either
-// bound the load reads nothing more and says so in the load log.
+// Work of one load (the constructor's, or one loadType): files read and their bytes, the markup
+// nodes made of them, and the elements read from those (file-level elements, the children of
+// schemes, keyword words). Includes that fan out (files that include the next several times)
+// would otherwise read exponentially many; past any bound the load reads nothing more and says so
+// in the load log. A node costs about a hundred bytes and a file's bytes are kept once, so what
+// one load holds stays within a few hundred megabytes whatever the files hold.
 constexpr int MaxLoadFiles = 256;
 constexpr int MaxLoadElements = 1 << 20;
+constexpr long MaxLoadBytes = 32L << 20;
+constexpr long MaxLoadNodes = 2L * MaxLoadElements;
 
 struct LoadWork {
   int32_t filesRead = 0;
   int32_t elementsRead = 0;
+  long bytesRead = 0;
+  long nodesMade = 0;
   int32_t boundHit = 0;  // 1 once the load stopped at a bound
 };
 
@@ -123,6 +129,11 @@ class ColorSet {
   int countLoadFile();
   int countLoadElement();
   void logLoadBound();
+  // The bytes of a file the load may still read.
+  long loadBytesLeft() const { return MaxLoadBytes - loadWork.bytesRead; }
+  // Parses a file's bytes into a new document within the nodes the load has left; counts its bytes
+  // and nodes. Null, with the bound's message, when the file does not fit.
+  MarkupElement* parseCounted(const char* bytes, long length);
   int readElements(MarkupElement* first, Scheme** schemeTail, FileType** typeTail);
   void readDefine(MarkupElement* element);
   int readType(MarkupElement* element, FileType* type);

@@ -9,7 +9,7 @@
 
 namespace prismel {
 
-int readWholeFile(const char* path, char** bytes, long* length) {
+int readWholeFile(const char* path, char** bytes, long* length, long maxLength) {
   *bytes = nullptr;
   *length = 0;
   // Opening a FIFO blocks until someone writes to it, and a device may never end: only regular
@@ -25,9 +25,10 @@ int readWholeFile(const char* path, char** bytes, long* length) {
     std::fclose(f);
     return 0;
   }
-  if (n == 0) {
+  if (n == 0 || n > maxLength) {
     std::fclose(f);
-    return 1;
+    if (n > maxLength) *length = n;
+    return n == 0 ? 1 : 0;
   }
   char* buffer = new char[n];
   size_t got = std::fread(buffer, 1, static_cast<size_t>(n), f);

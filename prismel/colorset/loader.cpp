@@ -7,6 +7,7 @@
 #include "prismel/colorset/description_file.h"
 #include "prismel/colorset/names.h"
 #include "prismel/markup/markup_element.h"
+#include "prismel/regexp/pattern_check.h"
 #include "prismel/regexp/regexp.h"
 
 namespace prismel {
@@ -39,8 +40,29 @@ int ColorSet::countLoadElement() {
 
 void ColorSet::logLoadBound() {
   loadWork.boundHit = 1;
-  logMessage("load stopped in '%s': one load reads at most %d files and %d elements\n", currentFile,
-             MaxLoadFiles, MaxLoadElements);
+  logMessage(
+      "load stopped in '%s': one load reads at most %d files of %ld MB in all, %ld markup nodes "
+      "and %d elements\n",
+      currentFile, MaxLoadFiles, MaxLoadBytes >> 20, MaxLoadNodes, MaxLoadElements);
+}
+
+MarkupElement* ColorSet::parseCounted(const char* bytes, long length) {
+  if (length > loadBytesLeft()) {
+    logLoadBound();
+    return nullptr;
+  }
+  loadWork.bytesRead += length;
+  auto* parsed = new MarkupElement();
+  long made = 0;
+  const int whole = parsed->parseBounded(bytes, static_cast<int>(length),
+                                         MaxLoadNodes - loadWork.nodesMade, &made);
+  loadWork.nodesMade += made;
+  if (!whole) {
+    delete parsed;
+    logLoadBound();
+    return nullptr;
+  }
+  return parsed;
 }
 
 int ColorSet::load(const char* bytes, long length) {
@@ -50,8 +72,11 @@ int ColorSet::load(const char* bytes, long length) {
   currentFile = "colorset.hrc";
   sourceFile = internSourceName(path);
   sourceLine = 0;
-  document = new MarkupElement();
-  document->parse(bytes, static_cast<int>(length));
+  document = parseCounted(bytes, length);
+  if (document == nullptr) {
+    endLog();
+    return 0;
+  }
   for (MarkupElement* node = document->getNext(); node != nullptr; node = node->getNext()) {
     if (node->getKind() == KindComplete && nameEquals(node->name, "Prismel")) {
       root = node;
@@ -132,8 +157,10 @@ int ColorSet::readType(MarkupElement* element, FileType* type) {
   type->description = copyText(element->getAttribute("descr"));
   type->name = copyText(element->getAttribute("name"));
   type->fileNameExpr = new Regexp(exts);
-  if (!type->fileNameExpr->isValid())
-    logMessage("fault compiling regexp '%s' in type '%s'\n", exts, orEmpty(type->description));
+  if (!type->fileNameExpr->isValid()) {
+    logMessage("fault compiling regexp '%.*s%s' in type '%s'\n", shownPatternLength(exts), exts,
+               shownPatternTail(exts), orEmpty(type->description));
+  }
   type->element = element;
   type->sourceFile = sourceFile;
   type->loaded = 0;
@@ -151,14 +178,17 @@ void ColorSet::readReferencedFile(const char* name, Scheme** schemeTail, FileTyp
   if (!refused && !countLoadFile()) return;
   char* bytes = nullptr;
   long length = 0;
-  if (refused || !readWholeFile(resolved, &bytes, &length)) {
-    logMessage("cannot include file '%s'\n", currentFile);
+  if (refused || !readWholeFile(resolved, &bytes, &length, loadBytesLeft())) {
+    if (!refused && length > loadBytesLeft())
+      logLoadBound();
+    else
+      logMessage("cannot include file '%s'\n", currentFile);
     return;
   }
   if (length == 0) return;
-  MarkupElement* included = new MarkupElement();
-  included->parse(bytes, static_cast<int>(length));
+  MarkupElement* included = parseCounted(bytes, length);
   delete[] bytes;
+  if (!included) return;
   std::memcpy(openFiles[openDepth], resolved, sizeof resolved);
   ++openDepth;
   const char* includingFile = sourceFile;

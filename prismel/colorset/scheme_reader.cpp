@@ -5,6 +5,7 @@
 #include "prismel/colorset/color_set.h"
 #include "prismel/colorset/names.h"
 #include "prismel/markup/markup_element.h"
+#include "prismel/regexp/pattern_check.h"
 #include "prismel/regexp/regexp.h"
 
 namespace prismel {
@@ -38,7 +39,10 @@ Scheme* ColorSet::findScheme(const char* name, const Scheme* before) const {
 
 Regexp* ColorSet::compileRulePattern(const char* pattern, int anchored) {
   Regexp* expr = new Regexp(pattern);
-  if (!expr->isValid()) logMessage("fault compiling regexp '%s' in '%s'\n", pattern, currentFile);
+  if (!expr->isValid()) {
+    logMessage("fault compiling regexp '%.*s%s' in '%s'\n", shownPatternLength(pattern), pattern,
+               shownPatternTail(pattern), currentFile);
+  }
   expr->setAnchored(anchored);
   return expr;
 }

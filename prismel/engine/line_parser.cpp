@@ -33,6 +33,8 @@ LineParser::LineParser()
       keepRegions(0),
       getLine(nullptr),
       getLineContext(nullptr),
+      maxLineLength(MaxParsedLineLength),
+      lineCut(0),
       ruleMatchEnd(0),
       ruleIndexing(1),
       readLineNumber(-1),
@@ -195,6 +197,7 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
     if (!current) break;
   }
   chargeMatchWorkTo(outerAccount);
+  endMatchText();
   startLineWork(0);
   current = &root;
   previous = nullptr;

@@ -89,6 +89,10 @@ class LineParser {
   int keepRegions;       // 1 when the current line's regions must survive the next pass
   LineSource getLine;    // null: every line is missing
   void* getLineContext;  // passed back to getLine
+  // Longest line the rules see (at most MaxParsedLineLength); a longer line is cut there.
+  int maxLineLength;
+  // 1 while the current line was cut at maxLineLength: what lies behind the cut is unknown.
+  int lineCut;
 
   LineParser();
   // Frees the region table, every block below the root and the rule indexes.
@@ -158,6 +162,10 @@ class LineParser {
   int clampColumn(int c) const { return c < 0 ? 0 : (c > lineLength ? lineLength : c); }
   void addRegionChecked(int start, int end, int32_t regionColor);
   int readLine();
+  // 1 when the current line was not read to its end: it was cut, or its budget is spent.
+  int lineUnfinished() const { return lineCut || lineWork.exhausted(); }
+  // The level's end taken as found, empty, at the end of the line.
+  void endAtLineEnd();
   // Closes the work account of the line just parsed into workRecord and opens one for the next.
   void startLineWork(int nextLength);
   // 1 when the line's budget is spent (recorded once per line).

@@ -50,6 +50,7 @@ int LineParser::readLine() {
   int length = 0;
   readLineFound = getLine && getLine(getLineContext, line, &t, &length) ? 1 : 0;
   if (!readLineFound) {
+    lineCut = 0;
     text = nullptr;
     lineLength = 0;
     return 0;
@@ -58,11 +59,17 @@ int LineParser::readLine() {
     t = "";
     length = 0;
   }
-  if (length > MaxParsedLineLength) length = MaxParsedLineLength;
+  const int cap = maxLineLength > 0 && maxLineLength < MaxParsedLineLength ? maxLineLength
+                                                                           : MaxParsedLineLength;
+  lineCut = length > cap;
+  if (lineCut) length = cap;
   text = t;
   lineLength = length;
   startLineWork(length);
   ++lineSerial;
+  // Every rule is tried at many columns of this line: what the matcher learns about the line in
+  // one try holds for the next.
+  beginMatchText();
   return 1;
 }
 
@@ -218,6 +225,13 @@ int LineParser::parseLines(Regexp* end, int32_t blockColor) {
     const int r = matchLine(match.ends[0]);
     resume = r == 1;
     if (!resume && found) return 1;
+    if (!resume && current != &root && current->firstLine == line + 1 && lineUnfinished()) {
+      // A block opened on a line that was not read to its end (cut, or out of budget) may well
+      // end in the part not read; carried on, it would paint every later line inside out. It
+      // ends with the line instead, so the next line starts in the state this one started in.
+      endAtLineEnd();
+      return 1;
+    }
     if (!resume) {
       // Blocks opened on this line and still open need a copy of it before the next line is
       // read (the line source may reuse its buffer); they share one.
@@ -226,6 +240,12 @@ int LineParser::parseLines(Regexp* end, int32_t blockColor) {
       ++line;
     }
   }
+}
+
+void LineParser::endAtLineEnd() {
+  for (int i = 0; i < 16; ++i) match.starts[i] = match.ends[i] = -1;
+  match.starts[0] = match.ends[0] = static_cast<int16_t>(lineLength);
+  match.count = 1;
 }
 
 int LineParser::matchLine(int limit) {

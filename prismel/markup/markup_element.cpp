@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,33 @@
 #include "prismel/markup/number.h"
 
 namespace prismel {
+
+// A parsed document's names, attribute texts and text runs are views into one copy of its buffer,
+// each ended by a NUL that the reader wrote over the byte after it (a blank, "=", ">", a quote,
+// the "<" after a text run, or the byte added after the end). No view covers a byte that ends
+// another, since each ends where the reader stops reading it. Attribute slots are handed out in
+// runs from blocks that never move. So a parse makes one allocation per node and a few in all.
+struct MarkupStore {
+  std::unique_ptr<char[]> bytes;  // the buffer's bytes and one more
+  std::vector<std::unique_ptr<MarkupAttribute[]>> blocks;
+  int used = 0;                        // slots handed out of the last block
+  int capacity = 0;                    // slots in the last block
+  std::unique_ptr<MarkupStore> older;  // the store of an earlier parse into the same node
+
+  static constexpr int BlockSlots = 4096;
+
+  MarkupAttribute* takeSlots(int count) {
+    if (count > capacity - used) {
+      capacity = count > BlockSlots ? count : BlockSlots;
+      blocks.push_back(std::make_unique<MarkupAttribute[]>(static_cast<size_t>(capacity)));
+      used = 0;
+    }
+    MarkupAttribute* slots = blocks.back().get() + used;
+    used += count;
+    return slots;
+  }
+};
+
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -26,33 +54,21 @@ bool equalIgnoringCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-// Copies [begin, end) up to its first NUL byte: names and attribute texts are C texts.
-char* copyText(const char* begin, const char* end) {
-  const char* stop = static_cast<const char*>(std::memchr(begin, '\0', end - begin));
-  if (stop) end = stop;
-  const size_t length = end - begin;
-  char* copy = static_cast<char*>(std::malloc(length + 1));
-  std::memcpy(copy, begin, length);
-  copy[length] = '\0';
-  return copy;
-}
-
 std::string lowerKey(const char* begin, const char* end) {
   std::string key(begin, end);
   for (char& c : key) c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
   return key;
 }
 
-// Releases what the node owns itself, not its links.
+std::string lowerKey(const char* name) { return lowerKey(name, name + std::strlen(name)); }
+
+// Releases what the node owns itself, not its links: the views live in the document's store.
 void releaseTexts(MarkupElement* node) {
-  std::free(node->name);
-  std::free(node->text);
-  for (int i = 0; i < node->attributeCount; ++i) {
-    std::free(node->attributes[i].name);
-    std::free(node->attributes[i].value);
-  }
+  if (node->ownsText) std::free(node->text);
   node->name = nullptr;
   node->text = nullptr;
+  node->ownsText = 0;
+  node->attributes = nullptr;
   node->attributeCount = 0;
 }
 
@@ -64,9 +80,8 @@ void releaseTexts(MarkupElement* node) {
 class OpenElements {
  public:
   void push(MarkupElement* element) {
-    std::string key = lowerKey(element->name, element->name + std::strlen(element->name));
-    ++counts_[key];
-    stack_.push_back({element, std::move(key)});
+    ++counts_[lowerKey(element->name)];
+    stack_.push_back(element);
   }
 
   // The nearest open element named [begin, end) ignoring case, taken off the stack together with
@@ -76,20 +91,19 @@ class OpenElements {
     if (found == counts_.end() || found->second == 0) return nullptr;
     // The count says an element of that name is on the stack, so this loop finds it.
     while (!stack_.empty()) {
-      Entry entry = std::move(stack_.back());
+      MarkupElement* element = stack_.back();
       stack_.pop_back();
-      --counts_[entry.key];
-      if (entry.key == found->first) return entry.element;
+      const std::string key = lowerKey(element->name);
+      --counts_[key];
+      if (key == found->first) return element;
     }
     return nullptr;
   }
 
  private:
-  struct Entry {
-    MarkupElement* element;
-    std::string key;
-  };
-  std::vector<Entry> stack_;
+  // The elements only: their names are read again when they are taken off, so that an open
+  // element costs the stack one pointer.
+  std::vector<MarkupElement*> stack_;
   std::unordered_map<std::string, int> counts_;
 };
 
@@ -113,16 +127,24 @@ void adoptFollowers(MarkupElement* match) {
 // made through the document, so that a derived document makes derived nodes.
 class MarkupReader {
  public:
-  MarkupReader(MarkupElement& document, const char* buffer, const char* end)
+  MarkupReader(MarkupElement& document, const char* buffer, const char* end, char* copy,
+               MarkupStore& store, long maxNodes)
       : document_(document),
+        buffer_(buffer),
         end_(end),
+        copy_(copy),
+        store_(store),
+        maxNodes_(maxNodes),
         at_(buffer),
         textStart_(buffer),
         cur_(&document),
         counted_(buffer) {}
 
+  long nodesMade() const { return nodesMade_; }
+  bool stopped() const { return stopped_; }
+
   void run() {
-    while (at_ < end_) {
+    while (at_ < end_ && !stopped_) {
       if (!skipComments()) return;
       if (at_ >= end_) break;
       const bool last = at_ == end_ - 1;
@@ -163,7 +185,19 @@ class MarkupReader {
     return line_;
   }
 
+  // The copy's bytes [begin, end) as a NUL-terminated text (see MarkupStore).
+  char* viewOf(const char* begin, const char* end) {
+    copy_[end - buffer_] = '\0';
+    return copy_ + (begin - buffer_);
+  }
+
+  // Null, and the reading stops, once maxNodes nodes are made.
   MarkupElement* makeNode(uint8_t nodeKind, const char* start) {
+    if (nodesMade_ >= maxNodes_) {
+      stopped_ = true;
+      return nullptr;
+    }
+    ++nodesMade_;
     MarkupElement* node = document_.createNode(nodeKind, nullptr, cur_);
     node->line = lineAt(start);
     node->onCreated();
@@ -193,7 +227,10 @@ class MarkupReader {
     const char* textEnd = (last && *at_ != '<') ? end_ : at_;
     for (const char* p = textStart_; p < textEnd; ++p) {
       if (!isSpace(*p)) {
-        makeNode(KindText, textStart_)->setText(textStart_, static_cast<int>(textEnd - textStart_));
+        if (MarkupElement* node = makeNode(KindText, textStart_)) {
+          node->text = viewOf(textStart_, textEnd);
+          node->textLength = static_cast<int32_t>(textEnd - textStart_);
+        }
         return;
       }
     }
@@ -214,17 +251,24 @@ class MarkupReader {
   // "<name attr="value" ...>": a new open element with its attributes.
   void readStartTag() {
     MarkupElement* element = makeNode(KindOpen, at_);
+    if (!element) return;
     const char* p = nameEnd(at_ + 1);
-    element->name = copyText(at_ + 1, p);
-    while (p != end_ && *p != '>' && element->attributeCount < MarkupElement::MaxAttributes)
-      p = readAttribute(p, element);
+    element->name = viewOf(at_ + 1, p);
+    int count = 0;
+    while (p != end_ && *p != '>' && count < MarkupElement::MaxAttributes)
+      p = readAttribute(p, &count);
+    if (count > 0) {
+      element->attributes = store_.takeSlots(count);
+      std::memcpy(element->attributes, attributes_, sizeof attributes_[0] * count);
+      element->attributeCount = count;
+    }
     if (element->kind == KindOpen) open_.push(element);
     at_ = textStart_ = (p == end_) ? end_ : p + 1;
   }
 
   // One attribute from p: a name, and a value after "=" (quoted or up to a blank or ">"); a
   // name alone is its own value. Returns where the next one may begin.
-  const char* readAttribute(const char* p, MarkupElement* element) {
+  const char* readAttribute(const char* p, int* count) {
     p = skipSpace(p);
     const char* attrBegin = p;
     while (p != end_ && !isSpace(*p) && *p != '=' && *p != '>') ++p;
@@ -247,16 +291,22 @@ class MarkupReader {
       }
     }
     if (attrBegin == attrEnd) return p;
-    MarkupAttribute& slot = element->attributes[element->attributeCount++];
-    slot.name = copyText(attrBegin, attrEnd);
-    slot.value =
-        (valueBegin == valueEnd) ? copyText(attrBegin, attrEnd) : copyText(valueBegin, valueEnd);
+    MarkupAttribute& slot = attributes_[(*count)++];
+    slot.name = viewOf(attrBegin, attrEnd);
+    slot.value = (valueBegin == valueEnd) ? slot.name : viewOf(valueBegin, valueEnd);
     return p;
   }
 
   MarkupElement& document_;
+  const char* const buffer_;
   const char* const end_;
-  const char* at_;         // the reading position
+  char* const copy_;  // the store's copy of [buffer_, end_] and one byte more
+  MarkupStore& store_;
+  const long maxNodes_;
+  long nodesMade_ = 0;
+  bool stopped_ = false;
+  MarkupAttribute attributes_[MarkupElement::MaxAttributes];  // of the start tag being read
+  const char* at_;                                            // the reading position
   const char* textStart_;  // where the text since the last tag begins
   MarkupElement* cur_;     // the node made last: the next one is linked after it
   OpenElements open_;
@@ -273,12 +323,14 @@ MarkupElement::MarkupElement()
       firstChild(nullptr),
       childCount(0),
       kind(KindDocument),
+      ownsText(0),
       name(nullptr),
       text(nullptr),
       textLength(0),
-      attributes(),
+      attributes(nullptr),
       attributeCount(0),
-      line(0) {}
+      line(0),
+      store(nullptr) {}
 
 MarkupElement::~MarkupElement() {
   // Nodes still to destroy, chained through their own next links. Each node's children are
@@ -307,6 +359,7 @@ MarkupElement::~MarkupElement() {
     delete node;
   }
   releaseTexts(this);
+  delete store;
 }
 
 MarkupElement* MarkupElement::createNode(uint8_t newKind, MarkupElement* newParent,
@@ -374,7 +427,8 @@ void MarkupElement::linkAfter(MarkupElement* other) {
 }
 
 int MarkupElement::setText(const char* bytes, int length) {
-  std::free(text);
+  if (ownsText) std::free(text);
+  ownsText = 1;
   text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
   if (length > 0) std::memcpy(text, bytes, length);
   text[length] = '\0';
@@ -409,9 +463,23 @@ int MarkupElement::getIntAttribute(const char* attrName, int* out) const {
 }
 
 int MarkupElement::parse(const char* buffer, int length) {
-  kind = KindDocument;
-  MarkupReader(*this, buffer, buffer + (length > 0 ? length : 0)).run();
+  parseBounded(buffer, length, LONG_MAX, nullptr);
   return 1;
+}
+
+int MarkupElement::parseBounded(const char* buffer, int length, long maxNodes, long* nodesMade) {
+  kind = KindDocument;
+  const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
+  auto fresh = std::make_unique<MarkupStore>();
+  fresh->older.reset(store);
+  store = fresh.release();
+  store->bytes = std::make_unique<char[]>(n + 1);
+  if (n > 0) std::memcpy(store->bytes.get(), buffer, n);
+  store->bytes[n] = '\0';
+  MarkupReader reader(*this, buffer, buffer + n, store->bytes.get(), *store, maxNodes);
+  reader.run();
+  if (nodesMade) *nodesMade = reader.nodesMade();
+  return reader.stopped() ? 0 : 1;
 }
 
 }  // namespace prismel

@@ -14,11 +14,15 @@ enum MarkupKind : uint8_t {
   KindText = 3,      // a run of text between two tags
 };
 
-// One attribute slot: both texts are owned by the node and NUL-terminated.
+// One attribute slot: both texts are NUL-terminated views into the document's store.
 struct MarkupAttribute {
   char* name;
   char* value;
 };
+
+// What a parsed document keeps for its nodes (markup_element.cpp): one copy of the buffer, in
+// which names, attribute texts and text runs are views, and the attribute slots of its elements.
+struct MarkupStore;
 
 class MarkupElement {
  public:
@@ -31,12 +35,17 @@ class MarkupElement {
   MarkupElement* firstChild;  //
   int32_t childCount;
   uint8_t kind;        // a MarkupKind
+  uint8_t ownsText;    // 1 when text was made by setText (else it is a view, or null)
   char* name;          // element name; null for the document node and text runs
   char* text;          // bytes of a text run followed by one NUL; null otherwise
   int32_t textLength;  // bytes in text, the NUL not counted
-  MarkupAttribute attributes[MaxAttributes];  // in the order written
+  // The attributeCount slots of this element, in the order written; null when it has none. A
+  // parsed element holds only what it uses, so that an element costs tens of bytes, not a
+  // table of MaxAttributes slots.
+  MarkupAttribute* attributes;
   int32_t attributeCount;
-  int32_t line;  // line of the buffer (from 1) where the node began; 0 if not parsed
+  int32_t line;        // line of the buffer (from 1) where the node began; 0 if not parsed
+  MarkupStore* store;  // the document node of a parse: owned; null in every other node
 
   // A node with all links null, no name, text or attributes, of kind KindDocument.
   MarkupElement();
@@ -61,14 +70,19 @@ class MarkupElement {
   // The last node in document order of the chain that starts here.
   virtual MarkupElement* getLastInOrder();
 
-  // Destroying the document node destroys the whole tree (its next chain and its children);
-  // destroying any other node destroys its children and texts but neither its siblings nor its
-  // links from neighbours. Iterative, so neither long chains nor deep nesting use the stack.
+  // Destroying the document node destroys the whole tree (its next chain and its children) and
+  // the store its names and texts live in; destroying any other node destroys its children and
+  // the text it owns but neither its siblings nor its links from neighbours. Iterative, so
+  // neither long chains nor deep nesting use the stack.
   virtual ~MarkupElement();
 
   // Reads `length` bytes (no NUL needed) into this empty document node. Always returns 1; any
-  // input gives a tree and nothing is read outside the buffer. A document is parsed once.
+  // input gives a tree and nothing is read outside the buffer. A document is parsed once. The
+  // buffer may be freed afterwards: the document keeps a copy of it.
   int parse(const char* buffer, int length);
+  // As parse, but makes at most maxNodes nodes: the rest of the buffer is left unread. 1 when the
+  // whole buffer was read, 0 when it stopped there. *nodesMade (when given) receives the count.
+  int parseBounded(const char* buffer, int length, long maxNodes, long* nodesMade);
 
   uint8_t getKind() const { return kind; }
 

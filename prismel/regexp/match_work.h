@@ -16,6 +16,13 @@ struct MatchWork {
   bool exhausted() const { return spent >= limit; }
 };
 
+// Match calls between beginMatchText and endMatchText are all given one unchanged text (the same
+// bytes at the same place; each call may look at a different part of it), so that what the
+// matcher learns about the text in one call holds in the next (match_memo.h). beginMatchText
+// starts a new text; outside such a span every call learns afresh.
+void beginMatchText();
+void endMatchText();
+
 // Makes `account` the one every match call charges (null: none, each call only has its own
 // limit); returns the account that was in effect before.
 MatchWork* chargeMatchWorkTo(MatchWork* account);

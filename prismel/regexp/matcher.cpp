@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "prismel/regexp/char_class.h"
+#include "prismel/regexp/match_memo.h"
 #include "prismel/regexp/match_work.h"
 #include "prismel/regexp/regexp.h"
 #include "prismel/regexp/tree_builder.h"
@@ -32,6 +33,34 @@ constexpr int32_t kMaxMatchSteps = 1 << 21;
 // starts its step count this far below the limit.
 MatchWork* matchWork = nullptr;
 int32_t callAllowance = kMaxMatchSteps;
+
+// The key of the memo (match_memo.h): the shared text between beginMatchText and endMatchText,
+// else the call in progress. Shared texts count in the upper half, calls in the lower.
+uint64_t sharedText = 0;
+uint64_t lastSharedText = 0;
+uint64_t callCount = 0;
+
+// Made (or made ready for this text) once the call has spent kMemoAfterSteps steps.
+[[gnu::noinline]] MatchMemo* startMemo(Regexp& re) {
+  re.memoState = -1;
+  if (!re.memo) re.memo = new MatchMemo(re);
+  if (!re.memo->usable()) return nullptr;
+  const uint64_t key = sharedText ? sharedText : callCount;
+  if (!re.memo->prepare(re.start, re.end, key)) return nullptr;
+  re.memoState = 1;
+  return re.memo;
+}
+
+// The memo when the call in progress uses it, else null.
+inline MatchMemo* activeMemo(Regexp& re) {
+  if (re.memoState > 0) return re.memo;
+  if (re.memoState < 0 || re.steps - re.memoFromStep < re.memoAfterSteps) return nullptr;
+  return startMemo(re);
+}
+
+inline int offsetOf(const Regexp& re, const unsigned char* at) {
+  return static_cast<int>(at - re.start);
+}
 
 int matchNode(Regexp& re, const RegexpNode* node);
 int matchKind(Regexp& re, const RegexpNode* node);
@@ -89,6 +118,20 @@ int continuationHolds(Regexp& re, const RegexpNode* rep) {
   return 1;
 }
 
+// continuationHolds, remembering a failure at a position when the check wrote nothing to the
+// record: the same check there would fail the same way and change nothing.
+int checkedContinuation(Regexp& re, const RegexpNode* rep) {
+  MatchMemo* memo = activeMemo(re);
+  const int slot = rep->memoSlot;
+  if (!memo || slot < 0 || re.cur > re.end) return continuationHolds(re, rep);
+  const int at = offsetOf(re, re.cur);
+  if (memo->knownToFail(slot, at)) return 0;
+  const uint32_t writes = re.recordWrites;
+  if (continuationHolds(re, rep)) return 1;
+  if (!re.aborted && writes == re.recordWrites) memo->noteFailure(slot, at);
+  return 0;
+}
+
 int testElement(Regexp& re, int32_t code) {
   const unsigned char* at = re.cur;
   const bool beforeEnd = at < re.end;
@@ -110,8 +153,14 @@ int testElement(Regexp& re, int32_t code) {
     case ElementWordEnd:
       return at >= re.end || (!isWordChar(*at) && at > re.start && isWordChar(at[-1]));
     case ElementNoWordBefore: return at == re.end || at == re.start || !isWordChar(at[-1]);
-    case ElementMarkStart: re.matches->starts[0] = static_cast<int16_t>(at - re.start); return 1;
-    case ElementMarkEnd: re.matches->ends[0] = static_cast<int16_t>(at - re.start); return 1;
+    case ElementMarkStart:
+      re.matches->starts[0] = static_cast<int16_t>(at - re.start);
+      ++re.recordWrites;
+      return 1;
+    case ElementMarkEnd:
+      re.matches->ends[0] = static_cast<int16_t>(at - re.start);
+      ++re.recordWrites;
+      return 1;
     default: {
       if (!beforeEnd) return 0;
       const unsigned char c = static_cast<unsigned char>(code);
@@ -158,6 +207,7 @@ int matchBytes(Regexp& re, const unsigned char* from, int length) {
   }
   const int g = node->number;
   if (g < 16) {
+    ++re.recordWrites;
     MatchRecord* m = re.matches;
     // The root group leaves slot 0 to "\m" and "\M" when they have set it.
     if (g != 0 || m->starts[0] == -1) m->starts[g] = static_cast<int16_t>(saved - re.start);
@@ -200,9 +250,11 @@ int fail(Regexp& re, const unsigned char* s) {
 int followHolds(Regexp& re, const RegexpNode* rep) {
   if (rep->follow && re.useFirstSet && !re.aborted &&
       (re.cur >= re.end || !bitmapHas(rep->follow, *re.cur))) {
+    if (MatchMemo* memo = activeMemo(re); memo && rep->memoSlot >= 0 && re.cur <= re.end)
+      memo->noteFailure(rep->memoSlot, offsetOf(re, re.cur));
     return 0;
   }
-  return continuationHolds(re, rep);
+  return checkedContinuation(re, rep);
 }
 
 // An item that matches one byte or nothing, and touches nothing but the position.
@@ -256,41 +308,163 @@ long singleByteRun(const Regexp& re, const RegexpNode* item, const unsigned char
   }
 }
 
+// How far a run of single-byte matches from cur goes, without a call per byte, counted as
+// matchNode would count one call per try: a step for every byte that matched and one for the try
+// that ended the run; when the steps left run out first, the try past them trips the guard. A run
+// the memo knows costs one step.
+long byteRunOf(Regexp& re, const RegexpNode* node, const RegexpNode* operand) {
+  if (re.aborted) return 0;
+  MatchMemo* memo = activeMemo(re);
+  const int slot = memo ? node->memoSlot : -1;
+  const int at = offsetOf(re, re.cur);
+  // A run the memo knows is not counted again: from inside it, its end is known; from before
+  // it, only the bytes up to it are counted (so that giving back over a run and starting a
+  // repetition at each position costs one byte a position, not the rest of the run).
+  int knownFrom = -1;
+  int knownEnd = -1;
+  if (slot >= 0) {
+    knownEnd = memo->knownByteRun(slot, at);
+    if (knownEnd >= 0) {
+      ++re.steps;
+      return knownEnd - at;
+    }
+    memo->lastByteRun(slot, &knownFrom, &knownEnd);
+  }
+  long stop = re.end - re.cur;
+  if (knownFrom > at) stop = knownFrom - at;
+  const long stepsLeft = kMaxMatchSteps - re.steps;
+  const long limit = std::max(0L, std::min<long>(stop, stepsLeft));
+  long count = singleByteRun(re, operand, re.cur, limit);
+  if (count == stepsLeft) {
+    re.steps = kMaxMatchSteps + 1;
+    re.aborted = 1;
+    return count;
+  }
+  re.steps += static_cast<int32_t>(count) + 1;
+  if (slot >= 0) {
+    if (knownFrom > at && count == stop) count = knownEnd - at;  // it runs on into the known run
+    memo->noteByteRun(slot, at, at + static_cast<int>(count));
+  }
+  return count;
+}
+
+// Repeats the operand as often as it matches (an operand that matched without moving ends the
+// repeating); the number of repeats, as far as it matters: 0 or more. With the memo, a run from
+// a position it knows jumps to that run's end, writing what the run's last repeat wrote (the
+// repetition's own group: runsReusable says nothing else writes).
+int repeatRun(Regexp& re, const RegexpNode* node, const RegexpNode* operand) {
+  MatchMemo* memo = activeMemo(re);
+  const int slot = node->memoSlot;
+  int repeats = 0;
+  bool stalled = false;
+  if (!memo || slot < 0 || !memo->runsReusable(slot)) {
+    while (!stalled && repeatOnce(re, operand, &stalled)) ++repeats;
+    return repeats;
+  }
+  const int mark = memo->runMark();
+  int last = -1;  // where the last repeat began
+  while (!stalled && !re.aborted) {
+    const int at = offsetOf(re, re.cur);
+    int runEnd = 0;
+    int lastStart = 0;
+    if (memo->knownRun(slot, at, &runEnd, &lastStart)) {
+      if (lastStart >= 0) {
+        last = lastStart;
+        ++repeats;
+        const int g = operand->kind == NodeGroup ? operand->number : 0;
+        if (g > 0 && g < 16) {
+          re.matches->starts[g] = static_cast<int16_t>(lastStart);
+          re.matches->ends[g] = static_cast<int16_t>(runEnd);
+          ++re.recordWrites;
+        }
+      }
+      ++re.steps;
+      re.cur = re.start + runEnd;
+      break;
+    }
+    memo->visit(at);
+    if (!repeatOnce(re, operand, &stalled)) break;
+    ++repeats;
+    last = at;
+  }
+  if (re.aborted) {
+    memo->dropRun(mark);
+  } else {
+    memo->endRun(slot, mark, offsetOf(re, re.cur), last);
+  }
+  return repeats;
+}
+
+// Gives back from cur, one byte at a time, until the continuation check holds or s is reached.
+// The memo's known failures are passed over in one step.
+void giveBack(Regexp& re, const RegexpNode* node, const unsigned char* s) {
+  MatchMemo* memo = activeMemo(re);
+  const int slot = node->memoSlot;
+  if (!memo || slot < 0) {
+    while (!followHolds(re, node) && re.cur > s) --re.cur;
+    return;
+  }
+  const int floor = offsetOf(re, s);
+  int at = offsetOf(re, re.cur);
+  for (;;) {
+    at = memo->highestOpen(slot, at, floor);
+    if (at < floor) {
+      re.cur = s;
+      return;
+    }
+    re.cur = re.start + at;
+    if (followHolds(re, node) || at == floor) return;
+    --at;
+  }
+}
+
 [[gnu::noinline]] int matchGreedy(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const unsigned char* s = re.cur;
   if (isSingleByteItem(operand) && re.depth < kMaxMatchDepth) {
-    // A run of single-byte matches without a call per byte, counted as matchNode would count
-    // one call per try: a step for every byte that matched and one for the try that ended the
-    // run; when the steps left run out first, the try past them trips the guard. Such an item
-    // never matches without moving.
-    long count = 0;
-    if (!re.aborted) {
-      const long stepsLeft = kMaxMatchSteps - re.steps;
-      const long limit = std::max(0L, std::min<long>(re.end - re.cur, stepsLeft));
-      count = singleByteRun(re, operand, re.cur, limit);
-      re.cur += count;
-      if (count == stepsLeft) {
-        re.steps = kMaxMatchSteps + 1;
-        re.aborted = 1;
-      } else {
-        re.steps += static_cast<int32_t>(count) + 1;
-      }
-    }
+    // Such an item never matches without moving.
+    const long count = byteRunOf(re, node, operand);
+    re.cur += count;
     if (node->kind == NodePlus && count == 0) return fail(re, s);
   } else {
-    bool stalled = false;
-    if (node->kind == NodePlus && !repeatOnce(re, operand, &stalled)) return fail(re, s);
-    while (!stalled && repeatOnce(re, operand, &stalled)) {
-    }
+    if (repeatRun(re, node, operand) == 0 && node->kind == NodePlus) return fail(re, s);
   }
-  while (!followHolds(re, node) && re.cur > s) --re.cur;
+  giveBack(re, node, s);
   return 1;
+}
+
+// The lazy forms over a single-byte item with the memo: the item's run from s is known, and the
+// positions in it where the continuation check is known to fail are passed over in one step.
+int matchLazyRun(Regexp& re, const RegexpNode* node, const RegexpNode* operand, MatchMemo* memo) {
+  const unsigned char* s = re.cur;
+  const int from = offsetOf(re, s);
+  const int runEnd = from + static_cast<int>(byteRunOf(re, node, operand));
+  re.cur = s;
+  if (re.aborted) return 0;
+  int at = from;
+  if (node->kind == NodeLazyPlus) {
+    if (runEnd == from) return fail(re, s);
+    ++at;
+  }
+  for (;;) {
+    at = memo->lowestOpen(node->memoSlot, at, runEnd);
+    if (at > runEnd) {
+      // The item stops matching at the run's end, where the check failed too.
+      re.cur = re.start + runEnd;
+      return 1;
+    }
+    re.cur = re.start + at;
+    if (followHolds(re, node) || at == runEnd) return 1;
+    ++at;
+  }
 }
 
 [[gnu::noinline]] int matchLazy(Regexp& re, const RegexpNode* node) {
   const RegexpNode* operand = node->value.node;
   const unsigned char* s = re.cur;
+  if (isSingleByteItem(operand) && node->memoSlot >= 0 && re.depth < kMaxMatchDepth) {
+    if (MatchMemo* memo = activeMemo(re)) return matchLazyRun(re, node, operand, memo);
+  }
   bool stalled = false;
   if (node->kind == NodeLazyPlus && !repeatOnce(re, operand, &stalled)) return fail(re, s);
   while (!stalled && !followHolds(re, node) && repeatOnce(re, operand, &stalled)) {
@@ -311,7 +485,7 @@ long singleByteRun(const Regexp& re, const RegexpNode* item, const unsigned char
   for (;;) {
     if (k < n) return fail(re, s);
     --k;
-    if (continuationHolds(re, node)) return 1;
+    if (checkedContinuation(re, node)) return 1;
     if (re.cur == s) return 1;
     --re.cur;
   }
@@ -333,14 +507,14 @@ int repeatMandatory(Regexp& re, const RegexpNode* operand, int n, int* k) {
   if (!repeatMandatory(re, operand, n, &k)) return fail(re, s);
   bool stalled = false;  // the count bounds this loop even for an operand that matches empty
   while (k < m && repeatOnce(re, operand, &stalled)) ++k;
-  if (continuationHolds(re, node)) return 1;
+  if (checkedContinuation(re, node)) return 1;
   for (;;) {
     // Giving back never goes before where the repetition began.
     if (re.cur == s) return fail(re, s);
     --re.cur;
     --k;
     if (k < n) return fail(re, s);
-    if (continuationHolds(re, node)) return 1;
+    if (checkedContinuation(re, node)) return 1;
   }
 }
 
@@ -357,7 +531,7 @@ int repeatMandatory(Regexp& re, const RegexpNode* operand, int n, int* k) {
         if (k < n) k = n;  // the missing repetitions would match empty as well
         break;
       }
-      if (k >= n && continuationHolds(re, node)) break;
+      if (k >= n && checkedContinuation(re, node)) break;
       if (!repeatOnce(re, operand, &stalled)) break;
     }
   }
@@ -373,7 +547,7 @@ int repeatMandatory(Regexp& re, const RegexpNode* operand, int n, int* k) {
   int k = 0;
   if (!repeatMandatory(re, operand, n, &k)) return fail(re, s);
   for (;;) {
-    if (continuationHolds(re, node)) return 1;
+    if (checkedContinuation(re, node)) return 1;
     ++k;
     bool stalled = false;
     if (!repeatOnce(re, operand, &stalled)) return fail(re, s);
@@ -418,7 +592,7 @@ int matchKind(Regexp& re, const RegexpNode* node) {
     case NodeLazyStar:
     case NodeLazyPlus: return matchLazy(re, node);
     case NodeLazyOptional:
-      if (continuationHolds(re, node)) return 1;
+      if (checkedContinuation(re, node)) return 1;
       return matchNode(re, node->value.node);
     case NodeAtLeast: return matchAtLeast(re, node);
     case NodeBetween: return matchBetween(re, node);
@@ -477,6 +651,12 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
   re.depth = 0;
   re.steps = kMaxMatchSteps - callAllowance;
   re.aborted = 0;
+  re.memoFromStep = re.steps;
+  ++callCount;
+  // On a shared text the memo made by an earlier call is used from the start.
+  re.memoState = !re.memoAllowed                                                         ? -1
+                 : sharedText && re.memo && re.memo->holds(re.start, re.end, sharedText) ? 1
+                                                                                         : 0;
   if (anchoredCall) {
     if (firstSetRejects(re, pos)) return 0;
     return attemptAt(re, pos) && !re.aborted;
@@ -547,6 +727,13 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
 }
 
 }  // namespace
+
+void beginMatchText() {
+  lastSharedText = lastSharedText ? lastSharedText + 1 : (uint64_t{1} << 63);
+  sharedText = lastSharedText;
+}
+
+void endMatchText() { sharedText = 0; }
 
 MatchWork* chargeMatchWorkTo(MatchWork* account) {
   MatchWork* before = matchWork;

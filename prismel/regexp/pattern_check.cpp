@@ -23,6 +23,10 @@ int explainPatternFault(const char* pattern, PatternFault* fault) {
     *fault = PatternFault{"no closing '/'", 0};
     return 1;
   }
+  if (closing - (pattern + 1) > MaxPatternLength) {
+    *fault = PatternFault{"the pattern is too long", MaxPatternLength + 2};
+    return 1;
+  }
   const unsigned char* body = reinterpret_cast<const unsigned char*>(pattern + 1);
   const int length = static_cast<int>(closing - (pattern + 1));
   int extended = std::strchr(closing + 1, 'x') != nullptr;
@@ -45,6 +49,14 @@ int explainPatternFault(const char* pattern, PatternFault* fault) {
     *fault = PatternFault{bodyFault.reason, bodyFault.offset >= 0 ? bodyFault.offset + 2 : 0};
   }
   return 1;
+}
+
+int shownPatternLength(const char* pattern) {
+  return pattern ? static_cast<int>(strnlen(pattern, MaxShownPatternLength)) : 0;
+}
+
+const char* shownPatternTail(const char* pattern) {
+  return pattern && pattern[shownPatternLength(pattern)] != '\0' ? "..." : "";
 }
 
 namespace {

@@ -14,8 +14,17 @@ struct PatternFault {
   int column = 0;
 };
 
-// 1 and the fault when the pattern does not compile; 0 when it does.
+// 1 and the fault when the pattern does not compile; 0 when it does. A body over
+// MaxPatternLength is explained without being tokenized.
 int explainPatternFault(const char* pattern, PatternFault* fault);
+
+// Messages show at most this many bytes of a pattern, followed by "..." when it is longer, so that
+// a message about a pattern of megabytes stays one readable line.
+constexpr int MaxShownPatternLength = 80;
+// How many bytes of the NUL-terminated pattern a message shows, and the text that follows them
+// ("..." or "").
+int shownPatternLength(const char* pattern);
+const char* shownPatternTail(const char* pattern);
 
 // The highest group number named by "\N" (own groups) or, with otherText 1, by "\yN" (the
 // groups of the match the expression is told of with setBackReference); 0 when none.

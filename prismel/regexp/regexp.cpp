@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "prismel/regexp/first_set.h"
+#include "prismel/regexp/match_memo.h"
 #include "prismel/regexp/tokenizer.h"
 #include "prismel/regexp/tree_builder.h"
 
@@ -45,16 +46,25 @@ Regexp::Regexp(const char* pattern)
       useFirstSet(0),
       depth(0),
       steps(0),
-      aborted(0) {
+      aborted(0),
+      memo(nullptr),
+      memoAllowed(1),
+      memoAfterSteps(kMemoAfterSteps),
+      memoState(0),
+      memoFromStep(0),
+      recordWrites(0) {
   if (pattern) compile(pattern);
 }
 
 Regexp::~Regexp() {
   freeNodeList(root);
   delete[] tokens;
+  delete memo;
 }
 
 int Regexp::compile(const char* pattern) {
+  delete memo;
+  memo = nullptr;
   freeNodeList(root);
   root = nullptr;
   failed = 1;

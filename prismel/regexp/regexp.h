@@ -69,6 +69,7 @@ enum RegexpElement : int32_t {
 constexpr int MaxPatternLength = 32767;
 
 struct RegexpNode;
+class MatchMemo;
 
 union RegexpNodeValue {
   int32_t code;           // NodeElement: element code; NodeRef, NodeOtherRef: group number
@@ -81,6 +82,7 @@ struct RegexpNode {
   RegexpNodeValue value;
   int16_t number;      // group: group number; counted repetition: lower bound; look-behind: N
   int16_t upper;       // counted repetition: upper bound, -1 when there is none
+  int16_t memoSlot;    // repetition: its number in the pattern's MatchMemo, -1 before one is made
   RegexpNode* parent;  // the group or operator holding this node's list; null in the top list
   RegexpNode* next;    // owned next node of the same list
   // "*" and "+", greedy or lazy: owned 32-byte set of the bytes the rest of the pattern must
@@ -143,6 +145,19 @@ class Regexp {
   int32_t depth;
   int32_t steps;
   int32_t aborted;
+
+  // The memo of match_memo.h: owned, made when a call first needs it (once memoAfterSteps steps
+  // are spent, kMemoAfterSteps unless a test wants it at once). memoAllowed 0 keeps it
+  // from being used (so that it can be checked against full walks); memoState is 1 while the
+  // call in progress uses it, -1 when it cannot, 0 before it is needed; memoFromStep is the step
+  // count at the call's start. recordWrites counts writes to the record, so that a check that
+  // wrote nothing is known to change nothing when skipped.
+  MatchMemo* memo;
+  int32_t memoAllowed;
+  int32_t memoAfterSteps;  // steps a call spends before it uses the memo
+  int32_t memoState;
+  int32_t memoFromStep;
+  uint32_t recordWrites;
 };
 
 }  // namespace prismel

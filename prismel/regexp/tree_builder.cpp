@@ -214,6 +214,7 @@ RegexpNode* newEmptyNode(RegexpNode* parent) {
   node->kind = NodeEmpty;
   node->value.node = nullptr;
   node->upper = -1;
+  node->memoSlot = -1;
   node->parent = parent;
   return node;
 }

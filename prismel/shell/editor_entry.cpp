@@ -11,10 +11,10 @@ namespace prismel {
 
 namespace {
 
-// The parser's line source: the host's line, capped by the entry's own type.
-int entryLine(void* context, int line, const char** text, int* length) {
-  const auto* entry = static_cast<const EditorEntry*>(context);
-  return readHostLine(line, entry->lineLengthCap, text, length);
+// The parser's line source: the host's line with its whole length; the parser cuts it at the
+// entry's own cap (maxLineLength) and knows then that the line goes on.
+int entryLine(void*, int line, const char** text, int* length) {
+  return readHostLine(line, LongestLine + 1, text, length);
 }
 
 EditorEntry* newEntry(HostWord editorId) {
@@ -81,6 +81,7 @@ EditorEntry* createEntry(EditorEntry* sentinel, HostWord editorId, FileType* typ
   // Every type gets its record at start-up; the defaults stand in should one be missing.
   entry->settings = type->settings ? type->settings : &pluginState.defaults;
   entry->lineLengthCap = lineLengthCap(entry->settings->maxlinelen);
+  entry->parser->maxLineLength = entry->lineLengthCap;
   return entry;
 }
 

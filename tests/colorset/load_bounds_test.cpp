@@ -19,7 +19,9 @@ namespace {
 
 std::string boundMessage(const std::string& file) {
   return "load stopped in '" + file + "': one load reads at most " + std::to_string(MaxLoadFiles) +
-         " files and " + std::to_string(MaxLoadElements) + " elements";
+         " files of " + std::to_string(MaxLoadBytes >> 20) + " MB in all, " +
+         std::to_string(MaxLoadNodes) + " markup nodes and " + std::to_string(MaxLoadElements) +
+         " elements";
 }
 
 // Eleven files, each including the next four times: 4^10 reads without the bound.
@@ -80,6 +82,50 @@ TEST(LoadBounds, EveryTypeLoadCountsAfresh) {
   EXPECT_EQ(set.loadWork.filesRead, 1);
   EXPECT_EQ(set.loadWork.boundHit, 0);
   EXPECT_NE(set.nextType(nullptr)->scheme, nullptr);
+}
+
+std::string repeated(const std::string& piece, long times) {
+  std::string out;
+  out.reserve(piece.size() * static_cast<size_t>(times));
+  for (long i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// What the files of one load may hold is bounded in bytes and in markup nodes as well: a file past
+// either bound is not read into the set, and the load says so once.
+TEST(LoadBounds, BytesAndMarkupNodesAreBounded) {
+  struct Case {
+    const char* name;
+    std::string included;
+  };
+  const Case cases[] = {
+      {"bytes", std::string(static_cast<size_t>(MaxLoadBytes), ' ') + "<scheme name=\"s\"/>"},
+      // Two bytes a node: far fewer bytes than the byte bound, more nodes than the node bound.
+      {"nodes", repeated("<>", MaxLoadNodes + 1) + "<scheme name=\"s\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    scratch.write("big.hrc", c.included);
+    scratch.write("colorset.hrc",
+                  "<Prismel><scheme name=\"before\"/><include name=\"big.hrc\"/>"
+                  "<scheme name=\"after\"/></Prismel>");
+    const std::string log = scratch.path("load.log");
+    ColorSet set(scratch.path("colorset.hrc").c_str(), log.c_str());
+    ASSERT_EQ(set.isLoaded(), 1);
+    EXPECT_EQ(set.loadWork.boundHit, 1);
+    EXPECT_LE(set.loadWork.bytesRead, MaxLoadBytes);
+    EXPECT_LE(set.loadWork.nodesMade, MaxLoadNodes);
+    EXPECT_EQ(logMessages(log), std::vector<std::string>{boundMessage("big.hrc")});
+    EXPECT_EQ(schemeNames(set), std::vector<std::string>{"before"});
+  }
+  // A main file longer than the byte bound is not read at all.
+  ScratchDir scratch;
+  scratch.write("colorset.hrc", "<Prismel>" + std::string(static_cast<size_t>(MaxLoadBytes), ' ') + "</Prismel>");
+  const std::string log = scratch.path("load.log");
+  ColorSet set(scratch.path("colorset.hrc").c_str(), log.c_str());
+  EXPECT_EQ(set.isLoaded(), 0);
+  EXPECT_EQ(logMessages(log), std::vector<std::string>{boundMessage("colorset.hrc")});
 }
 
 TEST(LoadBounds, OnlyRegularFilesAreRead) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "prismel/colorset/color_set.h"
+#include "prismel/regexp/pattern_check.h"
 #include "prismel/regexp/regexp.h"
 #include "scratch_dir.h"
 
@@ -190,4 +191,22 @@ TEST(SchemeReader, TableStopsAtItsEntryLimit) {
   EXPECT_STREQ(table->entries[MaxKeywordEntries - 1].text, "w32766");
   EXPECT_EQ(table->firstIndex[byte('w')], 0);
   EXPECT_EQ(table->lastIndex[byte('w')], MaxKeywordEntries - 1);
+}
+
+// A pattern of megabytes is refused without being compiled, and its message shows the first
+// MaxShownPatternLength bytes of it, not all of it.
+TEST(SchemeReader, MessagesShowTheStartOfALongPattern) {
+  ScratchDir scratch;
+  const std::string body(10 * 1024 * 1024, 'a');
+  std::string main = scratch.write(
+      "colorset.hrc", wrapMain("<scheme name=\"Long\"><regexp start=\"/" + body +
+                               "/\" color0=\"1\"/><regexp start=\"/(/\"/></scheme>"));
+  std::string log = scratch.path("load.log");
+  ColorSet set(main.c_str(), log.c_str());
+  ASSERT_EQ(set.isLoaded(), 1);
+  const std::string shown = "/" + body.substr(0, MaxShownPatternLength - 1) + "...";
+  EXPECT_EQ(logMessages(log), (std::vector<std::string>{
+                                  "fault compiling regexp '" + shown + "' in 'colorset.hrc'",
+                                  "fault compiling regexp '/(/' in 'colorset.hrc'",
+                              }));
 }

@@ -64,3 +64,18 @@ TEST(LineBudget, TheRunsLineKeepsItsColoursUpToWhereTheBudgetRanOut) {
 }
 
 }  // namespace
+
+// A comment that opens on the line whose budget runs out may end in the part never looked at:
+// it ends with that line, and the next line is parsed at the top level, as the line began.
+TEST(LineBudget, ABlockOpenedOnTheExhaustedLineEndsWithIt) {
+  prismel::ColorSet set(boundsFixture("budget.hrc").c_str(), nullptr);
+  prismel::FileType* type = loadedType(set, "budget");
+  ASSERT_NE(type, nullptr);
+  TextLines lines({"/* " + std::string(8000, 'a') + " */ 8", "9 7"});
+  auto parser = makeParser(type, &lines);
+  parser->parseWindow(0, 0, 2, 2);
+  EXPECT_EQ(parser->workRecord.exhaustedLines, 1);
+  EXPECT_EQ(parser->workRecord.firstExhaustedLine, 0);
+  EXPECT_EQ(painted(*parser->regions, 1, 3), "6.6");
+  EXPECT_EQ(parser->root.firstChild, nullptr);  // no block is left open across the line end
+}

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "prismel/regexp/pattern_check.h"
 #include "prismel/regexp/regexp.h"
 
 namespace {
@@ -90,6 +91,12 @@ TEST(CompileAllocation, CompiledSizeIsProportionalAndLongPatternsAreRefused) {
   EXPECT_LT(allocatedBytes - before, 1024);
   MatchRecord m;
   EXPECT_EQ(re.match("aaaa", &m), 0);
+  // The checker's explanation of the refusal builds nothing for the body either.
+  PatternFault fault;
+  const long beforeExplain = allocatedBytes;
+  EXPECT_EQ(explainPatternFault(huge.c_str(), &fault), 1);
+  EXPECT_LT(allocatedBytes - beforeExplain, 1024);
+  EXPECT_STREQ(fault.reason, "the pattern is too long");
   const std::string justOver = "/" + std::string(MaxPatternLength + 1, 'a') + "/";
   EXPECT_FALSE(Regexp(justOver.c_str()).isValid());
 }

@@ -114,8 +114,9 @@ TEST(GuardDepth, NestedContinuationChecksAreBounded) {
 
 TEST(GuardBudget, ExplosiveBacktrackingGivesUp) {
   // Each star gives back byte by byte and reruns every star after it: time grows with the
-  // text length to the power of the number of stars, far beyond any useful wait.
-  Regexp re(("/" + repeated("a*", 12) + "b/").c_str());
+  // text length to the power of the number of stars, far beyond any useful wait. With a
+  // back-reference the matcher cannot remember what failed, and only the budget stops it.
+  Regexp re(("/" + repeated("a*", 12) + "b\\1?/").c_str());
   const std::string text(300, 'a');
   MatchRecord m;
   EXPECT_EQ(searchIn(re, text, &m), 0);

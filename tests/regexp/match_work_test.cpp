@@ -26,7 +26,8 @@ class Charging {
 };
 
 TEST(MatchWork, CallsChargeTheirStepsAndStopWhenTheAccountIsEmpty) {
-  Regexp explosive("/(a*a*a*a*a*a*a*a*b)/");
+  // The back-reference keeps the matcher from remembering what failed (match_memo.h).
+  Regexp explosive("/(a*a*a*a*a*a*a*a*b)\\1?/");
   ASSERT_TRUE(explosive.isValid());
   const std::string text(2000, 'a');
   MatchRecord m;

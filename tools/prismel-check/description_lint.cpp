@@ -49,6 +49,12 @@ std::string plainName(const MarkupElement& e) {
 // the same column.
 const char* const EmptyProbes[] = {"", " ", "x", "0", "\t", "a b", "#", "\"", "<", "/"};
 
+// A pattern as messages show it (the loader's log cuts it the same way).
+std::string shown(const char* pattern) {
+    return std::string(pattern, prismel::shownPatternLength(pattern)) +
+           prismel::shownPatternTail(pattern);
+}
+
 bool matchesEmpty(prismel::Regexp& start) {
     for (const char* probe : EmptyProbes) {
         prismel::MatchRecord record{};
@@ -94,7 +100,7 @@ private:
         auto end = compiled(e, endText);
         if (start && name == "block" && matchesEmpty(*start))
             warn(e,
-                 std::string("block start '") + startText +
+                 "block start '" + shown(startText) +
                      "' can match the empty text: the block would open again at the same column");
         if (start) checkOwnReferences(e, *start, startText);
         if (end) {
@@ -102,7 +108,7 @@ private:
             const int other = prismel::highestGroupReference(*end, 1);
             const int available = start ? start->groupCount - 1 : 0;
             if (start && other > available)
-                warn(e, "'\\y" + std::to_string(other) + "' in '" + endText +
+                warn(e, "'\\y" + std::to_string(other) + "' in '" + shown(endText) +
                             "' names a group the start pattern does not have (it has " +
                             std::to_string(available) + ")");
         }
@@ -111,7 +117,7 @@ private:
     void checkOwnReferences(const MarkupElement& e, const prismel::Regexp& re, const char* text) {
         const int own = prismel::highestGroupReference(re, 0);
         if (own > re.groupCount - 1)
-            warn(e, "'\\" + std::to_string(own) + "' in '" + text +
+            warn(e, "'\\" + std::to_string(own) + "' in '" + shown(text) +
                         "' names a group the pattern does not have (it has " +
                         std::to_string(re.groupCount - 1) + ")");
     }
@@ -125,7 +131,7 @@ private:
         prismel::explainPatternFault(text, &fault);
         std::string why = fault.reason;
         if (fault.column > 0) why += " at column " + std::to_string(fault.column);
-        notes_.push_back({file_, e.line, text, why});
+        notes_.push_back({file_, e.line, shown(text), why});
         return nullptr;
     }
 
@@ -155,7 +161,8 @@ void DescriptionLint::readFile(const std::string& resolved, const std::string& s
     if (!prismel::readWholeFile(resolved.c_str(), &raw, &length)) return;
     std::unique_ptr<char[]> bytes(raw);
     MarkupElement document;
-    document.parse(bytes.get(), static_cast<int>(length));
+    // Within the node bound of a load, as the loader reads it.
+    document.parseBounded(bytes.get(), static_cast<int>(length), prismel::MaxLoadNodes, nullptr);
 
     ElementChecker checker(shownName, findings, notes_);
     std::vector<std::string> referenced;
