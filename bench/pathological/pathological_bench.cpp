@@ -65,7 +65,21 @@ struct Case {
   const char* name;
   const char* fileName;  // its extension chooses the type
   std::function<void(CaseWriter&, double scale)> make;
+  // A probe of the matcher: the case runs with a colour set of one type (".probe") whose only
+  // rule is this pattern, beside a copy of the plug-in.
+  const char* probeRule = nullptr;
 };
+
+// Lines of `width` bytes made of `unit`, the last byte replaced by `last` (so that "$" after a
+// run of words never holds), until `bytes` bytes.
+void linesEndingIn(CaseWriter& w, const std::string& unit, size_t width, char last, size_t bytes) {
+  std::string line;
+  while (line.size() < width) line += unit;
+  line.resize(width);
+  line.back() = last;
+  line += '\n';
+  for (size_t done = 0; done < bytes; done += line.size()) w.put(line);
+}
 
 size_t scaled(double bytes, double scale) {
   const double n = bytes * scale;
@@ -120,6 +134,21 @@ std::vector<Case> cases() {
        [](CaseWriter& w, double s) { w.lines("a", 4000, scaled(2 * MB, s)); }},
       {"XML: unterminated <!-- and <![CDATA[", "open.xml",
        [](CaseWriter& w, double s) { w.lines("<!-- <![CDATA[ <a b=\"", 4000, scaled(4 * MB, s)); }},
+      // Patterns whose continuation checks rerun the rest of the pattern for every byte given
+      // back, on lines of 8,000 bytes where they never match.
+      {"probe: (a*a*a*a*a*a*a*a*b)", "stars.probe",
+       [](CaseWriter& w, double s) { w.lines("a", 8000, scaled(2 * MB, s)); }, "/(a*a*a*a*a*a*a*a*b)/"},
+      {"probe: ((a*)*b)", "nested.probe",
+       [](CaseWriter& w, double s) { w.lines("a", 8000, scaled(2 * MB, s)); }, "/((a*)*b)/"},
+      {"probe: ((a|a)*b)", "same.probe",
+       [](CaseWriter& w, double s) { w.lines("a", 8000, scaled(2 * MB, s)); }, "/((a|a)*b)/"},
+      {"probe: ((a|aa)*b)", "overlap.probe",
+       [](CaseWriter& w, double s) { w.lines("a", 8000, scaled(2 * MB, s)); }, "/((a|aa)*b)/"},
+      {"probe: ((\\w+\\s?)*$) on words", "words.probe",
+       [](CaseWriter& w, double s) { linesEndingIn(w, "word ", 8000, '.', scaled(2 * MB, s)); },
+       "/((\\w+\\s?)*$)/"},
+      {"probe: ((a?(a?(a?)?)?)*b)", "optional.probe",
+       [](CaseWriter& w, double s) { w.lines("a", 8000, scaled(2 * MB, s)); }, "/((a?(a?(a?)?)?)*b)/"},
   };
 }
 
@@ -147,7 +176,44 @@ struct CatResult {
   double peakMB = 0;
 };
 
-CatResult timeCat(const std::string& kestrel, const std::string& file, double timeoutSeconds) {
+// A folder with a copy of the plug-in and a colour set whose type ".probe" has one rule; the
+// plug-in's path, or "" when it cannot be made.
+std::string probeModule(const std::string& folder, const std::string& module, const char* rule) {
+  const std::string dir = folder + "/probe";
+  mkdir(dir.c_str(), 0700);
+  const std::string copy = dir + "/prismel.so";
+  {
+    FILE* in = std::fopen(module.c_str(), "rb");
+    FILE* out = std::fopen(copy.c_str(), "wb");
+    if (!in || !out) {
+      if (in) std::fclose(in);
+      if (out) std::fclose(out);
+      return "";
+    }
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) std::fwrite(buffer, 1, n, out);
+    std::fclose(in);
+    std::fclose(out);
+  }
+  FILE* set = std::fopen((dir + "/colorset.hrc").c_str(), "wb");
+  if (!set) return "";
+  std::fprintf(set,
+               "<Prismel>\n<type name=\"probe\" exts=\"/\\.probe$/\"><scheme value=\"probe\"/></type>\n"
+               "<scheme name=\"probe\"><regexp start=\"%s\" color0=\"5\"/></scheme>\n</Prismel>\n",
+               rule);
+  std::fclose(set);
+  return copy;
+}
+
+void removeProbeModule(const std::string& folder) {
+  std::remove((folder + "/probe/prismel.so").c_str());
+  std::remove((folder + "/probe/colorset.hrc").c_str());
+  rmdir((folder + "/probe").c_str());
+}
+
+CatResult timeCat(const std::string& kestrel, const std::string& file, double timeoutSeconds,
+                  const std::string& plugin = "") {
   CatResult result;
   const double begin = wallSeconds();
   const pid_t child = fork();
@@ -156,7 +222,12 @@ CatResult timeCat(const std::string& kestrel, const std::string& file, double ti
     const int sink = open("/dev/null", O_WRONLY);
     if (sink >= 0) dup2(sink, 1);
     alarm(static_cast<unsigned>(timeoutSeconds));  // a case that runs away is stopped
-    execl(kestrel.c_str(), kestrel.c_str(), "cat", "--format=ansi", file.c_str(), nullptr);
+    if (plugin.empty()) {
+      execl(kestrel.c_str(), kestrel.c_str(), "cat", "--format=ansi", file.c_str(), nullptr);
+    } else {
+      execl(kestrel.c_str(), kestrel.c_str(), "cat", "--format=ansi", "--plugin", plugin.c_str(),
+            file.c_str(), nullptr);
+    }
     _exit(127);
   }
   int status = 0;
@@ -347,17 +418,24 @@ int main(int argc, char** argv) {
       }
       c.make(writer, scale);
     }
+    const std::string caseModule = c.probeRule ? probeModule(folder, module, c.probeRule) : module;
+    if (caseModule.empty()) {
+      std::fprintf(stderr, "pathological_bench: cannot make the probe's plug-in folder\n");
+      continue;
+    }
+    const std::string plugin = c.probeRule ? caseModule : "";
     struct stat info = {};
     stat(file.c_str(), &info);
     const double sizeMB = static_cast<double>(info.st_size) / 1e6;
     // What kestrel takes for an empty file of the same type: the memory goal is about the rest.
     const std::string empty = std::string(folder) + "/empty-" + c.fileName;
     { CaseWriter nothing(empty); }
-    const CatResult base = timeCat(kestrel, empty, timeout);
+    const CatResult base = timeCat(kestrel, empty, timeout, plugin);
     std::remove(empty.c_str());
-    const CatResult cat = timeCat(kestrel, file, timeout);
+    const CatResult cat = timeCat(kestrel, file, timeout, plugin);
     const double grownMB = cat.peakMB - (base.ok ? base.peakMB : 0);
-    const JumpResult jump = timeJump(module, file, c.fileName, timeout);
+    const JumpResult jump = timeJump(caseModule, file, c.fileName, timeout);
+    if (c.probeRule) removeProbeModule(folder);
     std::string goals;
     if (!cat.ok) goals += " cat-failed";
     else if (sizeMB / cat.seconds < 10) goals += " slow";

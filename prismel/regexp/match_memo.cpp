@@ -88,7 +88,7 @@ MatchMemo::~MatchMemo() { memoBytesInUse -= bytes_; }
 bool MatchMemo::prepare(const unsigned char* start, const unsigned char* end, uint64_t key) {
   if (holds(start, end, key)) return true;
   const long positions = (end - start) + 1;
-  const long bytes = positions * slots_ * 12;
+  const long bytes = positions * slots_ * 13;
   if (slots_ == 0 || positions * slots_ > kMaxMemoEntries || positions > INT16_MAX + 1L ||
       (bytes > bytes_ && memoBytesInUse - bytes_ + bytes > kMaxMemoBytes)) {
     positions_ = 0;
@@ -109,6 +109,7 @@ bool MatchMemo::prepare(const unsigned char* start, const unsigned char* end, ui
     for (int at = 0; at < positions_; ++at) row[at] = at;
   }
   up_ = down_;
+  ownList_.assign(entries, 0);
   runEnd_.assign(entries, -1);
   runLast_.assign(entries, -1);
   visited_.clear();

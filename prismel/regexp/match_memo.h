@@ -25,7 +25,7 @@ struct RegexpNode;
 // Steps a call spends before the memo is used (Regexp::memoAfterSteps starts here).
 constexpr int32_t kMemoAfterSteps = 2048;
 // Largest memo, in repetitions times positions, and the most all memos together may hold, in
-// bytes (an entry takes 12); past either a memo is not made and the step budget guards alone.
+// bytes (an entry takes 13); past either a memo is not made and the step budget guards alone.
 constexpr long kMaxMemoEntries = 1L << 21;
 constexpr long kMaxMemoBytes = 64L << 20;
 
@@ -55,10 +55,13 @@ class MatchMemo {
   // when there is none.
   int lowestOpen(int slot, int at, int ceiling);
   bool knownToFail(int slot, int at) { return down_[index(slot, at)] != at; }
-  void noteFailure(int slot, int at) {
+  // inOwnList: the check failed on what follows the repetition in its own list.
+  void noteFailure(int slot, int at, bool inOwnList = false) {
     down_[index(slot, at)] = at - 1;
     up_[index(slot, at)] = at + 1;
+    if (inOwnList) ownList_[index(slot, at)] = 1;
   }
+  bool failsInOwnList(int slot, int at) const { return ownList_[index(slot, at)] != 0; }
 
   // Whether the repetition in `slot` may jump over a remembered run of repeats: its repeats write
   // nothing but its own group (when it is one), and nothing after it in the pattern writes either.
@@ -96,6 +99,7 @@ class MatchMemo {
   int positions_ = 0;              // text length + 1
   std::vector<int32_t> down_;      // per slot and position: itself, or a lower position (failed)
   std::vector<int32_t> up_;        // and itself, or a higher position
+  std::vector<uint8_t> ownList_;   // 1: the failure came from the repetition's own list
   long bytes_ = 0;                 // what this memo counts in all memos' bytes
   std::vector<int16_t> runEnd_;    // per slot and position: end of the run from there, or -1
   std::vector<int16_t> runLast_;   // and where its last repeat began

@@ -96,7 +96,8 @@ int matchSequence(Regexp& re, const RegexpNode* node) {
 // Whether the rest of the whole pattern after the repetition `rep` matches at cur. Climbs from
 // the repetition through every enclosing node, matching what follows each; cur is unchanged.
 // Once a guard has tripped the answer is yes, so that every loop waiting for it ends at once.
-int continuationHolds(Regexp& re, const RegexpNode* rep) {
+// *inOwnList (when given) tells of a no whether it came from what follows rep in its own list.
+int continuationHolds(Regexp& re, const RegexpNode* rep, bool* inOwnList = nullptr) {
   if (re.aborted) return 1;
   const unsigned char* saved = re.cur;
   for (const RegexpNode* p = rep; p; p = p->parent) {
@@ -111,6 +112,7 @@ int continuationHolds(Regexp& re, const RegexpNode* rep) {
     }
     if (p->next && !matchSequence(re, p->next)) {
       re.cur = saved;
+      if (inOwnList) *inOwnList = p == rep;
       return re.aborted ? 1 : 0;
     }
   }
@@ -127,9 +129,18 @@ int checkedContinuation(Regexp& re, const RegexpNode* rep) {
   const int at = offsetOf(re, re.cur);
   if (memo->knownToFail(slot, at)) return 0;
   const uint32_t writes = re.recordWrites;
-  if (continuationHolds(re, rep)) return 1;
-  if (!re.aborted && writes == re.recordWrites) memo->noteFailure(slot, at);
+  bool inOwnList = false;
+  if (continuationHolds(re, rep, &inOwnList)) return 1;
+  if (!re.aborted && writes == re.recordWrites) memo->noteFailure(slot, at, inOwnList);
   return 0;
+}
+
+// After a repetition that ended at s: whether what follows it in its list is known to fail
+// there without writing anything, so that the list fails as soon as the repetition ends.
+bool restFailsAt(Regexp& re, const RegexpNode* rep, const unsigned char* s) {
+  MatchMemo* memo = activeMemo(re);
+  return memo && rep->memoSlot >= 0 && !re.aborted && re.cur == s &&
+         memo->failsInOwnList(rep->memoSlot, offsetOf(re, s));
 }
 
 int testElement(Regexp& re, int32_t code) {
@@ -430,6 +441,9 @@ void giveBack(Regexp& re, const RegexpNode* node, const unsigned char* s) {
     if (repeatRun(re, node, operand) == 0 && node->kind == NodePlus) return fail(re, s);
   }
   giveBack(re, node, s);
+  // Matching what follows from s again would fail as the check there did: the list fails now
+  // (a chain of repetitions would otherwise rerun every later one from each position).
+  if (restFailsAt(re, node, s)) return fail(re, s);
   return 1;
 }
 
