@@ -73,6 +73,28 @@ const RegexpNode* afterAlternatives(const RegexpNode* alt, const RegexpNode** la
   return alt->next;
 }
 
+// Called in a list after a node matched while a finish is pending or under way (see
+// Regexp::finishEnds): 1 when the list ends here, with cur at the end the check reached for it.
+[[gnu::noinline]] bool finishList(Regexp& re) {
+  if (re.finishNext == 0) {
+    // The repetition matched where its check held, with nothing written since, and this is the
+    // walk itself, not another check: what follows it is known to match.
+    if (re.checkDepth != 0 || re.cur != re.finishAt || re.recordWrites != re.finishWrites ||
+        re.aborted || re.memoState > 0) {
+      return false;
+    }
+    // The second run would spend what the check spent; where that reaches the call's limit or
+    // the point where the memo starts (which would make it cheaper), it is made after all.
+    const int64_t after = static_cast<int64_t>(re.steps) + re.finishSteps;
+    if (after > kMaxMatchSteps) return false;
+    if (re.memoState == 0 && after - re.memoFromStep >= re.memoAfterSteps) return false;
+    re.steps = static_cast<int32_t>(after);
+    re.finishRep = nullptr;
+  }
+  re.cur = re.finishEnds[re.finishNext++];
+  return true;
+}
+
 int matchSequence(Regexp& re, const RegexpNode* node) {
   while (node) {
     if (re.cur > re.end) return 1;  // only a caller's position past the end gets here
@@ -88,6 +110,9 @@ int matchSequence(Regexp& re, const RegexpNode* node) {
       continue;
     }
     if (!matchNode(re, node)) return 0;
+    if (re.finishNext > 0 || re.finishRep == node) [[unlikely]] {
+      if (finishList(re)) return 1;
+    }
     node = node->next;
   }
   return 1;
@@ -100,6 +125,11 @@ int matchSequence(Regexp& re, const RegexpNode* node) {
 int continuationHolds(Regexp& re, const RegexpNode* rep, bool* inOwnList = nullptr) {
   if (re.aborted) return 1;
   const unsigned char* saved = re.cur;
+  // The walk can finish from here when this is the outermost check and only groups enclose rep.
+  bool finishable = re.finishAllowed && !re.readsOwnGroups && re.checkDepth == 0;
+  int levels = 0;
+  const int32_t stepsBefore = re.steps;
+  ++re.checkDepth;
   for (const RegexpNode* p = rep; p; p = p->parent) {
     if (p->kind == NodeAlternative) {
       const RegexpNode* last = nullptr;
@@ -111,12 +141,26 @@ int continuationHolds(Regexp& re, const RegexpNode* rep, bool* inOwnList = nullp
       p = lastAlternative;
     }
     if (p->next && !matchSequence(re, p->next)) {
+      --re.checkDepth;
       re.cur = saved;
       if (inOwnList) *inOwnList = p == rep;
       return re.aborted ? 1 : 0;
     }
+    if (finishable) {
+      if (levels == Regexp::MaxFinishLevels || (p->parent && p->parent->kind != NodeGroup))
+        finishable = false;
+      else
+        re.finishEnds[levels++] = re.cur;
+    }
   }
+  --re.checkDepth;
   re.cur = saved;
+  if (finishable && !re.aborted) {
+    re.finishRep = rep;
+    re.finishAt = saved;
+    re.finishWrites = re.recordWrites;
+    re.finishSteps = re.steps - stepsBefore;
+  }
   return 1;
 }
 
@@ -651,6 +695,9 @@ inline bool firstSetRejects(const Regexp& re, const unsigned char* at) {
 
 int attemptAt(Regexp& re, const unsigned char* at) {
   re.cur = at;
+  re.finishRep = nullptr;
+  re.finishNext = 0;
+  re.checkDepth = 0;
   if (at > re.end) return 1;  // the sequence of the root is taken as matched past the end
   return matchNode(re, re.root);
 }

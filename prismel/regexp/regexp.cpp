@@ -52,7 +52,16 @@ Regexp::Regexp(const char* pattern)
       memoAfterSteps(kMemoAfterSteps),
       memoState(0),
       memoFromStep(0),
-      recordWrites(0) {
+      recordWrites(0),
+      finishAllowed(1),
+      readsOwnGroups(0),
+      checkDepth(0),
+      finishRep(nullptr),
+      finishAt(nullptr),
+      finishWrites(0),
+      finishSteps(0),
+      finishNext(0),
+      finishEnds{} {
   if (pattern) compile(pattern);
 }
 
@@ -61,6 +70,20 @@ Regexp::~Regexp() {
   delete[] tokens;
   delete memo;
 }
+
+namespace {
+
+// Whether a node of the list (or below) is a "\N" back-reference to a group of the pattern.
+int listReadsGroups(const RegexpNode* n) {
+  for (; n; n = n->next) {
+    if (n->kind == NodeRef) return 1;
+    const bool hasOperand = n->kind == NodeGroup || (n->kind & 0xF000) == 0x1000;
+    if (hasOperand && listReadsGroups(n->value.node)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int Regexp::compile(const char* pattern) {
   delete memo;
@@ -103,6 +126,7 @@ int Regexp::compile(const char* pattern) {
     return 0;
   }
   firstHint = firstElementHint(root);
+  readsOwnGroups = listReadsGroups(root);
   computeFirstSet(*this);
   computeFollowSets(*this);
   failed = 0;

@@ -158,6 +158,25 @@ class Regexp {
   int32_t memoState;
   int32_t memoFromStep;
   uint32_t recordWrites;
+
+  // A pattern that reads none of its own groups ("\N") matches what follows a repetition the
+  // same way wherever it is matched from the same position. So when the outermost continuation
+  // check of a repetition whose enclosing nodes are all groups holds, the rest of the pattern
+  // has matched already: the walk back up to the root takes the list ends the check reached
+  // (finishEnds, from the repetition's own list up) instead of matching the rest a second time.
+  // The steps are charged as that second run would have spent them, so it is taken only where
+  // that run would have spent exactly what the check did: no memo in use, no guard reached.
+  // finishAllowed 0 turns this off, so that it can be checked against full walks.
+  static constexpr int MaxFinishLevels = 32;
+  int32_t finishAllowed;
+  int32_t readsOwnGroups;
+  int32_t checkDepth;  // continuation checks in progress
+  const RegexpNode* finishRep;
+  const unsigned char* finishAt;
+  uint32_t finishWrites;  // recordWrites when the check held: nothing may be written after it
+  int32_t finishSteps;    // what the check spent: the walk it stands for is charged the same
+  int32_t finishNext;     // while walking back up: the next list end to take, else 0
+  const unsigned char* finishEnds[MaxFinishLevels];
 };
 
 }  // namespace prismel
