@@ -1,5 +1,6 @@
 // Any bytes as a description file: the reader must build a sound tree without reading outside
-// the buffer, and every read operation must hold on whatever it built.
+// the buffer (also when it stops at a bound on its nodes), and every read operation must hold on
+// whatever it built.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,5 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   prismel::MarkupElement document;
   document.parse(bytes.data(), static_cast<int>(bytes.size()));
   walk(&document);
+  // The same bytes within a node bound that the input itself chooses: the reading stops there,
+  // and what it built must be as sound.
+  prismel::MarkupElement bounded;
+  long made = 0;
+  const long bound = size > 0 ? data[0] % 16 : 0;
+  const int whole = bounded.parseBounded(bytes.data(), static_cast<int>(bytes.size()), bound, &made);
+  if (made > bound || (!whole && made != bound)) std::abort();
+  walk(&bounded);
   return 0;
 }

@@ -195,17 +195,19 @@ RuleIndex::RunMemo* RuleIndex::newRunMemo() {
 }
 
 RuleIndex::Candidate RuleIndex::candidateFor(const SchemeRule* rule) {
-  Candidate candidate{rule,    nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, nullptr, 0,       nullptr, nullptr};
+  Candidate candidate{rule,    nullptr, nullptr, false, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, 0,     nullptr, nullptr};
   ByteSet skip, need;
   if (afterFirstByte(*rule->start, &skip, &need)) {
     candidate.skipAfter = keepSet(skip);
     candidate.needAfter = keepSet(need);
     candidate.skipAfterRun = newRunMemo();
   }
-  if (skipThenNeed(*rule->start, &skip, &need)) {
+  int atEnd = 0;
+  if (skipThenNeed(*rule->start, &skip, &need, &atEnd)) {
     candidate.skip = keepSet(skip);
     candidate.need = keepSet(need);
+    candidate.needEnd = atEnd != 0;
     candidate.skipRun = newRunMemo();
   } else if (int offset = 0; prefixThenRun(*rule->start, &offset, &skip, &need) &&
                              !sameRunAfterFirstByte(candidate, offset, skip)) {

@@ -110,6 +110,7 @@ class RuleIndex {
     const SchemeRule* rule;
     const ByteSet* skip;  // null: no test
     const ByteSet* need;
+    bool needEnd;              // the run of skip must reach the line's end instead (need is empty)
     const ByteSet* skipAfter;  // null: no test
     const ByteSet* needAfter;
     RunMemo* skipRun;  // memos of the two scans (owned by the index)
@@ -137,7 +138,7 @@ class RuleIndex {
       }
       if (!skip) return true;
       const int c = skipRun->endOf(*skip, text, column, length, line);
-      return c < length && need->has(static_cast<unsigned char>(text[c]));
+      return c < length ? need->has(static_cast<unsigned char>(text[c])) : needEnd;
     }
   };
 

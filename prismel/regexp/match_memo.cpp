@@ -11,7 +11,7 @@
 namespace prismel {
 namespace {
 
-long memoBytesInUse = 0;  // of every memo: they live as long as their patterns
+int64_t memoBytesInUse = 0;  // of every memo: they live as long as their patterns
 
 bool isRepetition(uint16_t kind) {
   switch (kind) {
@@ -87,8 +87,8 @@ MatchMemo::~MatchMemo() { memoBytesInUse -= bytes_; }
 
 bool MatchMemo::prepare(const unsigned char* start, const unsigned char* end, uint64_t key) {
   if (holds(start, end, key)) return true;
-  const long positions = (end - start) + 1;
-  const long bytes = positions * slots_ * 13;
+  const int64_t positions = (end - start) + 1;
+  const int64_t bytes = positions * slots_ * 13;
   if (slots_ == 0 || positions * slots_ > kMaxMemoEntries || positions > INT16_MAX + 1L ||
       (bytes > bytes_ && memoBytesInUse - bytes_ + bytes > kMaxMemoBytes)) {
     positions_ = 0;

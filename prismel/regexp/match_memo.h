@@ -100,7 +100,7 @@ class MatchMemo {
   std::vector<int32_t> down_;      // per slot and position: itself, or a lower position (failed)
   std::vector<int32_t> up_;        // and itself, or a higher position
   std::vector<uint8_t> ownList_;   // 1: the failure came from the repetition's own list
-  long bytes_ = 0;                 // what this memo counts in all memos' bytes
+  int64_t bytes_ = 0;              // what this memo counts in all memos' bytes
   std::vector<int16_t> runEnd_;    // per slot and position: end of the run from there, or -1
   std::vector<int16_t> runLast_;   // and where its last repeat began
   std::vector<int16_t> visited_;   // positions of the runs in progress, innermost last

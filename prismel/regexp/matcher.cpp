@@ -51,7 +51,8 @@ uint64_t callCount = 0;
   return re.memo;
 }
 
-// The memo when the call in progress uses it, else null.
+// The memo when the call in progress uses it, else null; made once the call has spent
+// memoAfterSteps steps.
 inline MatchMemo* activeMemo(Regexp& re) {
   if (re.memoState > 0) return re.memo;
   if (re.memoState < 0 || re.steps - re.memoFromStep < re.memoAfterSteps) return nullptr;
@@ -121,7 +122,9 @@ int matchSequence(Regexp& re, const RegexpNode* node) {
 // Whether the rest of the whole pattern after the repetition `rep` matches at cur. Climbs from
 // the repetition through every enclosing node, matching what follows each; cur is unchanged.
 // Once a guard has tripped the answer is yes, so that every loop waiting for it ends at once.
-// *inOwnList (when given) tells of a no whether it came from what follows rep in its own list.
+// With Report, *inOwnList tells of a no whether it came from what follows rep in its own list
+// (the memo's question; the plain form is kept apart, as every repetition asks it).
+template <bool Report = false>
 int continuationHolds(Regexp& re, const RegexpNode* rep, bool* inOwnList = nullptr) {
   if (re.aborted) return 1;
   const unsigned char* saved = re.cur;
@@ -143,7 +146,7 @@ int continuationHolds(Regexp& re, const RegexpNode* rep, bool* inOwnList = nullp
     if (p->next && !matchSequence(re, p->next)) {
       --re.checkDepth;
       re.cur = saved;
-      if (inOwnList) *inOwnList = p == rep;
+      if constexpr (Report) *inOwnList = p == rep;
       return re.aborted ? 1 : 0;
     }
     if (finishable) {
@@ -166,25 +169,29 @@ int continuationHolds(Regexp& re, const RegexpNode* rep, bool* inOwnList = nullp
 
 // continuationHolds, remembering a failure at a position when the check wrote nothing to the
 // record: the same check there would fail the same way and change nothing.
-int checkedContinuation(Regexp& re, const RegexpNode* rep) {
-  MatchMemo* memo = activeMemo(re);
+[[gnu::noinline]] int rememberedContinuation(Regexp& re, const RegexpNode* rep, MatchMemo* memo) {
   const int slot = rep->memoSlot;
-  if (!memo || slot < 0 || re.cur > re.end) return continuationHolds(re, rep);
   const int at = offsetOf(re, re.cur);
   if (memo->knownToFail(slot, at)) return 0;
   const uint32_t writes = re.recordWrites;
   bool inOwnList = false;
-  if (continuationHolds(re, rep, &inOwnList)) return 1;
+  if (continuationHolds<true>(re, rep, &inOwnList)) return 1;
   if (!re.aborted && writes == re.recordWrites) memo->noteFailure(slot, at, inOwnList);
   return 0;
+}
+
+[[gnu::always_inline]] inline int checkedContinuation(Regexp& re, const RegexpNode* rep) {
+  MatchMemo* memo = activeMemo(re);
+  if (!memo || re.cur > re.end) return continuationHolds(re, rep);
+  return rememberedContinuation(re, rep, memo);
 }
 
 // After a repetition that ended at s: whether what follows it in its list is known to fail
 // there without writing anything, so that the list fails as soon as the repetition ends.
 bool restFailsAt(Regexp& re, const RegexpNode* rep, const unsigned char* s) {
+  if (rep->memoSlot < 0 || re.cur != s || re.aborted) return false;
   MatchMemo* memo = activeMemo(re);
-  return memo && rep->memoSlot >= 0 && !re.aborted && re.cur == s &&
-         memo->failsInOwnList(rep->memoSlot, offsetOf(re, s));
+  return memo && memo->failsInOwnList(rep->memoSlot, offsetOf(re, s));
 }
 
 int testElement(Regexp& re, int32_t code) {
@@ -302,10 +309,10 @@ int fail(Regexp& re, const unsigned char* s) {
 
 // The continuation check of a "*" or "+", which first asks its follow set: a position whose
 // byte the rest of the pattern cannot begin with fails there without a trace.
-int followHolds(Regexp& re, const RegexpNode* rep) {
+[[gnu::always_inline]] inline int followHolds(Regexp& re, const RegexpNode* rep) {
   if (rep->follow && re.useFirstSet && !re.aborted &&
       (re.cur >= re.end || !bitmapHas(rep->follow, *re.cur))) {
-    if (MatchMemo* memo = activeMemo(re); memo && rep->memoSlot >= 0 && re.cur <= re.end)
+    if (MatchMemo* memo = activeMemo(re); memo && re.cur <= re.end)
       memo->noteFailure(rep->memoSlot, offsetOf(re, re.cur));
     return 0;
   }
@@ -330,8 +337,8 @@ long countRun(const unsigned char* from, long limit, Test matches) {
   return n;
 }
 
-long singleByteRun(const Regexp& re, const RegexpNode* item, const unsigned char* from,
-                   long limit) {
+[[gnu::always_inline]] inline long singleByteRun(const Regexp& re, const RegexpNode* item,
+                                                 const unsigned char* from, long limit) {
   if (item->kind == NodeClass || item->kind == NodeNotClass) {
     const unsigned char* bitmap = item->value.bitmap;
     const bool wanted = item->kind == NodeClass;
@@ -363,30 +370,21 @@ long singleByteRun(const Regexp& re, const RegexpNode* item, const unsigned char
   }
 }
 
-// How far a run of single-byte matches from cur goes, without a call per byte, counted as
-// matchNode would count one call per try: a step for every byte that matched and one for the try
-// that ended the run; when the steps left run out first, the try past them trips the guard. A run
-// the memo knows costs one step.
-long byteRunOf(Regexp& re, const RegexpNode* node, const RegexpNode* operand) {
-  if (re.aborted) return 0;
-  MatchMemo* memo = activeMemo(re);
-  const int slot = memo ? node->memoSlot : -1;
+// byteRunOf with the memo: a run it knows is not counted again. From inside it, its end is known;
+// from before it, only the bytes up to it are counted (so that giving back over a run and
+// starting a repetition at each position costs one byte a position, not the rest of the run).
+[[gnu::noinline]] long rememberedByteRun(Regexp& re, const RegexpNode* node,
+                                         const RegexpNode* operand, MatchMemo* memo) {
+  const int slot = node->memoSlot;
   const int at = offsetOf(re, re.cur);
-  // A run the memo knows is not counted again: from inside it, its end is known; from before
-  // it, only the bytes up to it are counted (so that giving back over a run and starting a
-  // repetition at each position costs one byte a position, not the rest of the run).
-  int knownFrom = -1;
-  int knownEnd = -1;
-  if (slot >= 0) {
-    knownEnd = memo->knownByteRun(slot, at);
-    if (knownEnd >= 0) {
-      ++re.steps;
-      return knownEnd - at;
-    }
-    memo->lastByteRun(slot, &knownFrom, &knownEnd);
+  int knownEnd = memo->knownByteRun(slot, at);
+  if (knownEnd >= 0) {
+    ++re.steps;
+    return knownEnd - at;
   }
-  long stop = re.end - re.cur;
-  if (knownFrom > at) stop = knownFrom - at;
+  int knownFrom = -1;
+  memo->lastByteRun(slot, &knownFrom, &knownEnd);
+  const long stop = knownFrom > at ? knownFrom - at : re.end - re.cur;
   const long stepsLeft = kMaxMatchSteps - re.steps;
   const long limit = std::max(0L, std::min<long>(stop, stepsLeft));
   long count = singleByteRun(re, operand, re.cur, limit);
@@ -396,27 +394,38 @@ long byteRunOf(Regexp& re, const RegexpNode* node, const RegexpNode* operand) {
     return count;
   }
   re.steps += static_cast<int32_t>(count) + 1;
-  if (slot >= 0) {
-    if (knownFrom > at && count == stop) count = knownEnd - at;  // it runs on into the known run
-    memo->noteByteRun(slot, at, at + static_cast<int>(count));
+  if (knownFrom > at && count == stop) count = knownEnd - at;  // it runs on into the known run
+  memo->noteByteRun(slot, at, at + static_cast<int>(count));
+  return count;
+}
+
+// How far a run of single-byte matches from cur goes, without a call per byte, counted as
+// matchNode would count one call per try: a step for every byte that matched and one for the try
+// that ended the run; when the steps left run out first, the try past them trips the guard.
+[[gnu::always_inline]] inline long byteRunOf(Regexp& re, const RegexpNode* node,
+                                             const RegexpNode* operand) {
+  if (re.aborted) return 0;
+  if (MatchMemo* memo = activeMemo(re)) return rememberedByteRun(re, node, operand, memo);
+  const long stepsLeft = kMaxMatchSteps - re.steps;
+  const long limit = std::max(0L, std::min<long>(re.end - re.cur, stepsLeft));
+  const long count = singleByteRun(re, operand, re.cur, limit);
+  if (count == stepsLeft) {
+    re.steps = kMaxMatchSteps + 1;
+    re.aborted = 1;
+  } else {
+    re.steps += static_cast<int32_t>(count) + 1;
   }
   return count;
 }
 
-// Repeats the operand as often as it matches (an operand that matched without moving ends the
-// repeating); the number of repeats, as far as it matters: 0 or more. With the memo, a run from
-// a position it knows jumps to that run's end, writing what the run's last repeat wrote (the
-// repetition's own group: runsReusable says nothing else writes).
-int repeatRun(Regexp& re, const RegexpNode* node, const RegexpNode* operand) {
-  MatchMemo* memo = activeMemo(re);
+// repeatRun with the memo: a run from a position it knows jumps to that run's end, writing what
+// the run's last repeat wrote (the repetition's own group: runsReusable says nothing else writes).
+[[gnu::noinline]] int rememberedRun(Regexp& re, const RegexpNode* node, const RegexpNode* operand,
+                                    MatchMemo* memo) {
   const int slot = node->memoSlot;
+  const int mark = memo->runMark();
   int repeats = 0;
   bool stalled = false;
-  if (!memo || slot < 0 || !memo->runsReusable(slot)) {
-    while (!stalled && repeatOnce(re, operand, &stalled)) ++repeats;
-    return repeats;
-  }
-  const int mark = memo->runMark();
   int last = -1;  // where the last repeat began
   while (!stalled && !re.aborted) {
     const int at = offsetOf(re, re.cur);
@@ -450,15 +459,22 @@ int repeatRun(Regexp& re, const RegexpNode* node, const RegexpNode* operand) {
   return repeats;
 }
 
-// Gives back from cur, one byte at a time, until the continuation check holds or s is reached.
-// The memo's known failures are passed over in one step.
-void giveBack(Regexp& re, const RegexpNode* node, const unsigned char* s) {
+// Repeats the operand as often as it matches (an operand that matched without moving ends the
+// repeating); the number of repeats, as far as it matters: 0 or more.
+[[gnu::always_inline]] inline int repeatRun(Regexp& re, const RegexpNode* node,
+                                            const RegexpNode* operand) {
   MatchMemo* memo = activeMemo(re);
+  if (memo && memo->runsReusable(node->memoSlot)) return rememberedRun(re, node, operand, memo);
+  int repeats = 0;
+  bool stalled = false;
+  while (!stalled && repeatOnce(re, operand, &stalled)) ++repeats;
+  return repeats;
+}
+
+// giveBack with the memo: its known failures are passed over in one step.
+[[gnu::noinline]] void rememberedGiveBack(Regexp& re, const RegexpNode* node,
+                                          const unsigned char* s, MatchMemo* memo) {
   const int slot = node->memoSlot;
-  if (!memo || slot < 0) {
-    while (!followHolds(re, node) && re.cur > s) --re.cur;
-    return;
-  }
   const int floor = offsetOf(re, s);
   int at = offsetOf(re, re.cur);
   for (;;) {
@@ -471,6 +487,16 @@ void giveBack(Regexp& re, const RegexpNode* node, const unsigned char* s) {
     if (followHolds(re, node) || at == floor) return;
     --at;
   }
+}
+
+// Gives back from cur, one byte at a time, until the continuation check holds or s is reached.
+[[gnu::always_inline]] inline void giveBack(Regexp& re, const RegexpNode* node,
+                                            const unsigned char* s) {
+  if (MatchMemo* memo = activeMemo(re)) {
+    rememberedGiveBack(re, node, s, memo);
+    return;
+  }
+  while (!followHolds(re, node) && re.cur > s) --re.cur;
 }
 
 [[gnu::noinline]] int matchGreedy(Regexp& re, const RegexpNode* node) {
@@ -718,6 +744,7 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
   re.memoState = !re.memoAllowed                                                         ? -1
                  : sharedText && re.memo && re.memo->holds(re.start, re.end, sharedText) ? 1
                                                                                          : 0;
+
   if (anchoredCall) {
     if (firstSetRejects(re, pos)) return 0;
     return attemptAt(re, pos) && !re.aborted;

@@ -8,6 +8,7 @@
 #include "prismel/regexp/char_class.h"
 #include "prismel/regexp/element_bytes.h"
 #include "prismel/regexp/regexp.h"
+#include "prismel/regexp/tree_builder.h"
 
 namespace prismel {
 
@@ -233,22 +234,81 @@ int literalText(Regexp& re, std::string* text, int* groupOne, int* orLineEnd) {
   return text->empty() ? 0 : 1;
 }
 
-static bool singleItemBytes(const RegexpNode* n, bool ignoreCase, ByteSet* out);
+static bool consumedBytes(const RegexpNode* n, bool ignoreCase, ByteSet* out, int depth);
 
-// n is "*" or "+" (greedy or lazy) of one single byte item, whose bytes go to *run, and what
-// follows it (n's list, then rests[levels - 1] .. rests[0], the rests of the lists it stands in)
-// must begin with a byte of *need: 1 then. 0 when n is no such repetition or what follows may
-// match without a byte.
+// Adds every byte a match of the list from n on can consume to *out; false when that is not
+// known (a back-reference consumes whatever the text held).
+static bool listConsumedBytes(const RegexpNode* n, bool ignoreCase, ByteSet* out, int depth) {
+  for (; n; n = n->next)
+    if (!consumedBytes(n, ignoreCase, out, depth)) return false;
+  return true;
+}
+
+static bool consumedBytes(const RegexpNode* n, bool ignoreCase, ByteSet* out, int depth) {
+  if (depth > MaxAnalysisDepth) return false;
+  ByteSet s;
+  switch (n->kind) {
+    case NodeEmpty:
+    case NodeAhead:
+    case NodeNotAhead:
+    case NodeBehind:
+    case NodeNotBehind: return true;  // nothing, or only looked at
+    case NodeElement:
+      if (zeroWidthElement(n->value.code)) return true;
+      if (!elementBytes(n->value.code, ignoreCase, &s)) return false;
+      out->unite(s);
+      return true;
+    case NodeClass:
+    case NodeNotClass:
+      if (!classBytes(n, &s)) return false;
+      out->unite(s);
+      return true;
+    case NodeRef:
+    case NodeOtherRef: return false;
+    default:
+      if (n->kind != NodeGroup && !isOperatorKind(n->kind)) return false;
+      return listConsumedBytes(n->value.node, ignoreCase, out, depth + 1);
+  }
+}
+
+static bool within(const ByteSet& inner, const ByteSet& outer) {
+  for (int i = 0; i < 4; ++i)
+    if (inner.bits[i] & ~outer.bits[i]) return false;
+  return true;
+}
+
+// n is "*" or "+" (greedy or lazy) whose operand consumes only bytes of *run (a single byte item,
+// or a group of items of those bytes), and what follows it (n's list, then rests[levels - 1] ..
+// rests[0], the rests of the lists it stands in) must begin with a byte of *need: 1 then. 0 when
+// n is no such repetition or what follows may match without a byte. With passRunItems, further
+// items that consume only bytes of *run are passed over first: a match then has only bytes of
+// *run up to where the rest begins (which tells something only when *need is outside *run).
 static int repetitionThenRest(const RegexpNode* n, const RegexpNode* const* rests, int levels,
-                              bool ignoreCase, ByteSet* run, ByteSet* need) {
+                              bool ignoreCase, ByteSet* run, ByteSet* need, bool passRunItems,
+                              int* atEnd = nullptr) {
   if (!n) return 0;
   if (n->kind != NodeStar && n->kind != NodePlus && n->kind != NodeLazyStar &&
       n->kind != NodeLazyPlus)
     return 0;
   const RegexpNode* operand = n->value.node;
-  if (!operand || operand->next || !singleItemBytes(operand, ignoreCase, run)) return 0;
+  run->clear();
+  if (!operand || operand->next || !consumedBytes(operand, ignoreCase, run, 0)) return 0;
+  const RegexpNode* after = n->next;
+  for (ByteSet bytes; passRunItems && after; after = after->next) {
+    if (after->kind == NodeElement && after->value.code == ElementTextEnd) break;
+    bytes.clear();
+    if (!consumedBytes(after, ignoreCase, &bytes, 0) || !within(bytes, *run)) break;
+  }
   need->clear();
-  First rest = sequenceFirst(n->next, ignoreCase, 1);
+  if (atEnd) {
+    // "$" and nothing after it, in its list or in any list around it.
+    bool endAlone =
+        after && after->kind == NodeElement && after->value.code == ElementTextEnd && !after->next;
+    for (int i = 0; i < levels && endAlone; ++i) endAlone = rests[i] == nullptr;
+    *atEnd = endAlone ? 1 : 0;
+    if (endAlone) return 1;
+  }
+  First rest = sequenceFirst(after, ignoreCase, 1);
   need->unite(rest.set);
   for (int i = levels - 1; i >= 0 && rest.nullable; --i) {
     rest = sequenceFirst(rests[i], ignoreCase, 1);
@@ -257,7 +317,8 @@ static int repetitionThenRest(const RegexpNode* n, const RegexpNode* const* rest
   return rest.nullable ? 0 : 1;
 }
 
-int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
+int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need, int* atEnd) {
+  if (atEnd) *atEnd = 0;
   if (!re.isValid() || !re.root || re.root->kind != NodeGroup) return 0;
   const bool ignoreCase = re.ignoreCase != 0;
   // The repetition may stand inside groups, as in /\b([\w.]+)\s*=/: what follows it is then the
@@ -272,7 +333,7 @@ int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need) {
     rests[levels++] = n->next;
     n = n->value.node;
   }
-  if (!repetitionThenRest(n, rests, levels, ignoreCase, skip, need)) return 0;
+  if (!repetitionThenRest(n, rests, levels, ignoreCase, skip, need, true, atEnd)) return 0;
   for (int i = 0; i < 4; ++i)
     if (need->bits[i] & skip->bits[i]) return 0;
   return 1;
@@ -437,7 +498,7 @@ int prefixThenRun(Regexp& re, int* offset, ByteSet* run, ByteSet* need) {
     }
     break;
   }
-  if (!repetitionThenRest(n, rests, levels, ignoreCase, run, need)) return 0;
+  if (!repetitionThenRest(n, rests, levels, ignoreCase, run, need, false)) return 0;
   *offset = fixed;
   return 1;
 }

@@ -31,11 +31,13 @@ StartNeeds startNeeds(const Regexp& re);
 void anchoredStartBytes(Regexp& re, ByteSet* out);
 
 // For a pattern tried at a position only that starts (after zero-width elements, possibly inside
-// groups) with a repeated single byte class X, as in /^\s*#/ or /\b([\w.]+)\s*=/: when the
-// result is 1, a match at a column needs the first
-// byte at or after it that is not in *skip to exist and be in *need. The rest of the pattern
-// cannot start with a byte of X, so the repetition can only end where X ends.
-int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need);
+// groups) with a repetition of items that consume only bytes of a set X, as in /^\s*#/,
+// /\b([\w.]+)\s*=/ or /((a|aa)*b)/: when the result is 1, a match at a column needs the first
+// byte at or after it that is not in *skip to exist and be in *need. What follows the repetition
+// (past further items of X alone, as in /a*a*b/) cannot start with a byte of X, so it can only
+// begin where the run of X ends. With atEnd given, a rest that is "$" alone also gives 1, with
+// *atEnd = 1 and *need empty: the run of X must then reach the text end.
+int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need, int* atEnd = nullptr);
 
 // For a pattern tried at a position only that begins with items of one byte each (characters,
 // classes, groups of them; zero-width elements and look-arounds pass), *offset of them, and then

@@ -150,8 +150,8 @@ class Regexp {
   // are spent, kMemoAfterSteps unless a test wants it at once). memoAllowed 0 keeps it
   // from being used (so that it can be checked against full walks); memoState is 1 while the
   // call in progress uses it, -1 when it cannot, 0 before it is needed; memoFromStep is the step
-  // count at the call's start. recordWrites counts writes to the record, so that a check that
-  // wrote nothing is known to change nothing when skipped.
+  // count at the call's start. recordWrites counts writes to the record, so that a check
+  // that wrote nothing is known to change nothing when skipped.
   MatchMemo* memo;
   int32_t memoAllowed;
   int32_t memoAfterSteps;  // steps a call spends before it uses the memo

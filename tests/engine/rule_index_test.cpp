@@ -125,27 +125,33 @@ TEST(FirstBytes, SkipThenNeedKeepsEveryMatch) {
   const char* patterns[] = {"/^\\s*#/", "/\\s*=/", "/x*y/",    "/[ab]+c/", "/ *?z/",
                             "/\\d*\\./", "/a*b|c/", "/\\s+\\w/", "/\\b\\s*(#)/", "/A*b/i",
                             "/\\b([ab.]+)\\s*=/", "/(x+)y/", "/((\\s*))#/", "/(x*)(y)?b/",
-                            "/\\b((a+))/"};
+                            "/\\b((a+))/",
+                            // Repetitions of groups, and items of the same bytes after them.
+                            "/((a|ab)*c)/", "/((x*)*y)/", "/(a?(a?)?)*b/", "/x*x*x+y/",
+                            "/([xy]|yx)*?a/", "/((\\s?\\w)*=)/",
+                            // A run that must reach the end of the text.
+                            "/((\\w+\\s?)*$)/", "/(a|b)*$/"};
   int filtered = 0, matches = 0;
   for (const char* pattern : patterns) {
     prismel::Regexp re(pattern);
     ASSERT_TRUE(re.isValid()) << pattern;
     re.setAnchored(1);
     prismel::ByteSet skip, need;
-    if (!prismel::skipThenNeed(re, &skip, &need)) continue;
+    int atEnd = 0;
+    if (!prismel::skipThenNeed(re, &skip, &need, &atEnd)) continue;
     ++filtered;
     bool kept = true;
     matches += forEveryMatch(re, " \t#=xyabc1.zA", 4, [&](const std::string& text, int column) {
       const int length = static_cast<int>(text.size());
       int q = column;
       while (q < length && skip.has(static_cast<unsigned char>(text[q]))) ++q;
-      kept = q < length && need.has(static_cast<unsigned char>(text[q]));
+      kept = q < length ? need.has(static_cast<unsigned char>(text[q])) : atEnd != 0;
       EXPECT_TRUE(kept) << pattern << " matches '" << text << "' at " << column;
       return kept;
     });
     ASSERT_TRUE(kept);
   }
-  EXPECT_GE(filtered, 11);
+  EXPECT_GE(filtered, 19);
   EXPECT_GT(matches, 1000);
 }
 

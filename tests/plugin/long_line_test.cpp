@@ -3,6 +3,7 @@
 // engine stops reading) leaves the lines after it painted as after the same line kept short.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,3 +91,33 @@ TEST(LongLines, TheLinesAfterALongStringOrCommentArePaintedAsAfterAShortOne) {
 }
 
 }  // namespace
+
+// Minified files: one line of 30,000 bytes is painted to its end, as far as the engine reads.
+TEST(LongLines, MinifiedLinesArePaintedPastTheOldCap) {
+  TestHost host("paint");
+  host.start(std::string(PROJECT_BINARY_DIR) + "/lib/prismel.so");
+  struct Case {
+    const char* fileName;
+    std::string unit;
+  };
+  const Case cases[] = {
+      {"a.json", "{\"k\": \"v\", \"n\": 12},"},
+      {"a.css", "a.b{color:red;margin:0 1px}"},
+      {"a.js", "f(\"v\",12);"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    std::string line;
+    while (line.size() < 30000) line += c.unit;
+    Document doc(c.fileName, {line});
+    doc.leftColumn = 29000;
+    doc.windowWidth = 200;
+    ASSERT_EQ(host.refresh(doc), 1);
+    std::set<HostWord> attributes;
+    for (const Paint& p : host.regionsOf(0))
+      if (p.end >= 29000) attributes.insert(p.attribute);
+    EXPECT_GE(attributes.size(), 2u) << "more than the default colour past column 29,000";
+    host.clear();
+    host.close(doc.editorId);
+  }
+}
