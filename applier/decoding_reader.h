@@ -44,13 +44,19 @@ public:
     static inline uint8_t NextByte() {
         if (windowPos_ < windowEnd_) {
             ++consumed_;
-            return window_[windowPos_++];
+            return buffer_[kWindowSize + windowPos_++];
         }
         return NextByteAfterRefill();
     }
 
     // n calls of NextByte() into consecutive bytes of destination.
     static void ReadBytes(uint32_t n, void *destination);
+
+    // The bytes NextByte() would hand out next, without copying them: sets *bytes to the next
+    // decoded byte in the window and returns how many follow it there (at most n, and at least
+    // one when n > 0), refilling the window when it is used up. The count is added to the
+    // consumed count; the bytes stay valid until the next read.
+    static uint32_t ReadSpan(uint32_t n, const uint8_t **bytes);
 
     // Decompressed bytes handed out since the last reset.
     static uint32_t Consumed() { return consumed_; }
@@ -71,8 +77,14 @@ private:
     static void RefillWindow();
     static uint8_t NextByteAfterRefill();
 
-    // The window is the output buffer and, at once, the dictionary of the next refill.
-    static uint8_t window_[kWindowSize];
+    // A match reaches back at most kWindowSize bytes and is at most kMaxMatch long; its copy
+    // moves 16 bytes a step and may write up to 15 bytes past its end.
+    static constexpr uint32_t kSlack = lh5format::kMaxMatch + 16;
+
+    // The dictionary (the last kWindowSize bytes decoded before this window), then the window,
+    // the output buffer, then slack: a refill may end inside a match or a pair of literals, whose
+    // bytes past the window start the next window; and copies need not stop at a match's end.
+    static uint8_t buffer_[2 * kWindowSize + kSlack];
     static uint32_t windowPos_;  // next byte to hand out
     static uint32_t windowEnd_;  // bytes decoded into the window by the last refill
     static uint32_t consumed_;

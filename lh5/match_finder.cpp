@@ -71,12 +71,4 @@ int MatchFinder::Longest(uint32_t pos, uint32_t limit, int chain, int nice,
     return WalkCandidates(pos, limit, chain, nice, [distance](int, uint32_t d) { *distance = d; });
 }
 
-int MatchFinder::All(uint32_t pos, uint32_t limit, int chain, int nice, MatchCandidate *out) const {
-    int count = 0;
-    WalkCandidates(pos, limit, chain, nice, [out, &count](int length, uint32_t d) {
-        out[count++] = MatchCandidate{uint16_t(length), d};
-    });
-    return count;
-}
-
 }  // namespace lh5

@@ -1,4 +1,4 @@
-// Finds earlier occurrences for the LZSS parse, reaching back at most kMaxDistance bytes: hash
+// Finds earlier occurrences for the lazy LZSS parse, reaching back at most kMaxDistance bytes: hash
 // chains over four-byte prefixes, plus the latest position of each three-byte prefix for the
 // shortest matches. Chains of three-byte prefixes would be long with candidates that share only
 // those three bytes; this way a chain step is nearly always a match of four or more. Positions are
@@ -14,11 +14,6 @@
 #include "lh5/block_writer.h"
 
 namespace lh5 {
-
-struct MatchCandidate {
-    uint16_t length;
-    uint32_t distance;
-};
 
 class MatchFinder {
 public:
@@ -52,10 +47,6 @@ public:
     // than `chain` candidates and stopping at one of `nice` bytes. Returns its length (0 when
     // none of kMinMatch bytes was found) and sets *distance.
     int Longest(uint32_t pos, uint32_t limit, int chain, int nice, uint32_t *distance) const;
-
-    // Every length improvement along the chain: candidates of rising length, each with the
-    // nearest distance found for it. Returns how many were stored (at most kMaxMatch).
-    int All(uint32_t pos, uint32_t limit, int chain, int nice, MatchCandidate *out) const;
 
 private:
     static constexpr int kHashBits = 15;

@@ -20,17 +20,29 @@ constexpr int kAlwaysWorth = 8;
 // Symbols between two updates of the lazy parse's prices.
 constexpr size_t kRepriceSymbols = 8192;
 
-// Optimal parse: chain links (longer chains buy little: the path search, not the matches, is
-// what limits it; the deep search follows them eight times as far, which finds a few more
-// repeats among the like-looking records of an update), the length that ends a search, a match so
-// long that the positions inside it are not searched, the segment that one cheapest path covers,
-// and the paths found per segment.
-constexpr int kBestChain = 128;
-constexpr int kDeepChain = 1024;
-constexpr int kBestNice = 256;
-constexpr int kLongMatch = 160;
+// Optimal parse, tuned on the 20 MB text, program and mixed samples of bench/compare-lh5 (sizes
+// as a share of jlha's; the hash chains of 128 links before the tree: 96.93, 97.23, 97.12%):
+// - Tree nodes a search visits: 48 (96.81, 97.08, 96.96%); 16 cost 0.15-0.2% and gained at
+//   most 3% in speed. The deep search (small update files) visits 256.
+// - A match so long that the positions inside it are not searched but only entered into the
+//   tree with a short walk (the rest of the match stays their candidate, so a path may enter it
+//   late): 96; 64 cost 0.1% on text. Not entering them at all cost 0.6% on text. The deep
+//   search keeps 160.
+// - Up to the end of a match of 32 or more, positions get a 16-node search: the path most
+//   likely runs through that match, and the short search still finds what could end it early.
+// - The segment that one cheapest path covers, and the paths per segment: one, with the prices
+//   of the segment before carried over. A second path with the first one's prices was 0.06 and
+//   0.15% smaller on text and programs, 0.12% larger on the mixed sample, at 17% more time; the
+//   deep search keeps two.
+constexpr int kBestDepth = 48;
+constexpr int kDeepDepth = 256;
+constexpr int kLongMatch = 96;
+constexpr int kDeepLongMatch = 160;
+constexpr int kLongish = 32;
+constexpr int kAfterLongDepth = 16;
 constexpr uint32_t kSegment = 32768;
-constexpr int kPasses = 2;
+constexpr int kPasses = 1;
+constexpr int kDeepPasses = 2;
 
 inline void InsertIfRoom(MatchFinder &mf, uint32_t p) {
     if (mf.end() - p >= 4) mf.Insert(p);
@@ -134,12 +146,11 @@ void OptimalParser::Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbo
             cost[i + 1] = lit;
             from[i + 1] = 1;
         }
-        int shorter = kMinMatch - 1;
         for (uint32_t k = start[i]; k < start[i + 1]; ++k) {
             const MatchCandidate m = candidates[k];
             const uint32_t base = here + prices_.position[PositionSymbol(m.distance - 1)];
             uint32_t *const to = cost + i;
-            for (int len = shorter + 1; len <= m.length; ++len) {
+            for (int len = m.shortest; len <= m.length; ++len) {
                 const uint32_t c = base + lengthPrice[len];
                 if (c < to[len]) {
                     to[len] = c;
@@ -147,7 +158,6 @@ void OptimalParser::Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbo
                     fromDistance[i + len] = uint16_t(m.distance);
                 }
             }
-            shorter = m.length;
         }
     }
     path.clear();
@@ -170,6 +180,7 @@ void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, ui
         candidateStart_.assign(n + 1, 0);
         uint32_t skipUntil = 0;
         uint32_t skipDistance = 0;
+        uint32_t reachUntil = 0;
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t p = start + i;
             candidateStart_[i] = uint32_t(candidates_.size());
@@ -178,31 +189,42 @@ void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, ui
                 const uint32_t room = std::min<uint32_t>(n - i, kMaxMatch);
                 const int len = int(std::min(skipUntil - p, room));
                 if (len >= kMinMatch) {
-                    candidates_.push_back(MatchCandidate{uint16_t(len), skipDistance});
+                    candidates_.push_back(
+                        MatchCandidate{uint16_t(len), uint16_t(len), skipDistance});
                 }
+                tree_.FindAndEnter(mf, p, limit, kAfterLongDepth, found);
             } else {
-                const int k = mf.All(p, limit, deep_ ? kDeepChain : kBestChain, kBestNice, found);
+                // Just after a long match the path most likely runs through it: a shorter
+                // search finds what could end it early.
+                const int depth = deep_            ? kDeepDepth
+                                  : p < reachUntil ? kAfterLongDepth
+                                                   : kBestDepth;
+                const int k = tree_.FindAndEnter(mf, p, limit, depth, found);
                 // Paths end at the segment's end: cut longer candidates to it.
                 const int room = int(std::min<uint32_t>(n - i, kMaxMatch));
                 int last = 0;
                 for (int j = 0; j < k; ++j) {
                     const int len = std::min<int>(found[j].length, room);
                     if (len <= last || len < kMinMatch) continue;
-                    candidates_.push_back(MatchCandidate{uint16_t(len), found[j].distance});
+                    const int shortest = std::max(last + 1, kMinMatch);
+                    candidates_.push_back(
+                        MatchCandidate{uint16_t(len), uint16_t(shortest), found[j].distance});
                     last = len;
                 }
-                if (k > 0 && found[k - 1].length >= kLongMatch) {
+                if (k > 0 && found[k - 1].length >= kLongish) {
+                    reachUntil = std::max(reachUntil, p + found[k - 1].length);
+                }
+                if (k > 0 && found[k - 1].length >= (deep_ ? kDeepLongMatch : kLongMatch)) {
                     skipUntil = p + found[k - 1].length;
                     skipDistance = found[k - 1].distance;
                 }
             }
-            InsertIfRoom(mf, p);
         }
         candidateStart_[n] = uint32_t(candidates_.size());
 
         const uint8_t *bytes = mf.At(start);
         BlockStats stats;
-        for (int pass = 0; pass < kPasses - 1; ++pass) {
+        for (int pass = 0; pass < (deep_ ? kDeepPasses : kPasses) - 1; ++pass) {
             Cheapest(bytes, n, path);
             stats = BlockStats();
             for (const Symbol &s : path) stats.Add(s);

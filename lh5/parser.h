@@ -1,5 +1,6 @@
-// The two LZSS parses. Both walk the buffered input from a position, enter every position into
-// the match finder's chains, and hand their symbols to the block splitter.
+// The two LZSS parses. Both walk the match finder's buffered input from a position, enter every
+// position into their search (the lazy parse the hash chains, the optimal parse its tree), and
+// hand their symbols to the block splitter.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 #include "lh5/block_splitter.h"
 #include "lh5/match_finder.h"
+#include "lh5/tree_finder.h"
 
 namespace lh5 {
 
@@ -38,9 +40,9 @@ private:
     BlockStats recent_;
 };
 
-// Optimal parse of segments: every position's match candidates are gathered, then the cheapest
-// path through the segment is found twice, first with the prices of the previous segment's
-// codes, then with those of the first path.
+// Optimal parse of segments: every position's match candidates are gathered from the tree, then
+// the cheapest path through the segment is found with the prices of the previous segment's codes
+// (the deep search finds it again with the prices of that first path).
 class OptimalParser {
 public:
     explicit OptimalParser(bool deep = false) : deep_(deep) {}
@@ -50,6 +52,7 @@ private:
     void Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbol> &path);
 
     bool deep_;
+    TreeFinder tree_;
     SymbolPrices prices_;
     std::vector<uint32_t> candidateStart_;  // per position, index into candidates_
     std::vector<MatchCandidate> candidates_;

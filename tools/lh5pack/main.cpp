@@ -113,15 +113,17 @@ int Unpack(const std::string &in, const std::string &out, bool verbose) {
         std::fprintf(stderr, "lh5pack: %s: %s\n", out.c_str(), std::strerror(errno));
         return kExitFailed;
     }
-    // A window at a time: damage shows at a window's refill, so the count below is exact.
-    std::vector<uint8_t> chunk(DecodingReader::kWindowSize);
+    // Straight from the window, a window at a time: damage shows at a window's refill, so the
+    // count below is exact. A 64 KiB stdio buffer keeps the writes few (as fast as 1 MiB).
+    std::vector<char> outputBuffer(1 << 16);
+    std::setvbuf(o, outputBuffer.data(), _IOFBF, outputBuffer.size());
     uint32_t left = DecodingReader::UncompressedSize();
     bool writeFailed = false;
     while (left > 0 && !DecodingReader::Damaged()) {
-        const uint32_t n = left < chunk.size() ? left : uint32_t(chunk.size());
-        DecodingReader::ReadBytes(n, chunk.data());
+        const uint8_t *bytes = nullptr;
+        const uint32_t n = DecodingReader::ReadSpan(left, &bytes);
         if (DecodingReader::Damaged()) break;
-        if (std::fwrite(chunk.data(), 1, n, o) != n) {
+        if (std::fwrite(bytes, 1, n, o) != n) {
             writeFailed = true;
             break;
         }

@@ -1,0 +1,94 @@
+// The decoder's fast paths: match copies of every distance class (one byte, under 8, under 16,
+// 16 and more, the whole dictionary) that end past a window, so that their tail opens the next
+// window; and ReadSpan, which hands the window's bytes out in place.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "applier/decoding_reader.h"
+#include "lh5/encoder.h"
+#include "tests/lh5/support.h"
+
+namespace lh5test {
+namespace {
+
+using applier::DecodingReader;
+
+Bytes RandomBytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes out(n);
+    for (auto &b : out) b = uint8_t(rng());
+    return out;
+}
+
+// Random bytes up to just before a window's end, then a run repeating its last `period` bytes
+// for 600 bytes: the encoder sends the run as matches of that distance, the first of them
+// crossing the window's end.
+Bytes PeriodicAcrossTheWindowEnd(uint32_t period, uint32_t seed) {
+    const uint32_t runStart = DecodingReader::kWindowSize - 40;
+    Bytes out = RandomBytes(runStart, seed);
+    for (uint32_t i = 0; i < 600; ++i) out.push_back(out[out.size() - period]);
+    const Bytes tail = RandomBytes(3000, seed + 1);
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
+TEST(Lh5DecoderCopies, EveryDistanceClassAcrossTheWindowEnd) {
+    ScratchDir scratch("copies");
+    for (uint32_t period : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 255u, 4096u, 8000u}) {
+        SCOPED_TRACE("period " + std::to_string(period));
+        const Bytes in = PeriodicAcrossTheWindowEnd(period, period);
+        for (bool best : {false, true}) {
+            const auto framed = lh5::EncodeFramed(in, lh5::Options{best});
+            ASSERT_TRUE(framed.has_value());
+            // The run must have been sent as matches, or the test shows nothing.
+            EXPECT_LT(framed->size(), in.size() - 400);
+            const std::string path = scratch / ("p" + std::to_string(period));
+            WriteFile(path, *framed);
+            EXPECT_EQ(DecodeFromFile(path, uint32_t(in.size())), in);
+            EXPECT_EQ(DecodingReader::Damaged(), 0);
+        }
+    }
+}
+
+TEST(Lh5DecoderSpans, SpansGiveTheStreamInPlaceAndNeverCrossAWindow) {
+    const Bytes &in = InputNamed("text_60k");
+    ScratchDir scratch("spans");
+    const std::string path = scratch / "s";
+    WriteFile(path, *lh5::EncodeFramed(in));
+    for (uint32_t step : {1u, 7u, 4096u, 8192u, 100000u}) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(DecodingReader::ResetFromFile(fd), 1);
+        Bytes out;
+        while (out.size() < in.size()) {
+            const uint32_t want = std::min<uint32_t>(step, uint32_t(in.size() - out.size()));
+            const uint8_t *bytes = nullptr;
+            const uint32_t got = DecodingReader::ReadSpan(want, &bytes);
+            ASSERT_GE(got, 1u);
+            ASSERT_LE(got, want);
+            // A span ends at the window's end at the latest.
+            ASSERT_LE(out.size() % DecodingReader::kWindowSize + got, DecodingReader::kWindowSize);
+            out.insert(out.end(), bytes, bytes + got);
+            EXPECT_EQ(DecodingReader::Consumed(), out.size());
+        }
+        EXPECT_EQ(out, in);
+        EXPECT_EQ(DecodingReader::Damaged(), 0);
+        const uint8_t *bytes = nullptr;
+        EXPECT_EQ(DecodingReader::ReadSpan(0, &bytes), 0u);
+        // Past the end: one window of zeros, and the damage is reported.
+        const uint32_t got = DecodingReader::ReadSpan(10, &bytes);
+        EXPECT_EQ(got, 10u);
+        EXPECT_EQ(Bytes(bytes, bytes + got), Bytes(10, 0));
+        EXPECT_EQ(DecodingReader::Damaged(), 1);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+}  // namespace lh5test
