@@ -558,11 +558,10 @@ void LineParser::indexedKeywords() {
     if (afterWord) return;
     wordLength = wordLengthAt(text, column, lineLength);
     if (wordLength > MaxKeywordLength) return;
-    const auto found =
+    const RuleIndex::FirstWord* found =
         index->firstWords.find(std::string_view(text + column, static_cast<size_t>(wordLength)));
-    if (found == index->firstWords.end()) return;
-    const KeywordTable* table = found->second.table;
-    colourKeyword(column, wordLength, mergeColor(table->entries[found->second.entry].color, color));
+    if (!found) return;
+    colourKeyword(column, wordLength, mergeColor(found->table->entries[found->entry].color, color));
     return;
   }
   char lowered[MaxKeywordLength + 1];
@@ -582,9 +581,9 @@ void LineParser::indexedKeywords() {
           lowered[i] = static_cast<char>(lowerAscii(static_cast<unsigned char>(text[column + i])));
         word = std::string_view(lowered, static_cast<size_t>(wordLength));
       }
-      const auto found = lookup->words.find(word);
-      if (found == lookup->words.end()) continue;
-      const int e = found->second;
+      const int* found = lookup->words.find(word);
+      if (!found) continue;
+      const int e = *found;
       if (e >= range.first && e <= range.last) {
         colourKeyword(column, wordLength, mergeColor(table->entries[e].color, color));
         return;
