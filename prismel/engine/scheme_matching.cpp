@@ -101,9 +101,14 @@ int LineParser::searchEnd(Regexp* end, int from) {
 }
 
 inline const EndBytes& LineParser::endBytesOf(Regexp* end) {
+  if (end == lastEnd) return *lastEndBytes;
   if (!indexes) indexes = new IndexCache;
+  lastEnd = end;
   auto known = indexes->endBytes.find(end);
-  if (known != indexes->endBytes.end()) return known->second;
+  if (known != indexes->endBytes.end()) {
+    lastEndBytes = &known->second;
+    return known->second;
+  }
   EndBytes e;
   e.atEnd = 0;
   e.usable = searchStartBytes(*end, &e.bytes, &e.atEnd);
@@ -112,7 +117,8 @@ inline const EndBytes& LineParser::endBytesOf(Regexp* end) {
   e.only = -1;
   for (unsigned b = 0; b < 256 && e.usable; ++b)
     if (e.bytes.has(b)) e.only = e.only == -1 ? static_cast<int>(b) : -2;
-  return indexes->endBytes.emplace(end, e).first->second;
+  lastEndBytes = &indexes->endBytes.emplace(end, e).first->second;
+  return *lastEndBytes;
 }
 
 inline int LineParser::recallEndSearch(const Regexp* end, int from, int repeats, int* found) {
