@@ -14,6 +14,7 @@ struct CheckOptions {
     std::vector<std::string> texts;      // --text: parsed with the type their names select
     bool verbose = false;                // also print the banners
     bool strict = false;                 // warnings fail the check as messages do
+    bool user = false;                   // the set with the user's descriptions added
     bool help = false;
     bool version = false;
 };
@@ -22,6 +23,7 @@ struct CheckOptions {
 std::optional<CheckOptions> parseCheckOptions(const std::vector<std::string_view>& args,
                                               std::string& error);
 
-extern const char* const CheckUsage;
+// The --help text.
+std::string checkUsage();
 
 }  // namespace prismel_check
