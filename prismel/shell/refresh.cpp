@@ -39,9 +39,11 @@ void parseEntryWindow(PluginState& state, EditorEntry& entry) {
   // The window starts where the last parse ended, and the lines it would parse again above the
   // window are as that parse read them: the cache holds the state at the top already.
   if (from < top && entry.resume.unchanged(from, top, links, &hostLine)) from = top;
-  // The lines a refresh that moves straight down to the window's end would restart over.
+  // The lines a refresh that moves straight down to the window's end would restart over: not
+  // above this window's top (the restart line is never above the previous top), nor more than
+  // backparse lines above its end.
   const long long keepFrom = static_cast<long long>(top) + height - (backparse > 0 ? backparse : 0);
-  entry.resume.begin(keepFrom > from ? static_cast<int>(keepFrom) : from, links);
+  entry.resume.begin(keepFrom > top ? static_cast<int>(keepFrom) : top, links);
   // One slot per window row, so that a tall window is painted whole; the table only grows, and
   // the clamp on the window's height bounds it.
   if (entry.regions && height > entry.regions->lineCount) {
