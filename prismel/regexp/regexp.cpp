@@ -54,14 +54,14 @@ Regexp::Regexp(const char* pattern)
       memoFromStep(0),
       recordWrites(0),
       finishAllowed(1),
-      readsOwnGroups(0),
+      finishRefused(0),
       checkDepth(0),
       finishRep(nullptr),
+      finishCall(0),
       finishAt(nullptr),
+      finishEnd(nullptr),
       finishWrites(0),
-      finishSteps(0),
-      finishNext(0),
-      finishEnds{} {
+      finishSteps(0) {
   if (pattern) compile(pattern);
 }
 
@@ -73,14 +73,32 @@ Regexp::~Regexp() {
 
 namespace {
 
-// Whether a node of the list (or below) is a "\N" back-reference to a group of the pattern.
-int listReadsGroups(const RegexpNode* n) {
+// Whether a node of the list (or below) reads the pattern's own groups ("\N") or sets slot 0
+// ("\m", "\M").
+int listRefusesFinish(const RegexpNode* n) {
   for (; n; n = n->next) {
     if (n->kind == NodeRef) return 1;
+    if (n->kind == NodeElement &&
+        (n->value.code == ElementMarkStart || n->value.code == ElementMarkEnd)) {
+      return 1;
+    }
     const bool hasOperand = n->kind == NodeGroup || (n->kind & 0xF000) == 0x1000;
-    if (hasOperand && listReadsGroups(n->value.node)) return 1;
+    if (hasOperand && listRefusesFinish(n->value.node)) return 1;
   }
   return 0;
+}
+
+// Marks every node (at and below the list's) whose list holds a repetition followed by more
+// nodes; 1 when the list itself holds one.
+int markFinishLists(RegexpNode* head) {
+  int holds = 0;
+  for (RegexpNode* n = head; n; n = n->next) {
+    const bool repetition = n->kind >= NodeStar && n->kind <= NodeLazyBetween;
+    if (repetition && n->next) holds = 1;
+    const bool hasOperand = n->kind == NodeGroup || (n->kind & 0xF000) == 0x1000;
+    if (hasOperand) n->mayFinish = static_cast<uint8_t>(markFinishLists(n->value.node));
+  }
+  return holds;
 }
 
 }  // namespace
@@ -126,7 +144,8 @@ int Regexp::compile(const char* pattern) {
     return 0;
   }
   firstHint = firstElementHint(root);
-  readsOwnGroups = listReadsGroups(root);
+  finishRefused = listRefusesFinish(root);
+  if (!finishRefused) root->mayFinish = static_cast<uint8_t>(markFinishLists(root->value.node));
   computeFirstSet(*this);
   computeFollowSets(*this);
   failed = 0;

@@ -1,6 +1,6 @@
-// The walk back up after a repetition whose continuation check held (Regexp::finishEnds): the
-// rest of the pattern is not matched a second time, and nothing else changes. Every call gives
-// the result, the record and the step count of a walk that matches the rest again.
+// The walk after a repetition whose continuation check held (Regexp::finishEnd): the rest of its
+// list is not matched a second time, and nothing else changes. Every call gives the result, the
+// record and the step count of a walk that matches it again.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,10 +35,10 @@ struct Case {
   const char* text;
 };
 
-// Repetitions inside nested groups with rests that write groups, set "\m" and "\M", look around,
-// branch and repeat again; the directive rule of the C description; and patterns the walk must
-// not finish: a back-reference to the pattern's own group, a repetition inside an alternative,
-// an optional or a look-ahead.
+// Repetitions inside nested groups with rests that write groups, look around, branch and repeat
+// again, inside alternatives, optionals, look-aheads and other repetitions; the directive rule of
+// the C description; and patterns that must not finish: a back-reference to the pattern's own
+// group, "\m" and "\M".
 const Case Cases[] = {
     {"/(#([^ \\t])?~2[^\\/\\\\]*(\\/[^\\/*\\\\][^\\/\\\\]*)*\\/?)$/", "#include <sys/types.h>"},
     {"/(#([^ \\t])?~2[^\\/\\\\]*(\\/[^\\/*\\\\][^\\/\\\\]*)*\\/?)$/", "#define X a/b/* c */"},
