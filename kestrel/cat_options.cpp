@@ -40,8 +40,8 @@ constexpr OptionSpec kOptions[] = {
     {"color", 0, "WHEN", "auto (on a terminal, unless NO_COLOR is set), always, never"},
     {"colour", 0, "WHEN", ""},
     {"theme", 0, "NAME",
-     "colour theme (see --list-themes; also KESTREL_THEME); auto (the\n"
-     "default) asks the terminal for its background colour"},
+     "colour theme (see --list-themes; also KESTREL_THEME); auto (the default) asks the terminal "
+     "for its background colour"},
     {"theme-dark", 0, "NAME", "the theme auto takes on a dark background (default dark)"},
     {"theme-light", 0, "NAME", "the theme auto takes on a light background (default light)"},
     {"list-themes", 0, "", "the themes, each with a sample in its colours"},
@@ -50,14 +50,14 @@ constexpr OptionSpec kOptions[] = {
     {"tabs", 0, "N", "tab stops every N columns (default 8); 0 sends tabs as they are"},
     {"tab", 0, "N", ""},
     {"format", 0, "FORMAT",
-     "ansi (default on a terminal), html, plain (default otherwise),\n"
-     "attrs (per byte column the attribute byte as two hex digits)"},
+     "ansi (default on a terminal), html, plain (default otherwise), attrs (per byte column the "
+     "attribute byte as two hex digits)"},
     {"html-fragment", 0, "", "HTML: only the <pre>, without the page around it"},
     {"css", 0, "", "write the HTML style sheet of the theme and stop"},
     {"vga", 0, "", "ANSI: paint the text-mode colours exactly (no theme)"},
     {"plugin", 0, "PATH",
-     "the plug-in module (default: $KESTREL_PLUGIN, else the one\n"
-     "beside kestrel: ../lib/prismel/prismel.so or ../lib/prismel.so)"},
+     "the plug-in module (default: $KESTREL_PLUGIN, else the one beside kestrel: "
+     "../lib/prismel/prismel.so or ../lib/prismel.so)"},
     {"width", 0, "N", "window width in columns (default: the terminal's, else 80)"},
     {"height", 0, "N", "lines per page, one refresh each (default 4096)"},
     {"cursor", 0, "LINE:COL", "put the cursor there (from 1): its bracket pair is painted"},
@@ -71,10 +71,11 @@ constexpr OptionSpec kOptions[] = {
 const char* const kHelpHead =
     "usage: kestrel cat [OPTIONS] [FILE...]\n"
     "\n"
-    "Writes each FILE (\"-\", or no FILE with a pipe on standard input: standard input) to\n"
-    "standard output, coloured by the plug-in as an editor paging through it would show it.\n"
-    "Options also come from the config file (see --config-file), one a line; the command\n"
-    "line wins. Short options bundle (-pn); a value follows as --opt=V, --opt V or -xV.\n"
+    "Writes each FILE (\"-\", or no FILE with a pipe on standard input: standard\n"
+    "input) to standard output, coloured by the plug-in as an editor paging through\n"
+    "it would show it. Options also come from the config file (see --config-file),\n"
+    "one a line; the command line wins. Short options bundle (-pn); a value follows\n"
+    "as --opt=V, --opt V or -xV.\n"
     "\n";
 
 const char* const kHelpTail =

@@ -17,6 +17,7 @@ enum ExitCode {
 // args: the words after the command name.
 int runCat(const std::vector<std::string>& args);
 int runView(const std::vector<std::string>& args);
+int runType(const std::vector<std::string>& args);
 int runLsp(const std::vector<std::string>& args);
 
 // Writes "kestrel: message" on standard error.

@@ -17,7 +17,8 @@ const char* const kUsage =
     "\n"
     "commands:\n"
     "  cat FILE...   write the files in colour to standard output\n"
-    "  view FILE     page through a file in a full-screen viewer\n"
+    "  view FILE...  page through files (or a pipe) in a full-screen viewer, as less\n"
+    "  type FILE...  print the type the plug-in chooses for each file\n"
     "  lsp           a language server for editors, on standard input and output\n"
     "\n"
     "  kestrel COMMAND --help   options of a command\n"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     }
     if (command == "cat") return kestrel::runCat(rest);
     if (command == "view") return kestrel::runView(rest);
+    if (command == "type") return kestrel::runType(rest);
     if (command == "lsp") return kestrel::runLsp(rest);
     kestrel::reportError("unknown command " + tool_options::quoteName(command) +
                          " (try 'kestrel --help')");

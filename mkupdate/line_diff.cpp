@@ -8,12 +8,6 @@
 namespace mkupdate {
 namespace {
 
-// A NUL byte near the start: not text, and its "lines" are no units of editing.
-bool looksBinary(std::span<const uint8_t> data) {
-    return !data.empty() &&
-           std::memchr(data.data(), 0, std::min<size_t>(data.size(), 8192)) != nullptr;
-}
-
 // Appends a run, joining it to the last one when it goes on where that one ends.
 void appendRun(std::vector<Match> &runs, Match m) {
     if (!runs.empty() && runs.back().oldStart + runs.back().length == m.oldStart &&
@@ -24,9 +18,10 @@ void appendRun(std::vector<Match> &runs, Match m) {
     }
 }
 
+// A line or a word: offsets within files of at most kLineDiffLimit bytes.
 struct Line {
-    uint64_t begin;
-    uint64_t end;
+    uint32_t begin;
+    uint32_t end;
     uint64_t hash;
 };
 
@@ -53,10 +48,32 @@ std::vector<Line> splitLines(std::span<const uint8_t> data) {
         const void *nl = std::memchr(base + start, '\n', data.size() - start);
         const uint64_t end =
             nl ? uint64_t(static_cast<const uint8_t *>(nl) - base) + 1 : data.size();
-        lines.push_back({start, end, hashBytes(base + start, end - start)});
+        lines.push_back({uint32_t(start), uint32_t(end), hashBytes(base + start, end - start)});
         start = end;
     }
     return lines;
+}
+
+bool isWordByte(uint8_t b) {
+    return b >= 0x80 || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') ||
+           b == '_';
+}
+
+// Words, each with the punctuation and blanks after it: "[495, " and "id141\"]], [". Where a
+// text keeps no line breaks (an index or a data file of one line), a number or a name that
+// changed costs its own word only, and the words that stand once anchor the rest.
+std::vector<Line> splitWords(std::span<const uint8_t> data) {
+    std::vector<Line> words;
+    const uint8_t *const base = data.data();
+    uint64_t start = 0;
+    while (start < data.size()) {
+        uint64_t end = start;
+        while (end < data.size() && isWordByte(base[end])) ++end;
+        while (end < data.size() && !isWordByte(base[end])) ++end;
+        words.push_back({uint32_t(start), uint32_t(end), hashBytes(base + start, end - start)});
+        start = end;
+    }
+    return words;
 }
 
 // Depth of nested anchor rounds: each round works on a strictly smaller range, so the bound
@@ -65,8 +82,10 @@ constexpr int kMaxDepth = 48;
 
 class LineMatcher {
 public:
-    LineMatcher(std::span<const uint8_t> oldData, std::span<const uint8_t> newData)
-        : old_(oldData), new_(newData), a_(splitLines(oldData)), b_(splitLines(newData)) {}
+    // Units of old and new: lines or words (splitLines, splitWords).
+    LineMatcher(std::span<const uint8_t> oldData, std::span<const uint8_t> newData,
+                std::vector<Line> (*split)(std::span<const uint8_t>))
+        : old_(oldData), new_(newData), a_(split(oldData)), b_(split(newData)) {}
 
     std::vector<Match> run() {
         match(0, a_.size(), 0, b_.size(), 0);
@@ -110,7 +129,7 @@ private:
             uint16_t inOld, inNew;  // 0, 1 or 2 for "more than once"
         };
         size_t slots = 16;
-        while (slots < 2 * ((a1 - a0) + (b1 - b0))) slots *= 2;
+        while (slots * 3 < 4 * ((a1 - a0) + (b1 - b0))) slots *= 2;  // at most 3/4 full
         std::vector<Seen> table(slots, Seen{0, 0, 0, 0});
         auto countUp = [](uint16_t &n) { n = n < 2 ? uint16_t(n + 1) : n; };
         auto slotOf = [&](uint64_t h) -> Seen & {
@@ -174,6 +193,11 @@ private:
 
 }  // namespace
 
+bool looksBinary(std::span<const uint8_t> data) {
+    return !data.empty() &&
+           std::memchr(data.data(), 0, std::min<size_t>(data.size(), 8192)) != nullptr;
+}
+
 std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData) {
     if (oldData.size() > kLineDiffLimit || newData.size() > kLineDiffLimit) return {};
     if (looksBinary(oldData) || looksBinary(newData)) return {};
@@ -193,13 +217,18 @@ std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const ui
 
     std::vector<Match> runs;
     if (prefix) runs.push_back({0, 0, prefix});
-    for (Match m : LineMatcher(oldMiddle, newMiddle).run()) {
+    for (Match m : LineMatcher(oldMiddle, newMiddle, splitLines).run()) {
         m.oldStart += prefix;
         m.newStart += prefix;
         appendRun(runs, m);
     }
     if (suffix) appendRun(runs, {newData.size() - suffix, oldData.size() - suffix, suffix});
     return runs;
+}
+
+std::vector<Match> wordRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData) {
+    if (oldData.size() > kLineDiffLimit || newData.size() > kLineDiffLimit) return {};
+    return LineMatcher(oldData, newData, splitWords).run();
 }
 
 }  // namespace mkupdate

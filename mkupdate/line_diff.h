@@ -17,8 +17,16 @@ namespace mkupdate {
 // memory than the file).
 constexpr uint64_t kLineDiffLimit = uint64_t(32) << 20;
 
+// A NUL byte in the first 8 KiB: not text, and its "lines" are no units of editing.
+bool looksBinary(std::span<const uint8_t> data);
+
 // The runs, rising in both files and not overlapping; each covers whole lines, verified equal.
 // None for binary files (a NUL byte in the first 8 KiB of either).
 std::vector<Match> lineRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData);
+
+// The same over words (a run of letters, digits and "_", with the punctuation and blanks after
+// it) instead of lines: for text whose lines are too long to be units of editing, or between
+// the runs of lines. Runs cover whole words; the caller tells text from binary files.
+std::vector<Match> wordRuns(std::span<const uint8_t> oldData, std::span<const uint8_t> newData);
 
 }  // namespace mkupdate

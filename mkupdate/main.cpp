@@ -31,14 +31,14 @@ constexpr tool_options::OptionSpec kBuildOptions[] = {
     {"password-file", 0, "FILE", "demand the password held in FILE's first line (at most 24)"},
     {"ask-password", 0, "", "demand a password typed now, without echo"},
     {"no-verify", 0, "",
-     "do not check every file to be patched before anything changes\n"
-     "(checked by default: in the wrong tree nothing changes)"},
+     "do not check every file to be patched before anything changes (checked by default: in the "
+     "wrong tree nothing changes)"},
     {"verify", 0, "", ""},  // the default; kept for scripts that ask for it
     {"search-subdirs", 0, "", "look for files to patch in subdirectories as well"},
     {"delete-backup", 0, "", "keep no backup copy of a patched file"},
     {"backup-ext", 0, "EXT", "backup of a patched file: its name followed by EXT (default .BAK)"},
     {"add-threshold", 0, "PCT",
-     "send a changed file whole when its patch passes PCT% of its size\n(default 90)"},
+     "send a changed file whole when its patch passes PCT% of its size (default 90)"},
     {"skip-unfit", 0, "", "leave out (and list) entries an update cannot carry instead of failing"},
     {"best", 0, "", "pack harder, more slowly"},
     {"quiet", 'q', "", "no summary"},

@@ -1,10 +1,12 @@
-// Finding a patch. Two kinds of candidate runs are gathered: runs of whole equal lines (a line
-// diff, line_diff.h) and byte runs from old-file anchors (a rolling hash over a fixed window,
-// sampled every `step` bytes, looked up at every position of the new file; each hit is verified
-// and extended both ways). The runs are then chained: the heaviest chain that rises in both files
-// wins (a weighted longest-increasing-subsequence over the runs). Large gaps between chained runs
-// get a second, finer look; each small gap is aligned byte by byte at the least packed price
-// (gap_aligner.h), and what is left of a large one becomes Replace, Insert or Skip.
+// Finding a patch. Three kinds of candidate runs are gathered: runs of whole equal lines and, in
+// text the lines leave unmatched, of equal words (line_diff.h), and byte runs from old-file
+// anchors (anchor_index.h) found by a walk over the new file: at each position the candidates
+// nearest the old place the walk stands at are tried first, so that in a file whose content
+// repeats the walk keeps to its own copy. The runs are then chained: the heaviest chain that
+// rises in both files wins (a weighted longest-increasing-subsequence over the runs). Large gaps
+// between chained runs get a second, finer look; each small gap is aligned byte by byte at the
+// least packed price (gap_aligner.h), and what is left of a large one becomes Replace, Insert or
+// Skip.
 #include "mkupdate/patch_builder.h"
 
 #include <algorithm>
@@ -14,14 +16,20 @@
 
 #include "applier/patch_command.h"
 #include "lh5/common_run.h"
+#include "mkupdate/anchor_index.h"
 #include "mkupdate/gap_aligner.h"
 #include "mkupdate/line_diff.h"
 
 namespace mkupdate {
 namespace {
 
-constexpr uint64_t kHashBase = 0x100000001b3ULL;
-constexpr int kChainLimit = 24;        // candidates tried per position
+// Candidates tried per position: ahead of the walk (nearest first) and behind it (nearest
+// first; a block that moved back, or the way back after a wrong turn).
+constexpr size_t kTriesAhead = 24;
+constexpr size_t kTriesBehind = 4;
+// Candidates are measured up to this length: two runs that both reach it are both long, and the
+// one nearer the walk is taken. Only the chosen one is measured to its end.
+constexpr uint64_t kMeasureCap = uint64_t(1) << 16;
 constexpr unsigned kCoarseWidth = 16;  // anchor width over whole files
 constexpr unsigned kFineWidth = 8;     // anchor width inside gaps
 constexpr uint64_t kFineGapLimit = uint64_t(1) << 22;
@@ -30,6 +38,10 @@ constexpr uint64_t kMaxSamples = uint64_t(1) << 23;  // bounds the index's memor
 // up over the whole file (they add 0.3% on the gcc tree there, at a quarter of the build time);
 // the gaps between the lines still get the finer look.
 constexpr uint64_t kLinesEnough = 95;
+// Gaps between equal lines shorter than this on either side are left to the anchors and the
+// byte alignment: word runs in the gaps of small edits split their commands (linux-libc-dev
+// 3239 -> 3262 bytes with 32 here, 3239 with 1024; the gcc tree 179194 and 179267 bytes).
+constexpr uint64_t kWordGapMin = 1024;
 
 using applier::kPatchMaxLength;
 constexpr uint8_t KindSkip = applier::PatchSkip, KindCopy = applier::PatchCopy,
@@ -41,62 +53,6 @@ struct Range {
     uint64_t size() const { return end - begin; }
 };
 
-uint64_t powerOf(uint64_t base, unsigned exponent) {
-    uint64_t r = 1;
-    while (exponent--) r *= base;
-    return r;
-}
-
-uint64_t hashWindow(const uint8_t *p, unsigned width) {
-    uint64_t h = 0;
-    for (unsigned i = 0; i < width; ++i) h = h * kHashBase + p[i];
-    return h;
-}
-
-// Old-file anchors of one range, chained by hash bucket (latest sample first).
-class AnchorIndex {
-public:
-    AnchorIndex(const uint8_t *old, Range range, unsigned width, uint64_t step)
-        : width_(width), step_(step), base_(range.begin) {
-        if (range.size() < width) return;
-        uint64_t samples = (range.size() - width) / step + 1;
-        unsigned bits = 4;
-        while ((uint64_t(1) << bits) < samples && bits < 30) ++bits;
-        shift_ = 64 - bits;
-        head_.assign(size_t(1) << bits, 0);
-        next_.assign(samples, 0);
-        uint64_t top = powerOf(kHashBase, width - 1);
-        uint64_t h = hashWindow(old + range.begin, width);
-        for (uint64_t p = range.begin;; ++p) {
-            if ((p - range.begin) % step == 0) {
-                uint32_t sample = static_cast<uint32_t>((p - range.begin) / step);
-                size_t b = bucket(h);
-                next_[sample] = head_[b];
-                head_[b] = sample + 1;
-            }
-            if (p + width >= range.end) break;
-            h = (h - old[p] * top) * kHashBase + old[p + width];
-        }
-    }
-
-    unsigned width() const { return width_; }
-    bool empty() const { return head_.empty(); }
-    size_t bucket(uint64_t h) const {
-        return static_cast<size_t>((h * 0x9E3779B97F4A7C15ULL) >> shift_);
-    }
-    uint32_t first(uint64_t h) const { return head_[bucket(h)]; }
-    uint32_t after(uint32_t link) const { return next_[link - 1]; }
-    uint64_t position(uint32_t link) const { return base_ + uint64_t(link - 1) * step_; }
-
-private:
-    unsigned width_;
-    uint64_t step_;
-    uint64_t base_;
-    unsigned shift_ = 60;
-    std::vector<uint32_t> head_;
-    std::vector<uint32_t> next_;
-};
-
 // Collects candidate runs of newRange that also stand in oldRange.
 class RunCollector {
 public:
@@ -106,68 +62,127 @@ public:
           new_(neu.data()),
           oldRange_(oldRange),
           newRange_(newRange),
-          index_(old.data(), oldRange, width, step),
+          index_(old.data(), oldRange.begin, oldRange.end, width, step),
           width_(width) {}
 
     std::vector<Match> collect() {
         std::vector<Match> runs;
         if (index_.empty() || newRange_.size() < width_) return runs;
-        uint64_t top = powerOf(kHashBase, width_ - 1);
-        uint64_t lastNewEnd = newRange_.begin, lastOldEnd = oldRange_.begin;
+        const RollingHash &hash = index_.hash();
+        lastNewEnd_ = newRange_.begin;
+        lastOldEnd_ = oldRange_.begin;
         uint64_t i = newRange_.begin;
-        uint64_t h = hashWindow(new_ + i, width_);
+        uint64_t h = hash.of(new_ + i);
         while (i + width_ <= newRange_.end) {
-            Match best{0, 0, 0}, bestInOrder{0, 0, 0};
-            auto consider = [&](uint64_t p, bool verified) {
-                if (p + width_ > oldRange_.end) return;
-                if (!verified && std::memcmp(old_ + p, new_ + i, width_) != 0) return;
-                uint64_t forward = lh5::CommonForward(
-                    old_ + p, new_ + i, std::min(oldRange_.end - p, newRange_.end - i));
-                if (forward < width_) return;
-                uint64_t back = 0;
-                while (i - back > lastNewEnd && p - back > oldRange_.begin &&
-                       old_[p - back - 1] == new_[i - back - 1])
-                    ++back;
-                Match m{i - back, p - back, forward + back};
-                if (m.length > best.length) best = m;
-                if (m.oldStart >= lastOldEnd && m.length > bestInOrder.length) bestInOrder = m;
-            };
-            // The place that continues the previous run in step is tried first: it is right
-            // for every edit in place, and cheap.
-            uint64_t expected = lastOldEnd + (i - lastNewEnd);
-            if (expected >= oldRange_.begin && expected < oldRange_.end) consider(expected, true);
-            int tries = 0;
-            for (uint32_t link = index_.first(h); link && tries < kChainLimit;
-                 link = index_.after(link), ++tries) {
-                uint64_t p = index_.position(link);
-                if (p != expected) consider(p, false);
-            }
-            if (best.length == 0) {
+            const Choice choice = choose(i, h);
+            if (choice.inOrder.length == 0 && choice.any.length == 0) {
                 if (i + width_ >= newRange_.end) break;
-                h = (h - new_[i] * top) * kHashBase + new_[i + width_];
+                h = hash.roll(h, new_[i], new_[i + width_]);
                 ++i;
                 continue;
             }
-            runs.push_back(best);
-            Match chosen = best;
-            if (bestInOrder.length && bestInOrder.oldStart != best.oldStart) {
-                runs.push_back(bestInOrder);
-                if (bestInOrder.length * 2 >= best.length) chosen = bestInOrder;
+            // The run in order is kept even when a longer one lies behind the walk: the chain
+            // weighs both, and the walk goes on from the one that keeps its place unless the
+            // other is more than twice as long (the walk took a wrong turn before).
+            Match chosen = choice.inOrder;
+            if (chosen.length == 0 || choice.any.length > chosen.length * 2) chosen = choice.any;
+            for (const Match *m : {&choice.inOrder, &choice.any}) {
+                if (m->length && (m == &choice.inOrder || m->oldStart != choice.inOrder.oldStart))
+                    runs.push_back(finished(*m, i));
             }
-            lastNewEnd = chosen.newStart + chosen.length;
-            lastOldEnd = chosen.oldStart + chosen.length;
-            i = lastNewEnd;
-            if (i + width_ <= newRange_.end) h = hashWindow(new_ + i, width_);
+            chosen = finished(chosen, i);
+            lastNewEnd_ = chosen.newStart + chosen.length;
+            lastOldEnd_ = chosen.oldStart + chosen.length;
+            i = lastNewEnd_;
+            if (i + width_ <= newRange_.end) h = hash.of(new_ + i);
         }
         return runs;
     }
 
 private:
+    // The longest run through new position i ahead of the walk (ties: the nearest, the place
+    // that continues the walk in step first) and the longest anywhere.
+    struct Choice {
+        Match inOrder{0, 0, 0};
+        Match any{0, 0, 0};
+        uint64_t inOrderForward = 0, anyForward = 0;
+    };
+    Choice choose(uint64_t i, uint64_t h) const {
+        Choice c;
+        auto consider = [&](uint64_t p) {
+            if (p < oldRange_.begin || p + width_ > oldRange_.end) return;
+            const uint64_t forward = lh5::CommonForward(
+                old_ + p, new_ + i, std::min({oldRange_.end - p, newRange_.end - i, kMeasureCap}));
+            if (forward < width_) return;
+            // A run ahead of the walk stays ahead of it: grown backwards past the walk's place,
+            // it would count as one behind.
+            const uint64_t oldFloor = p >= lastOldEnd_ ? lastOldEnd_ : oldRange_.begin;
+            uint64_t back = 0;
+            while (i - back > lastNewEnd_ && p - back > oldFloor &&
+                   old_[p - back - 1] == new_[i - back - 1])
+                ++back;
+            // Runs are weighed by their length from i, which every candidate is measured over
+            // alike; how far one grows backwards depends on where the walk stands.
+            const Match m{i - back, p - back, forward + back};
+            if (std::min(forward, kMeasureCap) > c.anyForward)
+                c.any = m, c.anyForward = std::min(forward, kMeasureCap);
+            if (m.oldStart >= lastOldEnd_) {
+                if (forward > c.inOrderForward) c.inOrder = m, c.inOrderForward = forward;
+                return;
+            }
+            // A run that starts a little behind the walk most often is the walk's own
+            // continuation, and the run before took a byte or two that only looked alike: its
+            // part ahead of the walk is in order. It reaches as far in the new file as the
+            // others, and ties with them: the nearest wins.
+            const uint64_t behind = lastOldEnd_ - p;
+            if (forward >= behind + width_ && forward > c.inOrderForward) {
+                c.inOrder = {i + behind, lastOldEnd_, forward - behind};
+                c.inOrderForward = forward;
+            }
+        };
+        // Right for every edit in place, and cheap.
+        const uint64_t expected = lastOldEnd_ + (i - lastNewEnd_);
+        consider(expected);
+        if (c.inOrderForward >= kMeasureCap) return c;
+        const std::span<const uint32_t> bucket = index_.samples(h);
+        // Nearest to the walk's place first, from both sides: of runs that tie, the first one
+        // considered is kept.
+        const size_t ahead = index_.countFrom(bucket, lastOldEnd_);
+        size_t nextAhead = ahead, nextBehind = ahead;  // bucket[nextAhead - 1], bucket[nextBehind]
+        const size_t lastBehind = std::min(bucket.size(), ahead + kTriesBehind);
+        const size_t lastAhead = ahead > kTriesAhead ? ahead - kTriesAhead : 0;
+        while (nextAhead > lastAhead || nextBehind < lastBehind) {
+            const uint64_t a = nextAhead > lastAhead ? index_.position(bucket[nextAhead - 1]) : 0;
+            const uint64_t b = nextBehind < lastBehind ? index_.position(bucket[nextBehind]) : 0;
+            const bool takeAhead = nextAhead > lastAhead &&
+                                   (nextBehind == lastBehind || a - lastOldEnd_ <= lastOldEnd_ - b);
+            if (takeAhead) {
+                --nextAhead;
+                if (a != expected) consider(a);
+            } else {
+                ++nextBehind;
+                consider(b);
+            }
+        }
+        return c;
+    }
+
+    // A chosen run through new position `at` measured to its end (the choice stopped at
+    // kMeasureCap past `at`).
+    Match finished(Match m, uint64_t at) const {
+        const uint64_t newEnd = m.newStart + m.length, oldEnd = m.oldStart + m.length;
+        if (newEnd - at < kMeasureCap) return m;
+        m.length += lh5::CommonForward(old_ + oldEnd, new_ + newEnd,
+                                       std::min(oldRange_.end - oldEnd, newRange_.end - newEnd));
+        return m;
+    }
+
     const uint8_t *old_;
     const uint8_t *new_;
     Range oldRange_, newRange_;
     AnchorIndex index_;
     unsigned width_;
+    uint64_t lastNewEnd_ = 0, lastOldEnd_ = 0;  // where the walk stands
 };
 
 // The heaviest chain of runs that do not overlap and rise in both files.
@@ -353,12 +368,34 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
     if (prefix) candidates.push_back({0, 0, prefix});
     if (suffix) candidates.push_back({newMiddle.end, oldMiddle.end, suffix});
     uint64_t inLines = 0;
+    std::vector<Match> lines;
     for (const Match &m : lineRuns(oldData, newData)) {
         if (std::optional<Match> inside = clipped(m, oldMiddle, newMiddle)) {
-            candidates.push_back(*inside);
+            lines.push_back(*inside);
             inLines += inside->length;
         }
     }
+    // Between the equal lines (or over the whole middle, for text of long lines), runs of equal
+    // words: a line that changed keeps most of its words.
+    if (!looksBinary(oldData) && !looksBinary(newData)) {
+        uint64_t newAt = newMiddle.begin, oldAt = oldMiddle.begin;
+        auto wordsIn = [&](uint64_t newEnd, uint64_t oldEnd) {
+            if (newEnd - newAt < kWordGapMin || oldEnd - oldAt < kWordGapMin) return;
+            for (Match m : wordRuns(oldData.subspan(oldAt, oldEnd - oldAt),
+                                    newData.subspan(newAt, newEnd - newAt))) {
+                m.oldStart += oldAt;
+                m.newStart += newAt;
+                candidates.push_back(m);
+            }
+        };
+        for (const Match &m : lines) {
+            wordsIn(m.newStart, m.oldStart);
+            newAt = m.newStart + m.length;
+            oldAt = m.oldStart + m.length;
+        }
+        wordsIn(newMiddle.end, oldMiddle.end);
+    }
+    candidates.insert(candidates.end(), lines.begin(), lines.end());
     uint64_t step = std::max<uint64_t>(1, (oldMiddle.size() + kMaxSamples - 1) / kMaxSamples);
     std::vector<Match> coarse = inLines * 100 >= newMiddle.size() * kLinesEnough
                                     ? heaviestChain(std::move(candidates))

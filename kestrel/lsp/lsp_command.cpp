@@ -21,8 +21,8 @@ namespace {
 // The options, read by the reader every tool shares; the table also makes --help.
 constexpr tool_options::OptionSpec kOptions[] = {
     {"plugin", 0, "PATH",
-     "the plug-in module (default: $KESTREL_PLUGIN, else the one beside\n"
-     "kestrel: ../lib/prismel/prismel.so or ../lib/prismel.so)"},
+     "the plug-in module (default: $KESTREL_PLUGIN, else the one beside kestrel: "
+     "../lib/prismel/prismel.so or ../lib/prismel.so)"},
     {"help", 'h', "", "this text"},
     {"version", 'V', "", "the version"},
 };

@@ -28,36 +28,8 @@ bool isRepetition(uint16_t kind) {
   }
 }
 
-bool writesRecord(const RegexpNode* node) {
-  if (node->kind == NodeGroup) return true;
-  return node->kind == NodeElement &&
-         (node->value.code == ElementMarkStart || node->value.code == ElementMarkEnd);
-}
-
 bool hasOperand(const RegexpNode* node) {
   return node->kind == NodeGroup || isOperatorKind(node->kind);
-}
-
-// Whether anything in the list from node on (with everything inside) writes to the record.
-bool listWrites(const RegexpNode* node) {
-  for (; node; node = node->next) {
-    if (writesRecord(node)) return true;
-    if (hasOperand(node) && listWrites(node->value.node)) return true;
-  }
-  return false;
-}
-
-// Whether a repeat of rep's operand, and every continuation check made while it runs (they match
-// what follows rep), can write nothing but the operand's own group.
-bool repeatsWriteOnlyTheirGroup(const RegexpNode* rep) {
-  const RegexpNode* operand = rep->value.node;
-  if (!operand) return false;
-  if (operand->kind == NodeElement && writesRecord(operand)) return false;
-  if (hasOperand(operand) && listWrites(operand->value.node)) return false;
-  for (const RegexpNode* p = rep; p; p = p->parent) {
-    if (listWrites(p->next)) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -73,8 +45,6 @@ MatchMemo::MatchMemo(Regexp& re) {
       if (node->kind == NodeRef || node->kind == NodeOtherRef) usable_ = false;
       if (isRepetition(node->kind) && slots_ < INT16_MAX) {
         node->memoSlot = static_cast<int16_t>(slots_++);
-        const bool greedy = node->kind == NodeStar || node->kind == NodePlus;
-        runSafe_.push_back(greedy && repeatsWriteOnlyTheirGroup(node) ? 1 : 0);
       }
       if (hasOperand(node) && node->value.node) pending.push_back(node->value.node);
     }
@@ -112,6 +82,8 @@ bool MatchMemo::prepare(const unsigned char* start, const unsigned char* end, ui
   ownList_.assign(entries, 0);
   runEnd_.assign(entries, -1);
   runLast_.assign(entries, -1);
+  runEffect_.assign(entries, -1);
+  effects_.clear();
   visited_.clear();
   std::fill(byteFrom_.begin(), byteFrom_.end(), -1);
   std::fill(byteEnd_.begin(), byteEnd_.end(), -1);
@@ -144,21 +116,35 @@ int MatchMemo::lowestOpen(int slot, int at, int ceiling) {
   return open > ceiling ? ceiling + 1 : open;
 }
 
-bool MatchMemo::knownRun(int slot, int at, int* runEnd, int* lastStart) const {
+bool MatchMemo::knownRun(int slot, int at, int* runEnd, int* lastStart,
+                         const RunEffect** effect) const {
   const size_t i = index(slot, at);
   if (runEnd_[i] < 0) return false;
   *runEnd = runEnd_[i];
   *lastStart = runLast_[i];
+  *effect = runEffect_[i] >= 0 ? &effects_[static_cast<size_t>(runEffect_[i])] : nullptr;
   return true;
 }
 
-void MatchMemo::endRun(int slot, int mark, int runEnd, int lastStart) {
+void MatchMemo::endRun(int slot, int mark, int runEnd, int lastStart, const RunEffect& effect) {
+  int32_t kept = -1;
+  // A run that wrote something needs its effect kept; their number is bounded by the positions.
+  if (effect.mask != 0 && effects_.size() >= static_cast<size_t>(positions_)) {
+    visited_.resize(static_cast<size_t>(mark));
+    return;
+  }
+  if (effect.mask != 0 && mark < static_cast<int>(visited_.size())) {
+    kept = static_cast<int32_t>(effects_.size());
+    effects_.push_back(effect);
+  }
   for (size_t k = static_cast<size_t>(mark); k < visited_.size(); ++k) {
     const int at = visited_[k];
     const size_t i = index(slot, at);
-    runEnd_[i] = static_cast<int16_t>(runEnd);
     // From the run's end itself no repeat matched, unless the last one matched empty there.
-    runLast_[i] = static_cast<int16_t>(at == runEnd && lastStart != runEnd ? -1 : lastStart);
+    const bool noRepeat = at == runEnd && lastStart != runEnd;
+    runEnd_[i] = static_cast<int16_t>(runEnd);
+    runLast_[i] = static_cast<int16_t>(noRepeat ? -1 : lastStart);
+    runEffect_[i] = noRepeat ? -1 : kept;
   }
   visited_.resize(static_cast<size_t>(mark));
 }

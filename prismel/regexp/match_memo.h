@@ -31,8 +31,8 @@ constexpr long kMaxMemoBytes = 64L << 20;
 
 class MatchMemo {
  public:
-  // Numbers the repetitions of re's tree (memoSlot) and notes which of them may use a remembered
-  // run. usable() is false for a pattern with back-references.
+  // Numbers the repetitions of re's tree (memoSlot). usable() is false for a pattern with
+  // back-references.
   explicit MatchMemo(Regexp& re);
   ~MatchMemo();
   MatchMemo(const MatchMemo&) = delete;
@@ -63,16 +63,21 @@ class MatchMemo {
   }
   bool failsInOwnList(int slot, int at) const { return ownList_[index(slot, at)] != 0; }
 
-  // Whether the repetition in `slot` may jump over a remembered run of repeats: its repeats write
-  // nothing but its own group (when it is one), and nothing after it in the pattern writes either.
-  bool runsReusable(int slot) const { return runSafe_[static_cast<size_t>(slot)] != 0; }
-  // The run of repeats from `at`: where it ends and where its last repeat began; false when not
-  // known.
-  bool knownRun(int slot, int at, int* runEnd, int* lastStart) const;
+  // What a run of repeats wrote to the record, when every repeat wrote the same slots (so that
+  // the run from any of its positions leaves the values its last repeat wrote): bit g of mask for
+  // group g (starts and ends), bit 16 for "\m" (starts[0]), bit 17 for "\M" (ends[0]).
+  struct RunEffect {
+    uint32_t mask = 0;
+    int16_t starts[16] = {};
+    int16_t ends[16] = {};
+  };
+  // The run of repeats from `at`: where it ends, where its last repeat began (-1: no repeat) and
+  // what it wrote (null: nothing); false when not known.
+  bool knownRun(int slot, int at, int* runEnd, int* lastStart, const RunEffect** effect) const;
   // Positions a run visits are noted as it goes, then given its end once it is over.
   int runMark() const { return static_cast<int>(visited_.size()); }
   void visit(int at) { visited_.push_back(static_cast<int16_t>(at)); }
-  void endRun(int slot, int mark, int runEnd, int lastStart);
+  void endRun(int slot, int mark, int runEnd, int lastStart, const RunEffect& effect);
   void dropRun(int mark) { visited_.resize(static_cast<size_t>(mark)); }
 
   // The end of the run of single bytes that the repetition in `slot` counted last, when `at` lies
@@ -92,17 +97,18 @@ class MatchMemo {
 
   bool usable_ = true;
   int slots_ = 0;
-  std::vector<uint8_t> runSafe_;
   const unsigned char* start_ = nullptr;
   const unsigned char* end_ = nullptr;
   uint64_t key_ = 0;
-  int positions_ = 0;              // text length + 1
-  std::vector<int32_t> down_;      // per slot and position: itself, or a lower position (failed)
-  std::vector<int32_t> up_;        // and itself, or a higher position
-  std::vector<uint8_t> ownList_;   // 1: the failure came from the repetition's own list
-  int64_t bytes_ = 0;              // what this memo counts in all memos' bytes
-  std::vector<int16_t> runEnd_;    // per slot and position: end of the run from there, or -1
-  std::vector<int16_t> runLast_;   // and where its last repeat began
+  int positions_ = 0;               // text length + 1
+  std::vector<int32_t> down_;       // per slot and position: itself, or a lower position (failed)
+  std::vector<int32_t> up_;         // and itself, or a higher position
+  std::vector<uint8_t> ownList_;    // 1: the failure came from the repetition's own list
+  int64_t bytes_ = 0;               // what this memo counts in all memos' bytes
+  std::vector<int16_t> runEnd_;     // per slot and position: end of the run from there, or -1
+  std::vector<int16_t> runLast_;    // and where its last repeat began
+  std::vector<int32_t> runEffect_;  // and what it wrote: an index into effects_, -1 for nothing
+  std::vector<RunEffect> effects_;
   std::vector<int16_t> visited_;   // positions of the runs in progress, innermost last
   std::vector<int32_t> byteFrom_;  // per slot: the last counted run of single bytes
   std::vector<int32_t> byteEnd_;

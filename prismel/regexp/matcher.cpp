@@ -232,10 +232,12 @@ int testElement(Regexp& re, int32_t code) {
     case ElementMarkStart:
       re.matches->starts[0] = static_cast<int16_t>(at - re.start);
       ++re.recordWrites;
+      re.writeMask |= 1u << 16;
       return 1;
     case ElementMarkEnd:
       re.matches->ends[0] = static_cast<int16_t>(at - re.start);
       ++re.recordWrites;
+      re.writeMask |= 1u << 17;
       return 1;
     default: {
       if (!beforeEnd) return 0;
@@ -284,6 +286,7 @@ int matchBytes(Regexp& re, const unsigned char* from, int length) {
   const int g = node->number;
   if (g < 16) {
     ++re.recordWrites;
+    re.writeMask |= 1u << g;
     MatchRecord* m = re.matches;
     // The root group leaves slot 0 to "\m" and "\M" when they have set it.
     if (g != 0 || m->starts[0] == -1) m->starts[g] = static_cast<int16_t>(saved - re.start);
@@ -432,12 +435,45 @@ long countRun(const unsigned char* from, long limit, Test matches) {
   return count;
 }
 
+// The record's slots that the bits of mask stand for (MatchMemo::RunEffect), into effect.
+void takeEffect(const MatchRecord& m, uint32_t mask, MatchMemo::RunEffect* effect) {
+  effect->mask = mask;
+  for (int g = 0; g < 16; ++g) {
+    if (mask & (1u << g)) {
+      effect->starts[g] = m.starts[g];
+      effect->ends[g] = m.ends[g];
+    }
+  }
+  if (mask & (1u << 16)) effect->starts[0] = m.starts[0];
+  if (mask & (1u << 17)) effect->ends[0] = m.ends[0];
+}
+
+void applyEffect(Regexp& re, const MatchMemo::RunEffect& effect) {
+  MatchRecord& m = *re.matches;
+  for (int g = 0; g < 16; ++g) {
+    if (effect.mask & (1u << g)) {
+      m.starts[g] = effect.starts[g];
+      m.ends[g] = effect.ends[g];
+    }
+  }
+  if (effect.mask & (1u << 16)) m.starts[0] = effect.starts[0];
+  if (effect.mask & (1u << 17)) m.ends[0] = effect.ends[0];
+  re.writeMask |= effect.mask;
+  ++re.recordWrites;
+}
+
 // repeatRun with the memo: a run from a position it knows jumps to that run's end, writing what
-// the run's last repeat wrote (the repetition's own group: runsReusable says nothing else writes).
+// the run's repeats wrote. A run is remembered only when every repeat wrote the same slots and the
+// try that ended it wrote none, so that from any of its positions it leaves what its last repeat
+// wrote.
 [[gnu::noinline]] int rememberedRun(Regexp& re, const RegexpNode* node, const RegexpNode* operand,
                                     MatchMemo* memo) {
   const int slot = node->memoSlot;
   const int mark = memo->runMark();
+  const uint32_t outerMask = re.writeMask;
+  uint32_t seen = 0;    // every slot written during the run
+  uint32_t common = 0;  // what each repeat wrote
+  bool consistent = true;
   int repeats = 0;
   bool stalled = false;
   int last = -1;  // where the last repeat began
@@ -445,30 +481,42 @@ long countRun(const unsigned char* from, long limit, Test matches) {
     const int at = offsetOf(re, re.cur);
     int runEnd = 0;
     int lastStart = 0;
-    if (memo->knownRun(slot, at, &runEnd, &lastStart)) {
+    const MatchMemo::RunEffect* effect = nullptr;
+    if (memo->knownRun(slot, at, &runEnd, &lastStart, &effect)) {
       if (lastStart >= 0) {
+        const uint32_t mask = effect ? effect->mask : 0;
+        if (repeats > 0 && mask != common) consistent = false;
+        common = mask;
+        if (effect) applyEffect(re, *effect);
+        seen |= mask;
         last = lastStart;
         ++repeats;
-        const int g = operand->kind == NodeGroup ? operand->number : 0;
-        if (g > 0 && g < 16) {
-          re.matches->starts[g] = static_cast<int16_t>(lastStart);
-          re.matches->ends[g] = static_cast<int16_t>(runEnd);
-          ++re.recordWrites;
-        }
       }
       ++re.steps;
       re.cur = re.start + runEnd;
       break;
     }
     memo->visit(at);
-    if (!repeatOnce(re, operand, &stalled)) break;
+    re.writeMask = 0;
+    const bool matched = repeatOnce(re, operand, &stalled);
+    const uint32_t mask = re.writeMask;
+    seen |= mask;
+    if (!matched) {
+      if (mask != 0) consistent = false;  // the failed try wrote: it is part of what the run left
+      break;
+    }
+    if (repeats > 0 && mask != common) consistent = false;
+    common = mask;
     ++repeats;
     last = at;
   }
-  if (re.aborted) {
+  re.writeMask = outerMask | seen;
+  if (re.aborted || !consistent) {
     memo->dropRun(mark);
   } else {
-    memo->endRun(slot, mark, offsetOf(re, re.cur), last);
+    MatchMemo::RunEffect effect;
+    takeEffect(*re.matches, repeats > 0 ? common : 0, &effect);
+    memo->endRun(slot, mark, offsetOf(re, re.cur), last, effect);
   }
   return repeats;
 }
@@ -477,8 +525,7 @@ long countRun(const unsigned char* from, long limit, Test matches) {
 // repeating); the number of repeats, as far as it matters: 0 or more.
 [[gnu::always_inline]] inline int repeatRun(Regexp& re, const RegexpNode* node,
                                             const RegexpNode* operand) {
-  MatchMemo* memo = activeMemo(re);
-  if (memo && memo->runsReusable(node->memoSlot)) return rememberedRun(re, node, operand, memo);
+  if (MatchMemo* memo = activeMemo(re)) return rememberedRun(re, node, operand, memo);
   int repeats = 0;
   bool stalled = false;
   while (!stalled && repeatOnce(re, operand, &stalled)) ++repeats;

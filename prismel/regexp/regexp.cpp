@@ -53,6 +53,7 @@ Regexp::Regexp(const char* pattern)
       memoState(0),
       memoFromStep(0),
       recordWrites(0),
+      writeMask(0),
       finishAllowed(1),
       finishRefused(0),
       checkDepth(0),

@@ -154,13 +154,15 @@ class Regexp {
   // from being used (so that it can be checked against full walks); memoState is 1 while the
   // call in progress uses it, -1 when it cannot, 0 before it is needed; memoFromStep is the step
   // count at the call's start. recordWrites counts writes to the record, so that a check
-  // that wrote nothing is known to change nothing when skipped.
+  // that wrote nothing is known to change nothing when skipped, and writeMask which slots a run of
+  // repeats wrote.
   MatchMemo* memo;
   int32_t memoAllowed;
   int32_t memoAfterSteps;  // steps a call spends before it uses the memo
   int32_t memoState;
   int32_t memoFromStep;
   uint32_t recordWrites;
+  uint32_t writeMask;  // the slots written since the memo last looked (MatchMemo::RunEffect)
 
   // A pattern that reads none of its own groups ("\N") and leaves slot 0 to its root group (no
   // "\m" or "\M") matches what follows a repetition in its list the same way, with the same

@@ -77,6 +77,9 @@ TEST(UserDescriptions, JoinTheShippedSetAndWinForTheirNames) {
     EXPECT_NE(mine.out, shipped.out);
     auto list = user.run(PROJECT_BINARY_DIR "/bin/kestrel", {"cat", "--plugin", PRISMEL_PLUGIN, "-L"});
     EXPECT_EQ(list.out.rfind("notes ", 0), 0u) << list.out;
+    // kestrel type answers as cat shows.
+    auto type = user.run(PROJECT_BINARY_DIR "/bin/kestrel", {"type", "--plugin", PRISMEL_PLUGIN, c});
+    EXPECT_EQ(type.out, c + ": notes (My notes)\n") << type.err;
 
     // Built once, then reused: the same folder, untouched.
     std::vector<fs::path> sets = user.combinedSets();

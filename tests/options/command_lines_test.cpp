@@ -27,6 +27,8 @@ TEST(CommandLines, VersionAndHelpAfterAnyCommand) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{kBin + "kestrel", "cat", "--version"}, "kestrel" + version},
         {{kBin + "kestrel", "cat", "-V"}, "kestrel" + version},
+        {{kBin + "kestrel", "type", "--version"}, "kestrel" + version},
+        {{kBin + "kestrel", "lsp", "--version"}, "kestrel" + version},
         {{kBin + "mkupdate", "build", "--version"}, "mkupdate" + version},
         {{kBin + "mkupdate", "list", "-V"}, "mkupdate" + version},
         {{kBin + "mkupdate", "check", "--version"}, "mkupdate" + version},

@@ -28,6 +28,7 @@ TEST(NamesInMessages, NoProgramWritesAControlByteOfAName) {
         {bin + "kestrel", "cat", "--plugin", evil + ".so", "-"},
         {bin + "kestrel", "lsp", "--plugin", evil + ".so"},
         {bin + "kestrel", evil},
+        {bin + "kestrel", "type", evil},
         {bin + "prismel-check", evil},
         {bin + "prismel-check", "--text", evil},
         {bin + "lh5pack", evil, (dir / "out").string()},

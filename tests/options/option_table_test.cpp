@@ -16,6 +16,7 @@ constexpr OptionSpec kTable[] = {
     {"line-range", 'r', "A:B", "lines A to B"},
     {"theme", 0, "NAME", "colour theme\nsecond line"},
     {"colour", 0, "WHEN", ""},
+    {"which", 'w', "NAME LINE", "two values"},
 };
 
 // Options as "name=value" (flags: "name"), then "|" and the operands.
@@ -23,9 +24,13 @@ std::string read(const std::vector<std::string>& words, std::string& error) {
     auto line = readCommandLine(kTable, words, error);
     if (!line) return "error";
     std::string text;
-    for (const GivenOption& option : line->options)
+    for (const GivenOption& option : line->options) {
         text += std::string(option.spec->name) + (option.spec->takesValue() ? "=" + option.value : "") +
                 "(" + option.typed + ") ";
+        if (option.spec->valueCount() > 1) {
+            EXPECT_EQ(option.values.size(), option.spec->valueCount());
+        }
+    }
     text += "|";
     for (const std::string& operand : line->operands) text += " " + operand;
     return text;
@@ -52,6 +57,10 @@ TEST(OptionTable, ReadsEveryFormOfTheWords) {
         {{"--", "-n", "--theme"}, "| -n --theme"},
         {{"-", "-n"}, "number(-n) | -"},
         {{"a", "-n", "b"}, "number(-n) | a b"},
+        // An option of two values takes them from the words that follow.
+        {{"--which", "a.c", "int x;", "f"}, "which=a.c(--which) | f"},
+        {{"--which=a.c", "int x;"}, "which=a.c(--which) |"},
+        {{"-wa.c", "x"}, "which=a.c(-w) |"},
         // An option left out of --help is still read.
         {{"--colour=never"}, "colour=never(--colour) |"},
     };
@@ -75,6 +84,7 @@ TEST(OptionTable, ErrorsQuoteWhatWasTyped) {
         {{"--number=3"}, "option '--number' takes no value (in '--number=3')"},
         {{"--theme"}, "option '--theme' needs a value"},
         {{"-pr"}, "option '-r' needs a value"},
+        {{"--which", "a.c"}, "option '--which' needs NAME LINE"},
         // Prefixes are not guessed: a later option could make them ambiguous.
         {{"--num"}, "unknown option '--num'"},
     };
@@ -112,11 +122,32 @@ TEST(OptionTable, PassesOverUnknownOptionsWhenAsked) {
 
 TEST(OptionTable, HelpListsWhatTheReaderTakes) {
     EXPECT_EQ(optionHelp(kTable),
-              "  -n, --number          line numbers\n"
-              "  -p, --plain           no colour\n"
-              "  -r, --line-range A:B  lines A to B\n"
-              "      --theme NAME      colour theme\n"
-              "                        second line\n");
+              "  -n, --number           line numbers\n"
+              "  -p, --plain            no colour\n"
+              "  -r, --line-range A:B   lines A to B\n"
+              "      --theme NAME       colour theme\n"
+              "                         second line\n"
+              "  -w, --which NAME LINE  two values\n");
+}
+
+TEST(OptionTable, HelpWrapsToEightyColumns) {
+    static constexpr OptionSpec kLong[] = {
+        {"style", 0, "LIST",
+         "what to draw around the text, comma-separated: numbers, header, grid, changes, plain "
+         "or full, with a word far too long to fit anywhere: "
+         "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij"},
+    };
+    const std::string help = optionHelp(kLong);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(help.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 4u) << help;
+    EXPECT_EQ(lines[0], "      --style LIST  what to draw around the text, comma-separated: numbers,");
+    EXPECT_EQ(lines[1], "                    header, grid, changes, plain or full, with a word far too");
+    EXPECT_EQ(lines[2], "                    long to fit anywhere:");
+    // A word longer than the room stands alone on its line; every other line fits.
+    EXPECT_EQ(lines[3], std::string(20, ' ') + "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij");
+    for (size_t k = 0; k < 3; ++k) EXPECT_LE(lines[k].size(), 79u);
 }
 
 TEST(OptionTable, IntegersAreWholeAndInRange) {

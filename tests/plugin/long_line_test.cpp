@@ -56,6 +56,21 @@ const LongLineCase Cases[] = {
     {"CMakeLists.txt", nullptr, "set(x 1) #[[", "]]", "set(y \"b\") # c"},
     {"a.rexx", nullptr, "x = 1 /*", "*/", "y = 'b' /* c */"},
     {"a.S", nullptr, "mov $1, %eax /*", "*/", "y: .ascii \"b\" # c"},
+    {"a.d", nullptr, "int x; /*", "*/", "string y = \"b\"; // c"},
+    {"a.elm", nullptr, "x = 1 {-", "-}", "y = \"b\" -- c"},
+    {"a.fs", nullptr, "let x = 1 (*", "*)", "let y = \"b\" // c"},
+    {"a.glsl", nullptr, "float x; /*", "*/", "float y = 1.0; // c"},
+    {"a.groovy", nullptr, "def x = 1 /*", "*/", "def y = \"b\" // c"},
+    {"a.jl", nullptr, "x = 1 #=", "=#", "y = \"b\" # c"},
+    {"a.nim", nullptr, "let x = 1 #[", "]#", "let y = \"b\" # c"},
+    {"a.nix", nullptr, "{ x = 1; /*", "*/", "y = \"b\"; # c"},
+    {"a.ml", nullptr, "let x = 1 (*", "*)", "let y = \"b\""},
+    {"a.sol", nullptr, "uint x; /*", "*/", "string y = \"b\"; // c"},
+    {"a.v", nullptr, "wire x; /*", "*/", "wire y = 1'b1; // c"},
+    {"a.cu", nullptr, "int x; /*", "*/", "char *y = \"b\"; // c"},
+    {"a.coffee", nullptr, "x = 1 ###", "###", "y = \"b\" # c"},
+    {"a.lisp", nullptr, "(setq x 1) #|", "|#", "(setq y \"b\") ; c"},
+    {"a.graphql", nullptr, "type Q { x: Int } \"\"\"", "\"\"\"", "type R { y: String } # c"},
 };
 
 // The colour requests for the two lines after the long one, whose string or comment holds `fill`
@@ -82,7 +97,9 @@ TEST(LongLines, TheLinesAfterALongStringOrCommentArePaintedAsAfterAShortOne) {
   for (const LongLineCase& c : Cases) {
     SCOPED_TRACE(c.fileName);
     const auto expected = linesAfter(host, c, 4);
-    ASSERT_FALSE(expected.front().empty()) << "the next line is painted";
+    std::set<HostWord> attributes;
+    for (const Paint& p : expected.front()) attributes.insert(p.attribute);
+    ASSERT_GE(attributes.size(), 2u) << "the next line is painted in more than one colour";
     for (size_t fill : {size_t{20000}, size_t{40000}}) {
       SCOPED_TRACE(fill);
       EXPECT_EQ(linesAfter(host, c, fill), expected);

@@ -90,7 +90,9 @@ std::vector<std::string> faultyMessages(const std::string& main) {
       main + ":14: fault compiling regexp 'nodelim' in type 'Bad exts': a pattern must begin "
              "with '/' at column 1",
       main + ":9: scheme 'ghost' not found during linking into scheme 'main'",
-      main + ":10: cannot include scheme 'later' into scheme 'main'",
+      main + ":10: cannot include scheme 'later' into scheme 'main': it is defined at " + main +
+          ":12, not before the including scheme: a scheme can include only the schemes read "
+          "before it",
       main + ":15: cannot include file 'absent.hrc'",
       main + ":15: error linking type 'Lost' with scheme 'missing'",
       main + ":16: found type block 'Bare' without scheme tag",
@@ -267,17 +269,41 @@ TEST(PrismelCheck, WarnsWithTheFileAndLineOfEachDoubtfulPlace) {
   const Case cases[] = {
       {R"(<blok start="/a/" end="/b/" scheme="s"/>)",
        "warning: unknown element <blok>; the loader ignores it", 0},
-      {R"(<regexp strat="/a/" start="/b/" color0="1"/>)",
+      {R"(<regexp strat="/a/" start="/(b)/" color0="1"/>)",
        "warning: unknown attribute 'strat' of <regexp>; the loader ignores it", 0},
       {R"(<block start="/a/" end="/b/" scheme="s">)",
        "warning: <block> is never closed; what follows it is not its content", 0},
       {R"(<block start="/(x*)/" end="/b/" scheme="s"/>)",
-       "warning: block start '/(x*)/' can match the empty text: the block would open again at "
-       "the same column", 0},
+       "error: block start '/(x*)/' can match the empty text: the block would open again at "
+       "the same column", 1},
+      {R"(<regexp start="/\d+/" color0="1"/>)",
+       "warning: color0 paints nothing: the pattern has no group and the rule no end (write the "
+       "part to paint as a group, /(...)/)", 0},
+      {R"(<regexp start="/(a)(b)/" color2="1"/>)",
+       "warning: color2 paints group 3, which the pattern does not have (it has 2; without an "
+       "end, group i takes color(i-1))", 0},
+      {R"(<block start="/(a)/" end="/(b)/" scheme="s" color3="1"/>)",
+       "warning: color3 names no group: slots 1 to 1 are the start's groups, the 1 after them "
+       "the end's", 0},
+      {R"(<regexp start="/\b(MAILTO|SHELL)=/" color0="1"/>)",
+       "warning: '|' in '/\\b(MAILTO|SHELL)=/' joins only 'O' and 'S' (it takes the one item on "
+       "each side): write each alternative as a group, (ab)|(cd)", 0},
+      {R"(<regexp start="/(&lt;a)/" color0="1"/>)",
+       "warning: '&lt;' in '/(&lt;a)/' is not an entity here (the markup has none): write the "
+       "character itself, or an escape such as \\x3c", 0},
+      {R"(<keywords color="1"><word name="if"/><word name="IF"/></keywords>)",
+       "warning: keyword 'IF' is listed twice in this scheme (first at line 4)", 0},
       {R"(<block start="/(a)/" end="/\y9/" scheme="s"/>)",
        "warning: '\\y9' in '/\\y9/' names a group the start pattern does not have (it has 1)", 0},
       {R"(<regexp start="/(a)\2/" color0="1"/>)",
        "warning: '\\2' in '/(a)\\2/' names a group the pattern does not have (it has 1)", 0},
+      {R"(<regexp start="/(ab)|(cd)/" color0="1"/>)", "", 0},
+      {R"(<regexp start="/(&#\d+;)/" color0="1"/>)", "", 0},
+      {R"(<regexp start="/(&#60;)/" color0="1"/>)",
+       "warning: '&#60;' in '/(&#60;)/' is not an entity here (the markup has none): write the "
+       "character itself, or an escape such as \\x3c", 0},
+      {R"(<keywords matchcase="true" color="1"><word name="if"/><word name="IF"/></keywords>)",
+       "", 0},
       {R"(<regexp start="/ab(c/" color0="1"/>)",
        "fault compiling regexp '/ab(c/' in 'colorset.hrc': unbalanced '(' at column 4", 1},
       {R"(<regexp start="/a]/" color0="1"/>)",
@@ -292,8 +318,28 @@ TEST(PrismelCheck, WarnsWithTheFileAndLineOfEachDoubtfulPlace) {
                        << c.rule << "\n</scheme>\n</Prismel>\n";
     RunResult r = runChecker(Checker, {set}, scratch.dir);
     EXPECT_EQ(r.status, c.status) << c.rule << "\n" << r.err;
-    EXPECT_EQ(r.out, std::vector<std::string>{set + ":4: " + c.expected}) << c.rule;
+    const std::vector<std::string> none;
+    EXPECT_EQ(r.out, c.expected.empty() ? none : std::vector<std::string>{set + ":4: " + c.expected})
+        << c.rule;
     RunResult strict = runChecker(Checker, {"--strict", set}, scratch.dir);
-    EXPECT_EQ(strict.status, 1) << c.rule;
+    EXPECT_EQ(strict.status, c.expected.empty() ? 0 : 1) << c.rule;
   }
+}
+
+// The loader calls the main file "colorset.hrc" in its messages; a set called otherwise is named
+// by its own name, after the place as well as inside the message.
+TEST(PrismelCheck, MessagesNameTheMainFileByItsOwnName) {
+  ScratchDir scratch;
+  const std::string set = (scratch.dir / "mine.hrc").string();
+  std::ofstream(set) << "<Prismel>\n"
+                        "<type name=\"t\" descr=\"T\" exts=\"/\\.t$/\"><scheme value=\"s\"/></type>\n"
+                        "<scheme name=\"s\">\n"
+                        "<regexp start=\"/ab(c/\" color0=\"nosuch\"/>\n"
+                        "</scheme>\n</Prismel>\n";
+  RunResult r = runChecker(Checker, {set}, scratch.dir);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, (std::vector<std::string>{
+                       set + ":4: fault compiling regexp '/ab(c/' in 'mine.hrc': unbalanced '(' at "
+                             "column 4",
+                       set + ":4: cannot find color define 'nosuch' in mine.hrc"}));
 }

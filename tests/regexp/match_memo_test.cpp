@@ -34,6 +34,7 @@ Call callAt(Regexp& re, const std::string& text, size_t pos, int anchoring) {
 // The probes: each of them reruns the rest of the pattern for every byte a repetition gives back.
 const char* const Probes[] = {
     "/(a*a*a*a*a*a*a*a*b)/", "/((a*)*b)/",   "/((a|a)*b)/",   "/((a|aa)*b)/",
+    "/((a?(a?(a?)?)?)*b)/",
     "/((\\w+\\s?)*$)/",       "/(x?(a*)*)*b/", "/(a*?a*?a*?b)/", "/((a{1,3})*b)/",
 };
 

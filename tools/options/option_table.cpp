@@ -7,6 +7,20 @@
 namespace tool_options {
 namespace {
 
+// Takes the values after the first from the words after i; false (error set) when too few.
+bool takeMoreValues(const std::vector<std::string>& words, size_t& i, GivenOption& given,
+                    const std::string& typed, std::string& error) {
+    given.values = {given.value};
+    while (given.values.size() < given.spec->valueCount()) {
+        if (i + 1 >= words.size()) {
+            error = "option '" + typed + "' needs " + std::string(given.spec->value);
+            return false;
+        }
+        given.values.push_back(words[++i]);
+    }
+    return true;
+}
+
 // "--name", "--name=value", "--name value"; i moves past a value taken from the next word.
 bool readLong(OptionTable table, const std::vector<std::string>& words, size_t& i,
               CommandLine& line, std::string& error, UnknownOptions unknown) {
@@ -20,7 +34,7 @@ bool readLong(OptionTable table, const std::vector<std::string>& words, size_t& 
         error = "unknown option '" + word + "'";
         return false;
     }
-    GivenOption given{spec, {}, "--" + std::string(name)};
+    GivenOption given{spec, {}, {}, "--" + std::string(name)};
     if (equals != std::string_view::npos) {
         if (!spec->takesValue()) {
             error = "option '--" + std::string(name) + "' takes no value (in '" + word + "')";
@@ -34,6 +48,8 @@ bool readLong(OptionTable table, const std::vector<std::string>& words, size_t& 
         }
         given.value = words[++i];
     }
+    if (spec->takesValue() && !takeMoreValues(words, i, given, "--" + std::string(name), error))
+        return false;
     line.options.push_back(std::move(given));
     return true;
 }
@@ -52,7 +68,7 @@ bool readShort(OptionTable table, const std::vector<std::string>& words, size_t&
                 "unknown option '" + typed + "'" + (word.size() > 2 ? " in '" + word + "'" : "");
             return false;
         }
-        GivenOption given{spec, {}, typed};
+        GivenOption given{spec, {}, {}, typed};
         if (spec->takesValue()) {
             if (at + 1 < word.size()) {
                 given.value = word.substr(at + 1);
@@ -62,6 +78,7 @@ bool readShort(OptionTable table, const std::vector<std::string>& words, size_t&
                 error = "option '" + typed + "' needs a value";
                 return false;
             }
+            if (!takeMoreValues(words, i, given, typed, error)) return false;
             line.options.push_back(std::move(given));
             return true;
         }
@@ -105,6 +122,36 @@ const OptionSpec* findOption(OptionTable table, char letter) {
     return nullptr;
 }
 
+namespace {
+
+// The words of text in lines of at most width columns (a longer word stands alone); a "\n" in
+// text starts a new line.
+std::vector<std::string> wrapped(std::string_view text, size_t width) {
+    std::vector<std::string> lines(1);
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '\n') {
+            lines.emplace_back();
+            ++at;
+            continue;
+        }
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        const size_t end = std::min(text.find_first_of(" \n", at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        std::string& line = lines.back();
+        if (!line.empty() && line.size() + 1 + word.size() > width) lines.emplace_back();
+        if (!lines.back().empty()) lines.back() += ' ';
+        lines.back() += word;
+        at = end;
+    }
+    return lines;
+}
+
+}  // namespace
+
 std::string optionHelp(OptionTable table) {
     auto left = [](const OptionSpec& spec) {
         std::string text = spec.shortName != 0 ? std::string("  -") + spec.shortName + ", --"
@@ -114,8 +161,9 @@ std::string optionHelp(OptionTable table) {
         return text;
     };
     // Help texts start in one column, unless an option is so long that it would push them all
-    // far right: such an option has its help on the next line.
+    // far right: such an option has its help on the next line. They wrap to fit 80 columns.
     constexpr size_t kWidest = 30;
+    constexpr size_t kScreen = 79;
     size_t column = 0;
     for (const OptionSpec& spec : table)
         if (!spec.help.empty() && left(spec).size() <= kWidest)
@@ -130,13 +178,9 @@ std::string optionHelp(OptionTable table) {
         } else {
             text += head + std::string(column - head.size(), ' ');
         }
-        // A help text of several lines goes on in the same column.
-        std::string_view help = spec.help;
-        for (size_t end; (end = help.find('\n')) != std::string_view::npos;) {
-            text += std::string(help.substr(0, end)) + "\n" + std::string(column, ' ');
-            help.remove_prefix(end + 1);
-        }
-        text += std::string(help) + "\n";
+        const std::vector<std::string> lines = wrapped(spec.help, kScreen - column);
+        for (size_t k = 0; k < lines.size(); ++k)
+            text += (k > 0 ? std::string(column, ' ') : std::string()) + lines[k] + "\n";
     }
     return text;
 }

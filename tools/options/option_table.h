@@ -7,6 +7,7 @@
 #ifndef TOOLS_OPTIONS_OPTION_TABLE_H
 #define TOOLS_OPTIONS_OPTION_TABLE_H
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,13 +22,18 @@ struct OptionSpec {
     std::string_view value;  // what the value is called in --help ("N", "A:B"); "" for a flag
     std::string_view help;   // lines apart by "\n"; "" keeps it out of --help (an alias)
     bool takesValue() const { return !value.empty(); }
+    size_t valueCount() const {
+        return value.empty() ? 0
+                             : 1 + static_cast<size_t>(std::count(value.begin(), value.end(), ' '));
+    }
 };
 
 using OptionTable = std::span<const OptionSpec>;
 
 struct GivenOption {
     const OptionSpec* spec = nullptr;
-    std::string value;  // empty for a flag
+    std::string value;                // empty for a flag; the first of several values
+    std::vector<std::string> values;  // every value, for an option of several
     std::string typed;  // the option as the user wrote it, for messages: "-r", "--line-range"
     bool is(std::string_view name) const { return spec->name == name; }
 };

@@ -1,5 +1,5 @@
 // Argument parsing for prismel-check: [--log FILE] [--text FILE]... [--verbose] [--strict]
-// [--user] [COLORSET], with the option reader every tool shares.
+// [--user] [COLORSET], or --which-type NAME LINE..., with the option reader every tool shares.
 #include "tools/prismel-check/check_options.h"
 
 #include "tools/options/option_table.h"
@@ -12,16 +12,18 @@ namespace {
 constexpr tool_options::OptionSpec kOptions[] = {
     {"log", 0, "FILE", "keep the load log in FILE (default: a temporary file, removed)"},
     {"text", 0, "FILE",
-     "parse FILE with the type its name selects and warn when a line\n"
-     "spends its work budget (a rule too costly for such text); may be\n"
-     "given more than once"},
+     "parse FILE with the type its name selects and warn when a line spends its work budget (a "
+     "rule too costly for such text); may be given again"},
+    {"which-type", 0, "NAME LINE",
+     "print which type the plug-in chooses for a file called NAME whose first line is LINE "
+     "(\"NAME<tab> DESCRIPTION\", \"-\" for none) and check nothing; may be given again"},
     {"verbose", 'v', "",
-     "print the whole log as well, banners with their time stamps included,\n"
-     "and for each text the share of the budget its busiest line used"},
+     "print the whole log as well, banners with their time stamps included, and for each text the "
+     "share of the budget its busiest line used"},
     {"strict", 0, "", "warnings about the colour set fail the check too"},
     {"user", 0, "",
-     "check the colour set with your own descriptions added, as kestrel\n"
-     "shows files with it ($XDG_CONFIG_HOME/kestrel/hrc/*.hrc)"},
+     "check the colour set with your own descriptions added, as kestrel shows files with it "
+     "($XDG_CONFIG_HOME/kestrel/hrc/*.hrc)"},
     {"help", 'h', "", "show this text"},
     {"version", 'V', "", "show the version"},
 };
@@ -30,6 +32,7 @@ constexpr tool_options::OptionSpec kOptions[] = {
 
 std::string checkUsage() {
     return "usage: prismel-check [--log FILE] [--text FILE]... [--verbose] [--strict] [COLORSET]\n"
+           "       prismel-check --which-type NAME LINE... [COLORSET]\n"
            "\n"
            "Loads a PRISMEL colour set the way the plug-in does, reads the files of every file\n"
            "type it declares, and prints the messages of the load log, each once, with the file\n"
@@ -38,8 +41,9 @@ std::string checkUsage() {
            "closed, a block start that matches the empty text, a back-reference to a missing "
            "group.\n"
            "\n"
-           "  COLORSET             the main colour-set file (default: ../lib/colorset.hrc beside\n"
-           "                       this program, the colour set shipped with the built plug-in)\n" +
+           "  COLORSET                  the main colour-set file (default:\n"
+           "                            ../lib/colorset.hrc beside this program, the\n"
+           "                            colour set shipped with the built plug-in)\n" +
            tool_options::optionHelp(kOptions) +
            "\n"
            "exit status: 0 no message and no text warned (warnings about the colour set alone do\n"
@@ -66,6 +70,8 @@ std::optional<CheckOptions> parseCheckOptions(const std::vector<std::string_view
                 return std::nullopt;
             }
             options.texts.push_back(option.value);
+        } else if (option.is("which-type")) {
+            options.whichType.push_back({option.values[0], option.values[1]});
         }
         options.verbose = options.verbose || option.is("verbose");
         options.strict = options.strict || option.is("strict");

@@ -1,6 +1,7 @@
 #include "tools/prismel-check/description_lint.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "prismel/markup/markup_element.h"
 #include "prismel/regexp/pattern_check.h"
 #include "prismel/regexp/regexp.h"
+#include "tools/prismel-check/pattern_traps.h"
 #include "tools/prismel-check/tag_vocabulary.h"
 
 namespace prismel_check {
@@ -65,6 +67,15 @@ bool matchesEmpty(prismel::Regexp& start) {
     return false;
 }
 
+bool isTrue(const char* value) { return sameName(value, "true"); }
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 class ElementChecker {
 public:
     ElementChecker(const std::string& file, FindingList& findings,
@@ -87,21 +98,80 @@ public:
         }
         if (e.kind == MarkupElement::KindOpen && !isSelfClosed(e))
             warn(e, "<" + name + "> is never closed; what follows it is not its content");
+        for (const char* attribute : {"start", "end", "exts", "match"})
+            if (const char* text = e.getAttribute(attribute)) checkPatternText(e, text);
         if (sameName(e.name, "regexp") || sameName(e.name, "block")) checkRule(e, name);
         if (sameName(e.name, "type")) compiled(e, e.getAttribute("exts"));
         if (sameName(e.name, "switch")) compiled(e, e.getAttribute("match"));
+        if (sameName(e.name, "word") || sameName(e.name, "symb")) checkKeyword(e);
     }
 
 private:
+    void checkPatternText(const MarkupElement& e, const char* text) {
+        if (std::string why = surprisingAlternation(text); !why.empty()) warn(e, why);
+        if (std::string why = entityInPattern(text); !why.empty()) warn(e, why);
+    }
+
+    // A keyword listed twice in one table of a scheme: the second can never be met.
+    void checkKeyword(const MarkupElement& e) {
+        const char* word = e.getAttribute("name");
+        const MarkupElement* group = e.parent;
+        if (word == nullptr || *word == '\0' || group == nullptr || group->parent == nullptr)
+            return;
+        const bool matchCase = isTrue(group->getAttribute("matchcase"));
+        const std::string key = matchCase ? std::string(word) : lowered(word);
+        for (const ListedWord& listed : words_) {
+            if (listed.scheme == group->parent && listed.matchCase == matchCase &&
+                listed.key == key) {
+                warn(e, "keyword '" + std::string(word) +
+                            "' is listed twice in this scheme (first at line " +
+                            std::to_string(listed.line) + ")");
+                return;
+            }
+        }
+        words_.push_back({group->parent, matchCase, key, e.line});
+    }
+
+    // A colour slot that no group fills paints nothing; for a regexp rule without end, group i
+    // takes color(i-1), so that color0 of a pattern without groups is lost as well.
+    void checkColorSlots(const MarkupElement& e, const prismel::Regexp& start,
+                         const prismel::Regexp* end, bool hasEnd) {
+        const int startGroups = start.groupCount - 1;
+        const int endGroups = end != nullptr ? end->groupCount - 1 : 0;
+        for (int slot = 0; slot < 16; ++slot) {
+            char attribute[8];
+            std::snprintf(attribute, sizeof attribute, "color%x", slot);
+            if (e.getAttribute(attribute) == nullptr) continue;
+            if (!hasEnd) {
+                if (slot == 0 && startGroups == 0) {
+                    warn(e,
+                         "color0 paints nothing: the pattern has no group and the rule no end "
+                         "(write the part to paint as a group, /(...)/)");
+                } else if (slot + 1 > startGroups) {
+                    warn(e, std::string(attribute) + " paints group " + std::to_string(slot + 1) +
+                                ", which the pattern does not have (it has " +
+                                std::to_string(startGroups) +
+                                "; without an end, group i takes color(i-1))");
+                }
+            } else if (slot > startGroups + endGroups) {
+                warn(e, std::string(attribute) + " names no group: slots 1 to " +
+                            std::to_string(startGroups) + " are the start's groups, the " +
+                            std::to_string(endGroups) + " after them the end's");
+            }
+        }
+    }
+
     void checkRule(const MarkupElement& e, const std::string& name) {
         const char* startText = e.getAttribute("start");
         const char* endText = e.getAttribute("end");
         auto start = compiled(e, startText);
         auto end = compiled(e, endText);
         if (start && name == "block" && matchesEmpty(*start))
-            warn(e,
-                 "block start '" + shown(startText) +
-                     "' can match the empty text: the block would open again at the same column");
+            fault(e, "block start '" + shown(startText) +
+                         "' can match the empty text: the block would open again at the same "
+                         "column");
+        if (start && (endText == nullptr || end))
+            checkColorSlots(e, *start, end.get(), endText != nullptr);
         if (start) checkOwnReferences(e, *start, startText);
         if (end) {
             checkOwnReferences(e, *end, endText);
@@ -139,6 +209,18 @@ private:
         findings_.add({file_, e.line, std::move(text), true});
     }
 
+    void fault(const MarkupElement& e, std::string text) {
+        findings_.add({file_, e.line, std::move(text), false, true});
+    }
+
+    struct ListedWord {
+        const MarkupElement* scheme;
+        bool matchCase;
+        std::string key;
+        int line;
+    };
+    std::vector<ListedWord> words_;
+
     const std::string& file_;
     FindingList& findings_;
     std::vector<PatternFaultNote>& notes_;
@@ -170,6 +252,9 @@ void DescriptionLint::readFile(const std::string& resolved, const std::string& s
         if (e->kind == MarkupElement::KindText || e->name == nullptr || isDeclaration(e->name))
             continue;
         checker.check(*e);
+        if ((e->parent == nullptr || sameName(e->parent->name, "Prismel")) &&
+            sameName(e->name, "scheme") && e->getAttribute("name") != nullptr)
+            schemes_.push_back({lowered(e->getAttribute("name")), shownName, e->line});
         const char* file = nullptr;
         if (sameName(e->name, "include") || sameName(e->name, "include/"))
             file = e->getAttribute("name");
@@ -186,6 +271,19 @@ void DescriptionLint::readFile(const std::string& resolved, const std::string& s
 
 std::string DescriptionLint::explain(const std::string& file, int line,
                                      const std::string& messageText) const {
+    // "cannot include scheme 'X' into scheme 'Y'": say where X is, if anywhere.
+    const std::string_view include = "cannot include scheme '";
+    if (messageText.starts_with(include)) {
+        const size_t end = messageText.find('\'', include.size());
+        const std::string wanted =
+            lowered(messageText.substr(include.size(), end - include.size()));
+        for (const SchemePlace& place : schemes_)
+            if (place.name == wanted)
+                return "it is defined at " + place.file + ":" + std::to_string(place.line) +
+                       ", not before the including scheme: a scheme can include only the schemes "
+                       "read before it";
+        return "no scheme of that name is defined";
+    }
     for (const PatternFaultNote& note : notes_) {
         if (note.file == file && note.line == line &&
             messageText.find("'" + note.pattern + "'") != std::string::npos)

@@ -33,6 +33,12 @@ private:
     std::string mainPath_;
     std::vector<std::string> visited_;
     std::vector<PatternFaultNote> notes_;
+    struct SchemePlace {
+        std::string name;  // in lower case, as names are compared
+        std::string file;
+        int line;
+    };
+    std::vector<SchemePlace> schemes_;
 };
 
 }  // namespace prismel_check

@@ -7,7 +7,8 @@ namespace prismel_check {
 std::string formatFinding(const Finding& finding) {
     std::string place = finding.file;
     if (finding.line > 0) place += ":" + std::to_string(finding.line);
-    return place + ": " + (finding.warning ? "warning: " : "") + finding.text;
+    const char* kind = finding.warning ? "warning: " : finding.error ? "error: " : "";
+    return place + ": " + kind + finding.text;
 }
 
 void FindingList::add(Finding finding) {
@@ -19,6 +20,11 @@ int FindingList::count(bool warnings) const {
     return static_cast<int>(
         std::count_if(findings_.begin(), findings_.end(),
                       [warnings](const Finding& f) { return f.warning == warnings; }));
+}
+
+int FindingList::errors() const {
+    return static_cast<int>(std::count_if(findings_.begin(), findings_.end(),
+                                          [](const Finding& f) { return f.error; }));
 }
 
 }  // namespace prismel_check

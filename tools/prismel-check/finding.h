@@ -12,11 +12,13 @@ struct Finding {
     int line = 0;      // from 1; 0 when no element is to blame
     std::string text;
     bool warning = false;  // a warning of the checker's own, not a load-log message
+    bool error = false;  // a fault the checker finds itself (it fails the check as a message does)
 
     bool operator==(const Finding&) const = default;
 };
 
-// "file:line: text", "file: text" without a line, "warning: " before a warning's text.
+// "file:line: text", "file: text" without a line, "warning: " or "error: " before the text of
+// the checker's own findings.
 std::string formatFinding(const Finding& finding);
 
 // Findings in the order first met, each once: a fault that every later link run repeats is one
@@ -25,7 +27,8 @@ class FindingList {
 public:
     void add(Finding finding);
     const std::vector<Finding>& all() const { return findings_; }
-    int count(bool warnings) const;
+    int count(bool warnings) const;  // errors count with the messages
+    int errors() const;
 
 private:
     std::vector<Finding> findings_;

@@ -21,6 +21,7 @@
 #include "tools/prismel-check/load_log_report.h"
 #include "tools/prismel-check/temp_log_file.h"
 #include "tools/prismel-check/text_check.h"
+#include "tools/prismel-check/type_choice.h"
 
 namespace {
 
@@ -78,16 +79,33 @@ bool checkWritable(const std::string& path) {
     return true;
 }
 
+// The loader names the main file "colorset.hrc" in its messages, whatever it is called; the
+// messages here name it as it is called.
+std::string inOwnName(std::string message, const std::string& mainName) {
+    if (mainName == "colorset.hrc") return message;
+    for (const std::string& from :
+         {std::string("in 'colorset.hrc'"), std::string("in colorset.hrc")}) {
+        const std::string to =
+            from.find('\'') != std::string::npos ? "in '" + mainName + "'" : "in " + mainName;
+        for (size_t at = message.find(from); at != std::string::npos;
+             at = message.find(from, at + to.size()))
+            message.replace(at, from.size(), to);
+    }
+    return message;
+}
+
 // Each load-log message with its place, once.
 class MessageCollector : public prismel::LoadLogObserver {
 public:
-    explicit MessageCollector(prismel_check::FindingList& findings) : findings_(findings) {}
+    MessageCollector(prismel_check::FindingList& findings, std::string mainName)
+        : findings_(findings), mainName_(std::move(mainName)) {}
     void onLoadMessage(const char* file, int line, const char* message) override {
-        findings_.add({file, line, message, false});
+        findings_.add({file, line, inOwnName(message, mainName_), false});
     }
 
 private:
     prismel_check::FindingList& findings_;
+    std::string mainName_;
 };
 
 // Constructs the set, loads every type, parses the texts, and destroys the set, leaving the
@@ -97,7 +115,7 @@ std::vector<prismel_check::TextCheck> loadEverything(const std::string& colorSet
                                                      const std::vector<std::string>& texts,
                                                      prismel_check::FindingList& messages) {
     std::vector<prismel_check::TextCheck> checks;
-    MessageCollector collector(messages);
+    MessageCollector collector(messages, std::filesystem::path(colorSet).filename().string());
     prismel::ColorSet set(colorSet.c_str(), logPath.c_str(), &collector);
     if (!set.isLoaded()) return checks;
     for (prismel::FileType* type = set.nextType(nullptr); type != nullptr;
@@ -120,6 +138,16 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
             return ExitUnusable;
         }
         if (folder) colorSet = *folder + "/colorset.hrc";
+    }
+    if (!options.whichType.empty()) {
+        const std::vector<std::string> answers =
+            prismel_check::chooseTypes(colorSet, options.whichType);
+        if (answers.empty()) {
+            fail(colorSet + ": no root element \"Prismel\"");
+            return ExitUnusable;
+        }
+        for (const std::string& answer : answers) std::cout << answer << "\n";
+        return ExitClean;
     }
 
     prismel_check::TempLogFile temp;
@@ -183,13 +211,15 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
     }
 
     const int messages = findings.count(false);
+    const int errors = findings.errors();
     const int colorSetWarnings = findings.count(true);
     auto counted = [](int n, const char* what) {
         return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
     };
     if (warnings > 0) fail(counted(warnings, "text") + " with a warning");
     if (messages > 0 || colorSetWarnings > 0)
-        fail(colorSet + ": " + counted(messages, "message") + " in the load log, " +
+        fail(colorSet + ": " + counted(messages - errors, "message") + " in the load log, " +
+             (errors > 0 ? counted(errors, "error") + ", " : std::string()) +
              counted(colorSetWarnings, "warning"));
     return messages > 0 || warnings > 0 || (options.strict && colorSetWarnings > 0) ? ExitMessages
                                                                                     : ExitClean;
