@@ -244,6 +244,14 @@ private:
     // A new editor for the plug-in: after a reload its cached blocks describe the old text.
     void openEditor() {
         window_ = std::make_unique<EditorWindow>(++editorId_, fileName(), *styled_);
+        typedOnWholeFirstLine_ = !text_->streaming() || hasLine(1);
+    }
+    // The plug-in chooses a type once per editor, by the name and the first line; a stream
+    // (man or git writing to the pager) may not have sent that line whole when the editor
+    // opened, so the editor opens again once it has.
+    void retypeOnceFirstLineIsWhole() {
+        if (typedOnWholeFirstLine_ || (text_->streaming() && !hasLine(1))) return;
+        reopen();
     }
     void reopen() {
         window_->close(plugin_);
@@ -1004,6 +1012,7 @@ private:
         const auto [shownLines, wholeLines] = linesInWindow();
         wholeLinesShown_ = wholeLines;
 
+        retypeOnceFirstLineIsWhole();
         EditorWindow::View view;
         view.topLine = top_;
         view.leftColumn = left_;
@@ -1118,6 +1127,7 @@ private:
     std::unique_ptr<StyledLines> styled_;
     std::unique_ptr<EditorWindow> window_;
     int editorId_ = 0;
+    bool typedOnWholeFirstLine_ = false;  // the editor opened with line 0 complete
     ViewerScreen screen_;
     ColorSetAudit* audit_ = nullptr;
     long top_ = 0;

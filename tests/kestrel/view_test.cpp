@@ -469,6 +469,14 @@ TEST(KestrelPager, ShowsManPagesWithBoldAndUnderline) {
     EXPECT_EQ(view.screen().find("^H"), std::string::npos) << view.screen();
     EXPECT_NE(lookOf(rowWith(screen, "NAME"), "NAME").find("\x1b[1m"), std::string::npos) << screen;
     EXPECT_NE(lookOf(rowWith(screen, "file"), "file").find("\x1b[4m"), std::string::npos) << screen;
+    // The page is typed by its title line once man has sent it: the option gets the man-page
+    // type's colour besides its bold, and plain words stay plain.
+    const std::string option = lookOf(rowWith(screen, "-a"), "-a");
+    EXPECT_NE(option.find("\x1b[1m"), std::string::npos) << screen;
+    EXPECT_NE(option.find("\x1b[9"), std::string::npos) << screen;
+    EXPECT_EQ(lookOf(rowWith(screen, "all of them"), "all of them").find("\x1b[9"),
+              std::string::npos)
+        << screen;
     view.sendKeys({"q"});
     EXPECT_EQ(view.waitForExit(), 0);
 }
