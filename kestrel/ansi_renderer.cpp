@@ -1,9 +1,8 @@
-// Terminal output with ANSI colour sequences. By default the terminal keeps its own look where
-// the text-mode colours meant "nothing special": background 0 is the terminal's background and
-// foreground 7 its foreground, so the output suits dark and light terminals alike (the light
-// theme also darkens bright text). With --vga every colour is sent exactly, as 24-bit RGB of the
-// VGA palette. A terminal that says it takes 24-bit colours (COLORTERM=truecolor or 24bit) gets
-// the VGA palette's exact hues for the other colours, not the terminal's sixteen.
+// Terminal output with ANSI colour sequences in the theme's hues, at the depth the terminal
+// takes (see themes.h). Plain text (light grey on black, the text-mode default) stays the
+// terminal's own foreground on its own background, so the output suits any terminal whose
+// background the theme was chosen for. With --vga every colour is sent exactly, as 24-bit RGB of
+// the VGA palette.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -13,6 +12,8 @@
 #include "kestrel/glyphs.h"
 #include "kestrel/palette.h"
 #include "kestrel/renderer.h"
+#include "kestrel/themes.h"
+#include "kestrel/visible_marks.h"
 
 namespace kestrel {
 namespace {
@@ -47,35 +48,47 @@ class AnsiRenderer final : public Renderer {
 public:
     explicit AnsiRenderer(const RenderOptions& options) : options_(options) {
         for (int attribute = 0; attribute < 256; ++attribute) {
-            uint8_t shown = options_.vga
-                                ? static_cast<uint8_t>(attribute)
-                                : themedAttribute(static_cast<uint8_t>(attribute), options_.theme);
-            sequences_[static_cast<size_t>(attribute)] = sequenceFor(shown);
+            plain_[static_cast<size_t>(attribute)] = sequenceFor(attribute, false);
+            highlighted_[static_cast<size_t>(attribute)] = sequenceFor(attribute, true);
         }
         // In the default mode light grey on black is the terminal's own look.
-        if (!options_.vga) sequences_[kUnpaintedAttribute] = "\x1b[0m";
-        lineStart_ = options_.vga ? -1 : kUnpaintedAttribute;
+        if (!options_.vga) plain_[kUnpaintedAttribute] = "\x1b[0m";
+        const ColorDepth depth = options_.vga ? ColorDepth::TrueColor : options_.depth;
+        decoration_ = "\x1b[" + sgrForeground(gutterColor(*options_.theme, depth), depth) + "m";
     }
 
-    void beginLine(OutputSink& out, long number) override {
+    void beginFile(OutputSink& out, std::string_view name, bool) override {
+        decorate(out, headerLines(options_.decorations, name, options_.width));
+    }
+    void endFile(OutputSink& out) override {
+        decorate(out, footerLines(options_.decorations, options_.width));
+    }
+
+    void beginLine(OutputSink& out, const LineInfo& info) override {
         line_.begin();
+        sequences_ = info.highlighted ? &highlighted_ : &plain_;
+        // A highlighted line starts in its own background; others in the terminal's state.
+        lineStart_ = options_.vga || info.highlighted ? -1 : kUnpaintedAttribute;
         current_ = lineStart_;
-        if (options_.numbers) out.append(gutter(number));
+        decorate(out, decoratedGutter(options_.decorations, info));
+        highlightedLine_ = info.highlighted;
     }
 
     void text(OutputSink& out, std::string_view text, std::span<const Cell> cells) override {
         if (line_.bytes == 0) line_.cells = cells;
-        char scratch[kGlyphScratch];
+        GlyphScratch scratch;
         long column = line_.column;
         const size_t painted = std::min(text.size(), cells.size());
+        // -A shows blanks as marks, so runs are only taken without it.
+        const bool runs = !options_.showAll;
         for (size_t i = 0; i < text.size();) {
             const Cell cell = cellAt(cells, i);
             select(out, shownAttribute(cell));
             // A run of printable characters in one colour goes out in one piece.
             size_t end = i;
-            if (i < painted) {
+            if (runs && i < painted) {
                 end = printableRunEnd(text, cells.data(), i, painted, cell);
-            } else {
+            } else if (runs) {
                 while (end < text.size() && isPrintable(text[end])) ++end;
             }
             if (end > i) {
@@ -84,7 +97,7 @@ public:
                 i = end;
                 continue;
             }
-            Glyph glyph = glyphAt(text, i, column, options_.tab, scratch);
+            Glyph glyph = shownGlyph(text, i, column, options_, scratch);
             out.append(glyph.shown);
             column += glyph.width;
             i += static_cast<size_t>(glyph.bytes);
@@ -93,10 +106,22 @@ public:
         line_.bytes += text.size();
     }
 
-    void endLine(OutputSink& out, std::string_view) override {
+    void endLine(OutputSink& out, std::string_view ending) override {
+        if (options_.showAll) {
+            select(out, kUnpaintedAttribute);
+            out.append(lineEndMark(ending));
+            line_.column += ending.empty() ? 0 : 1;
+        }
         for (Cell cell : line_.tail(options_.width)) {
             select(out, shownAttribute(cell));
             out.append(' ');
+            ++line_.column;
+        }
+        if (highlightedLine_) {
+            // The highlight runs to the window's edge.
+            select(out, kUnpaintedAttribute);
+            const long gutter = static_cast<long>(decoratedGutterWidth(options_.decorations));
+            for (long c = line_.column + gutter; c < options_.width; ++c) out.append(' ');
         }
         if (current_ != lineStart_) out.append("\x1b[0m");
         out.append('\n');
@@ -105,14 +130,30 @@ public:
 private:
     void select(OutputSink& out, int attribute) {
         if (attribute != current_) {
-            out.append(sequences_[static_cast<size_t>(attribute)]);
+            out.append((*sequences_)[static_cast<size_t>(attribute)]);
             current_ = attribute;
         }
     }
 
-    std::string sequenceFor(int attribute) const {
-        int foreground = attribute & 15;
-        int background = attribute >> 4;
+    // Decorations (gutter, header, rules) in the gutter's colour.
+    void decorate(OutputSink& out, const std::string& text) {
+        if (text.empty()) return;
+        size_t from = 0;
+        while (from < text.size()) {
+            size_t end = text.find('\n', from);
+            const bool lineEnd = end != std::string::npos;
+            if (!lineEnd) end = text.size();
+            out.append(decoration_);
+            out.append(std::string_view(text).substr(from, end - from));
+            out.append("\x1b[0m");
+            if (lineEnd) out.append('\n');
+            from = end + (lineEnd ? 1 : 0);
+        }
+    }
+
+    std::string sequenceFor(int attribute, bool highlighted) const {
+        const int foreground = attribute & 15;
+        const int background = attribute >> 4;
         if (options_.vga) {
             const Rgb& f = kVgaPalette[static_cast<size_t>(foreground)];
             const Rgb& b = kVgaPalette[static_cast<size_t>(background)];
@@ -120,24 +161,28 @@ private:
                    std::to_string(f.b) + ";48;2;" + std::to_string(b.r) + ";" +
                    std::to_string(b.g) + ";" + std::to_string(b.b) + "m";
         }
-        auto code = [&](int color, int base, int brightBase) {
-            if (options_.trueColor) {
-                const Rgb& c = kVgaPalette[static_cast<size_t>(color)];
-                return std::to_string(base == 30 ? 38 : 48) + ";2;" + std::to_string(c.r) + ";" +
-                       std::to_string(c.g) + ";" + std::to_string(c.b);
-            }
-            int ansi = ansiColor(color);
-            return std::to_string(ansi < 8 ? base + ansi : brightBase + ansi - 8);
-        };
-        std::string fg = foreground == 7 ? "39" : code(foreground, 30, 90);
-        std::string bg = background == 0 ? "49" : code(background, 40, 100);
+        const Theme& theme = *options_.theme;
+        const ColorDepth depth = options_.depth;
+        std::string fg;
+        std::string bg;
+        if (background == 0) {
+            fg = foreground == 7 ? "39" : sgrForeground(textColor(theme, foreground, depth), depth);
+            bg = highlighted ? sgrBackground(highlightColor(theme, depth), depth) : "49";
+        } else {
+            fg = sgrForeground(textOnBackground(theme, foreground, background, depth), depth);
+            bg = sgrBackground(backgroundColor(theme, background, depth), depth);
+        }
         return "\x1b[" + fg + ";" + bg + "m";
     }
 
     RenderOptions options_;
-    std::array<std::string, 256> sequences_;
-    int lineStart_;
+    std::array<std::string, 256> plain_;
+    std::array<std::string, 256> highlighted_;
+    const std::array<std::string, 256>* sequences_ = &plain_;
+    std::string decoration_;
+    int lineStart_ = kUnpaintedAttribute;
     int current_ = 0;
+    bool highlightedLine_ = false;
     LineProgress line_;
 };
 

@@ -8,7 +8,7 @@ namespace {
 
 class AttrsRenderer final : public Renderer {
 public:
-    void beginLine(OutputSink&, long) override {}
+    void beginLine(OutputSink&, const LineInfo&) override {}
 
     void text(OutputSink& out, std::string_view text, std::span<const Cell> cells) override {
         static constexpr char kHex[] = "0123456789abcdef";

@@ -16,317 +16,58 @@
 #include <string>
 #include <vector>
 
+#include "kestrel/cat_options.h"
 #include "kestrel/colorset_audit.h"
 #include "kestrel/colorset_check.h"
 #include "kestrel/colorset_types.h"
-#include "kestrel/command_line.h"
 #include "kestrel/commands.h"
 #include "kestrel/diff_painter.h"
 #include "kestrel/editor_window.h"
+#include "kestrel/git_changes.h"
 #include "kestrel/glyphs.h"
 #include "kestrel/line_stream.h"
 #include "kestrel/plugin_module.h"
 #include "kestrel/renderer.h"
+#include "kestrel/user_colorset.h"
+#include "tools/options/quoted_name.h"
 
 namespace kestrel {
 namespace {
 
-const char* const kCatHelp =
-    "usage: kestrel cat [OPTIONS] [FILE...]\n"
-    "\n"
-    "Writes each FILE (\"-\", or no FILE with a pipe on standard input: standard input) to\n"
-    "standard output, coloured by the plug-in as an editor paging through it would show it.\n"
-    "\n"
-    "  -l, --language NAME  show as the colour set's type NAME (see --list-languages)\n"
-    "  --list-languages  the colour set's types: name, description, file-name pattern\n"
-    "  -n, --number      line numbers in a gutter before each line\n"
-    "  --color=WHEN      auto (colour on a terminal, unless NO_COLOR is set), always, never\n"
-    "  -p, --plain       no colour: the file's bytes as they are (as --format=plain)\n"
-    "  --theme=THEME     dark (default) or light, for the terminal's background (also from\n"
-    "                    KESTREL_THEME); COLORTERM=truecolor gives the exact hues\n"
-    "  --format=FORMAT   ansi (default on a terminal), html, plain (default otherwise), or\n"
-    "                    attrs: per line, the attribute byte of every byte column as two\n"
-    "                    hex digits (foreground low nibble, background high nibble)\n"
-    "  --html-fragment   HTML: only the <pre>, without the page around it\n"
-    "  --css             write the HTML style sheet (for --html-fragment pages) and stop\n"
-    "  --vga             ANSI: paint every colour exactly (also black backgrounds and light\n"
-    "                    grey text, which otherwise take the terminal's own colours)\n"
-    "  --plugin PATH     the plug-in module (default: $KESTREL_PLUGIN, else the one beside\n"
-    "                    kestrel: ../lib/prismel/prismel.so or ../lib/prismel.so)\n"
-    "  --tab N           tab width when showing (default 8)\n"
-    "  --width N         window width in columns (default: the terminal's, else 80)\n"
-    "  --height N        lines per page, one refresh each (default 4096)\n"
-    "  --cursor LINE:COL put the cursor there (counted from 1) so that the bracket pair at\n"
-    "                    it is painted; without it no bracket is painted\n"
-    "  --name NAME       the file name told to the plug-in (it picks the file type by it;\n"
-    "                    useful with \"-\")\n"
-    "  -h, --help        this text\n"
-    "\n"
-    "exit codes: 0 done, 1 a file could not be read or shown, 2 bad command line,\n"
-    "3 the plug-in could not be loaded\n";
-
-// The longest line the plug-in can take columns of; wider windows gain nothing.
-constexpr long kMaxColumns = 32767;
-// The plug-in holds a window at most this tall. A page this tall makes a refresh re-read only
-// the type's backparse lines of the page before (the restart rule: the previous top, but at
-// most backparse lines above the window), not the whole of it.
-constexpr long kTallestPage = 4096;
 // A page also ends once it holds this much text, so that two held pages stay small.
 constexpr size_t kPageBytes = 8u << 20;
 
-struct CatOptions {
-    OutputFormat format = OutputFormat::Plain;
-    RenderOptions render;
-    std::string pluginPath;
-    long height = kTallestPage;
-    long cursorLine = -1;
-    long cursorColumn = 0;
-    std::string name;
-    bool nameGiven = false;
-    std::string language;
-    std::vector<std::string> files;
-};
+using tool_options::quoteName;
 
-long terminalWidth(int fd) {
-    struct winsize size {};
-    if (::isatty(fd) && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 80;
-}
-
-bool parseCursor(std::string_view text, long& line, long& column) {
-    size_t colon = text.find(':');
-    if (colon == std::string_view::npos) return false;
-    auto l = parseInteger(text.substr(0, colon), 1, 1L << 30);
-    auto c = parseInteger(text.substr(colon + 1), 1, 1L << 30);
-    if (!l || !c) return false;
-    line = *l - 1;
-    column = *c - 1;
-    return true;
-}
-
-std::optional<Theme> parseTheme(std::string_view name) {
-    if (name == "dark") return Theme::Dark;
-    if (name == "light") return Theme::Light;
-    return std::nullopt;
-}
-
-int usageError(const std::string& message) {
-    reportError("cat: " + message + " (try 'kestrel cat --help')");
-    return kExitUsage;
-}
-
-const char* formatName(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Ansi: return "ansi";
-        case OutputFormat::Html: return "html";
-        case OutputFormat::Plain: return "plain";
-        case OutputFormat::Attrs: return "attrs";
-    }
-    return "";
-}
-
-void listLanguages(const std::string& pluginPath) {
-    OutputSink out(STDOUT_FILENO);
-    for (const FileTypeInfo& type : readFileTypes(colorSetPathFor(pluginPath))) {
-        std::string name = type.name;
-        name.resize(std::max<size_t>(name.size(), 10), ' ');
-        std::string description = type.description;
-        description.resize(std::max<size_t>(description.size(), 20), ' ');
-        out.append(name + "  " + description + "  " + type.pattern + "\n");
-    }
-}
-
-// The options given, before the format is settled.
-struct Given {
-    std::optional<OutputFormat> format;
-    std::string color = "auto";
-    bool colorGiven = false;
-    bool plain = false;
-    bool css = false;
-    bool list = false;
-    bool themeGiven = false;
-    bool widthGiven = false;
-};
-
-// Settles the format from --format, --color, -p, NO_COLOR and the terminal, and refuses what
-// makes no sense with it. Returns an exit code when the command line is bad.
-std::optional<int> settleFormat(const Given& given, CatOptions& options) {
-    std::optional<OutputFormat> format = given.format;
-    if (given.plain) {
-        if (format && *format != OutputFormat::Plain)
-            return usageError("-p/--plain and --format=" + std::string(formatName(*format)));
-        format = OutputFormat::Plain;
-    }
-    if (given.colorGiven && format) {
-        bool colour = *format == OutputFormat::Ansi;
-        if ((given.color == "always" && !colour) || (given.color == "never" && colour) ||
-            *format == OutputFormat::Html || *format == OutputFormat::Attrs) {
-            return usageError("--color=" + given.color + " makes no sense with --format=" +
-                              formatName(*format) + (given.plain ? " (-p)" : ""));
-        }
-    }
-    if (options.render.fragment) {
-        if (format && *format != OutputFormat::Html)
-            return usageError("--html-fragment needs --format=html");
-        format = OutputFormat::Html;
-    }
-    if (given.css && format && *format != OutputFormat::Html)
-        return usageError("--css needs --format=html");
-    const bool terminal = ::isatty(STDOUT_FILENO);
-    if (!format) {
-        const char* noColor = std::getenv("NO_COLOR");
-        bool colour = given.color == "always" || (given.color == "auto" && terminal &&
-                                                  (noColor == nullptr || *noColor == '\0'));
-        format = colour ? OutputFormat::Ansi : OutputFormat::Plain;
-    } else if (options.render.vga && *format != OutputFormat::Ansi) {
-        return usageError("--vga needs ANSI output, not --format=" +
-                          std::string(formatName(*format)));
-    }
-    if (given.themeGiven && (*format == OutputFormat::Plain || *format == OutputFormat::Attrs) &&
-        given.format) {
-        return usageError("--theme makes no sense with --format=" +
-                          std::string(formatName(*format)));
-    }
-    if (options.render.vga && given.themeGiven)
-        return usageError("--vga paints exact colours; --theme does not apply");
-    if (options.render.numbers && *format == OutputFormat::Attrs)
-        return usageError("-n/--number makes no sense with --format=attrs");
-    if (options.nameGiven && !options.language.empty())
-        return usageError("give either --name or -l/--language");
-    options.format = *format;
-    options.render.terminal = terminal;
-    const char* colorTerm = std::getenv("COLORTERM");
-    options.render.trueColor =
-        colorTerm != nullptr &&
-        (std::string_view(colorTerm) == "truecolor" || std::string_view(colorTerm) == "24bit");
-    return std::nullopt;
-}
-
-// Reads the command line into options; returns an exit code when the command is done already.
-std::optional<int> readOptions(const std::vector<std::string>& args, CatOptions& options) {
-    std::string error;
-    auto parsed = parseCommandLine(
-        args,
-        {"format", "plugin", "tab", "width", "height", "cursor", "name", "l", "language", "theme"},
-        error);
-    if (!parsed) return usageError(error);
-    Given given;
-    auto bad = [](const Option& option) {
-        return usageError("bad value '" + option.value + "' for " +
-                          std::string(option.name.size() == 1 ? "-" : "--") + option.name);
-    };
-    options.pluginPath = defaultPluginPath();
-    if (const char* theme = std::getenv("KESTREL_THEME"); theme != nullptr && *theme != '\0') {
-        if (auto t = parseTheme(theme)) {
-            options.render.theme = *t;
-        } else {
-            reportWarning(std::string("KESTREL_THEME='") + theme +
-                          "' is not dark or light; using dark");
-        }
-    }
-    for (const Option& option : parsed->options) {
-        const std::string& name = option.name;
-        const bool flag = !option.hasValue;
-        if (name == "h" || name == "help") {
-            std::fputs(kCatHelp, stdout);
-            return kExitOk;
-        } else if (name == "format") {
-            auto format = parseOutputFormat(option.value);
-            if (!format) return bad(option);
-            given.format = *format;
-        } else if (name == "html-fragment" && flag) {
-            options.render.fragment = true;
-        } else if (name == "vga" && flag) {
-            options.render.vga = true;
-        } else if (name == "css" && flag) {
-            given.css = true;
-        } else if ((name == "n" || name == "number") && flag) {
-            options.render.numbers = true;
-        } else if ((name == "p" || name == "plain") && flag) {
-            given.plain = true;
-        } else if (name == "list-languages" && flag) {
-            given.list = true;
-        } else if (name == "color" || name == "colour") {
-            if (option.value != "auto" && option.value != "always" && option.value != "never")
-                return bad(option);
-            given.color = option.value;
-            given.colorGiven = true;
-        } else if (name == "theme") {
-            auto theme = parseTheme(option.value);
-            if (!theme) return bad(option);
-            options.render.theme = *theme;
-            given.themeGiven = true;
-        } else if (name == "l" || name == "language") {
-            if (option.value.empty()) return bad(option);
-            options.language = option.value;
-        } else if (name == "plugin") {
-            options.pluginPath = option.value;
-        } else if (name == "tab") {
-            auto tab = parseInteger(option.value, 1, kMaxTab);
-            if (!tab) return bad(option);
-            options.render.tab = static_cast<int>(*tab);
-        } else if (name == "width") {
-            auto width = parseInteger(option.value, 1, kMaxColumns);
-            if (!width) return bad(option);
-            options.render.width = *width;
-            given.widthGiven = true;
-        } else if (name == "height") {
-            auto height = parseInteger(option.value, 1, kTallestPage);
-            if (!height) return bad(option);
-            options.height = *height;
-        } else if (name == "cursor") {
-            if (!parseCursor(option.value, options.cursorLine, options.cursorColumn))
-                return bad(option);
-        } else if (name == "name") {
-            options.name = option.value;
-            options.nameGiven = true;
-        } else {
-            return usageError("unknown option '" + std::string(name.size() == 1 ? "-" : "--") +
-                              name + "'");
-        }
-    }
-    if (auto done = settleFormat(given, options)) return done;
-    if (given.list) {
-        listLanguages(options.pluginPath);
-        return kExitOk;
-    }
-    if (given.css) {
-        if (!parsed->operands.empty())
-            return usageError("--css writes the style sheet only; give no file");
-        std::fputs(htmlStyleSheet(options.render.theme).c_str(), stdout);
-        return kExitOk;
-    }
-    options.files = parsed->operands;
-    if (options.files.empty()) {
-        if (::isatty(STDIN_FILENO)) return usageError("no file given");
-        options.files.push_back("-");
-    }
-    if (!given.widthGiven) options.render.width = terminalWidth(STDOUT_FILENO);
-    return std::nullopt;
-}
-
-// The file name told to the plug-in: --name, a name the type of -l fits, or the path. Standard
-// input is "-", a name only the colour set's catch-all type fits, so its first line decides.
+// The file name told to the plug-in: --name, a name the type of -l (or of a --map-syntax that
+// fits the path) fits, or the path. Standard input is "-", a name only the colour set's
+// catch-all type fits, so its first line decides.
 std::optional<std::string> pluginFileName(const CatOptions& options, const std::string& path,
                                           const std::string& colorSet) {
     if (options.nameGiven) return options.name;
-    if (!options.language.empty()) {
-        std::vector<FileTypeInfo> types = readFileTypes(colorSet);
-        std::string known;
-        for (const FileTypeInfo& type : types) {
-            if (type.name == options.language) return sampleFileName(type.pattern);
-            known += (known.empty() ? "" : ", ") + type.name;
-        }
-        reportError("cat: the colour set has no type '" + options.language + "'" +
-                    (known.empty() ? std::string() : " (it has " + known + ")"));
-        return std::nullopt;
+    std::string language = options.language;
+    if (language.empty() && path != "-")
+        language = mappedType(options.syntaxMap, path).value_or("");
+    if (language.empty()) return path;
+    std::vector<FileTypeInfo> types = readFileTypes(colorSet);
+    std::string known;
+    for (const FileTypeInfo& type : types) {
+        if (type.name == language) return sampleFileName(type.pattern);
+        known += (known.empty() ? "" : ", ") + type.name;
     }
-    return path;
+    reportError("cat: the colour set has no type " + quoteName(language) +
+                (known.empty() ? std::string() : " (it has " + known + ")"));
+    return std::nullopt;
+}
+
+// How a path is named in messages.
+std::string shownPath(const std::string& path) {
+    return path == "-" ? std::string("standard input") : quoteName(path);
 }
 
 // Opens a file for reading ("-": standard input); -1 with error set on failure.
 int openInput(const std::string& path, std::string& error) {
-    const std::string shown = path == "-" ? std::string("standard input") : "'" + path + "'";
+    const std::string shown = shownPath(path);
     int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0) {
@@ -342,10 +83,26 @@ int openInput(const std::string& path, std::string& error) {
     return fd;
 }
 
-// Writes held line n, and the rest of it when only its head is held.
+// What is shown of one input: the lines chosen, those set apart, the change marks.
+struct LineMarks {
+    const LineSelection& ranges;
+    const LineSelection& highlights;
+    LineChanges changes;
+};
+
+// Writes held line n, and the rest of it when only its head is held; a line outside the ranges
+// is passed over (its rest read and dropped).
 bool writeLine(LineStream& stream, long n, Renderer& renderer, OutputSink& out,
-               std::span<const Cell> cells) {
-    renderer.beginLine(out, n + 1);
+               std::span<const Cell> cells, const LineMarks& marks) {
+    const long number = n + 1;
+    if (!marks.ranges.contains(number, true)) {
+        std::string ending;
+        return !stream.isCut(n) || stream.readRest([](std::string_view) {}, ending);
+    }
+    LineInfo info{number, marks.highlights.contains(number, false), LineChange::None};
+    if (auto change = marks.changes.find(number); change != marks.changes.end())
+        info.change = change->second;
+    renderer.beginLine(out, info);
     renderer.text(out, *stream.line(n), cells);
     std::string ending(stream.ending(n));
     if (stream.isCut(n) &&
@@ -397,7 +154,8 @@ struct PageHeight {
 // painted: any refresh was answered with a repaint.
 bool showStream(LineStream& stream, const std::string& fileName, int& editorId,
                 PluginModule& plugin, Renderer& renderer, OutputSink& out,
-                const CatOptions& options, PageHeight& pages, bool& painted) {
+                const CatOptions& options, const LineMarks& marks, PageHeight& pages,
+                bool& painted) {
     long& height = pages.rows;
     EditorWindow window(editorId++, fileName, stream);
     std::unique_ptr<DiffPainter> diff;  // a diff is painted in the languages of its files
@@ -435,9 +193,11 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId,
             // Without a background painted, nothing past the text shows.
             if (!window.colors().mayShowBackground(n))
                 cells = cells.first(std::min(cells.size(), stream.line(n)->size()));
-            if (!writeLine(stream, n, renderer, out, cells)) return false;
+            if (!writeLine(stream, n, renderer, out, cells, marks)) return false;
         }
         if (stream.finished() && end == stream.endLine()) break;
+        // Past the last range nothing more is shown.
+        if (marks.ranges.endsBefore(end + 1)) break;
         // The next refresh restarts at most at this page's top: keep it, forget the one before.
         stream.dropBefore(top);
         top = end;
@@ -448,19 +208,69 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId,
     return true;
 }
 
+// Whether a terminal's output goes through kestrel view instead: --paging=always, or auto with
+// more lines than the terminal has rows. Only one file is paged (the viewer shows one), never
+// into a pipe, and not with ranges (the viewer shows whole files); auto leaves standard input
+// alone, since counting its lines would take them from the viewer.
+bool wantsPager(const CatOptions& options) {
+    if (options.paging == Paging::Never || options.files.size() != 1 || !options.ranges.empty() ||
+        !::isatty(STDOUT_FILENO) || !::isatty(STDIN_FILENO) ||
+        (options.format != OutputFormat::Ansi && options.format != OutputFormat::Plain)) {
+        return false;
+    }
+    if (options.paging == Paging::Always) return true;
+    struct winsize size {};
+    if (options.files[0] == "-" || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 ||
+        size.ws_row == 0) {
+        return false;
+    }
+    const int fd = ::open(options.files[0].c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    long lines = options.render.decorations.header ? 1 : 0;
+    char block[1 << 16];
+    for (ssize_t n; lines <= size.ws_row && (n = ::read(fd, block, sizeof block)) > 0;)
+        lines += std::count(block, block + n, '\n');
+    ::close(fd);
+    return lines > size.ws_row;
+}
+
+// Replaces this process with kestrel view on the one file; returns only when that fails.
+void runPager(const CatOptions& options, const std::string& fileName) {
+    std::vector<std::string> words{"kestrel",          "view",   "--plugin",
+                                   options.pluginPath, "--name", fileName};
+    if (options.render.tab > 0)
+        words.insert(words.end(), {"--tab", std::to_string(options.render.tab)});
+    if (options.render.decorations.numbers) words.push_back("-N");
+    words.insert(words.end(), {"--", options.files[0]});
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    reportWarning(std::string("cannot start kestrel view: ") + std::strerror(errno));
+}
+
 }  // namespace
 
 int runCat(const std::vector<std::string>& args) {
     CatOptions options;
-    if (auto done = readOptions(args, options)) return *done;
+    if (auto done = readCatOptions(args, options)) return *done;
 
     std::string error;
-    auto plugin = PluginModule::load(options.pluginPath, &EditorWindow::control, error);
+    const std::string colorSetFolder = userColorSetFolder(options.pluginPath, error);
+    if (!error.empty()) reportWarning(error + "; your descriptions are left out");
+    auto plugin =
+        PluginModule::load(options.pluginPath, &EditorWindow::control, error, colorSetFolder);
     if (!plugin) {
         reportError(error);
         return kExitPluginError;
     }
     const std::string colorSet = colorSetPathFor(plugin->modulePath());
+    if (wantsPager(options)) {
+        auto fileName = pluginFileName(options, options.files[0], colorSet);
+        if (!fileName) return kExitUsage;
+        plugin.reset();
+        runPager(options, *fileName);
+    }
     ColorSetAudit audit(colorSet);
     auto renderer = makeRenderer(options.format, options.render);
     OutputSink out(STDOUT_FILENO);
@@ -481,18 +291,19 @@ int runCat(const std::vector<std::string>& args) {
             continue;
         }
         LineStream stream(fd);
-        const std::string_view shown =
-            path == "-" ? std::string_view("standard input") : std::string_view(path);
+        LineMarks marks{options.ranges, options.highlights, {}};
+        if (options.render.decorations.changes && path != "-") marks.changes = gitChanges(path);
+        const std::string shown =
+            path == "-" ? std::string("standard input") : tool_options::harmlessName(path);
         renderer->beginFile(out, shown, several);
         bool painted = false;
-        bool read = showStream(stream, *fileName, editorId, *plugin, *renderer, out, options, pages,
-                               painted);
+        bool read = showStream(stream, *fileName, editorId, *plugin, *renderer, out, options, marks,
+                               pages, painted);
         renderer->endFile(out);
         if (fd != STDIN_FILENO) ::close(fd);
         if (!read) {
             out.flush();
-            reportError("cannot read " +
-                        std::string(path == "-" ? "standard input" : "'" + path + "'") + ": " +
+            reportError("cannot read " + shownPath(path) + ": " +
                         std::strerror(stream.errorNumber()));
             status = kExitFileError;
         }
@@ -500,8 +311,8 @@ int runCat(const std::vector<std::string>& args) {
             colorSetChecked = true;
             if (auto problem = colorSetProblem(colorSet)) {
                 out.flush();
-                reportWarning("the colour set '" + colorSet + "' did not load (" + *problem +
-                              "); files are shown uncoloured");
+                reportWarning("the colour set " + quoteName(colorSet) + " did not load (" +
+                              *problem + "); files are shown uncoloured");
             }
         }
     }

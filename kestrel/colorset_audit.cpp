@@ -30,6 +30,8 @@ std::string checkerPath() {
     return exe.substr(0, exe.rfind('/') + 1) + "prismel-check";
 }
 
+}  // namespace
+
 // The files of a colour set: the description files (*.hrc) in the main file's folder and the
 // folders right below (they are named relative to the main file), with their sizes and change
 // times. Other files there (the plug-in, a build's libraries) change without the colour set.
@@ -60,13 +62,19 @@ std::string colorSetKey(const std::string& colorSetPath) {
     return std::to_string(std::hash<std::string>()(joined)) + "-" + std::to_string(joined.size());
 }
 
-std::string cacheFileName() {
+std::string kestrelCacheFolder() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
-    if (cache != nullptr && *cache == '/') return std::string(cache) + "/kestrel/colorset-checks";
-    if (home != nullptr && *home == '/')
-        return std::string(home) + "/.cache/kestrel/colorset-checks";
+    if (cache != nullptr && *cache == '/') return std::string(cache) + "/kestrel";
+    if (home != nullptr && *home == '/') return std::string(home) + "/.cache/kestrel";
     return {};
+}
+
+namespace {
+
+std::string cacheFileName() {
+    const std::string folder = kestrelCacheFolder();
+    return folder.empty() ? folder : folder + "/colorset-checks";
 }
 
 // The counts kept so far: one line per colour set, "KEY COUNT", the latest last.

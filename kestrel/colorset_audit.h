@@ -13,6 +13,13 @@
 
 namespace kestrel {
 
+// A key that changes whenever a description file of the colour set at colorSetPath does: the
+// *.hrc files of its folder and the folders right below, with their sizes and change times.
+std::string colorSetKey(const std::string& colorSetPath);
+
+// $XDG_CACHE_HOME/kestrel (else ~/.cache/kestrel); empty without either.
+std::string kestrelCacheFolder();
+
 class ColorSetAudit {
 public:
     // Starts prismel-check on the colour set at colorSetPath; nothing happens when prismel-check

@@ -1,7 +1,8 @@
 // HTML output: a complete page with a small style sheet, or with --html-fragment only the <pre>
 // (kestrel cat --css writes the style sheet for such pages).
-// Each run of one attribute is a <span> whose classes name its colours ("f4" red text, "b1" blue
-// background); light grey on black, the <pre>'s own look, needs no span. Text is escaped, and
+// Each run of one attribute is a <span> whose classes name its colours in the theme ("f4" red
+// text; "b1 o1-14" blue background with the text colour readable on it); light grey on black,
+// the <pre>'s own look, needs no span. Text is escaped, and
 // the glyph forms keep the page valid UTF-8 whatever the file holds.
 #include <cstdio>
 #include <string>
@@ -9,6 +10,8 @@
 #include "kestrel/glyphs.h"
 #include "kestrel/palette.h"
 #include "kestrel/renderer.h"
+#include "kestrel/themes.h"
+#include "kestrel/visible_marks.h"
 
 namespace kestrel {
 namespace {
@@ -31,24 +34,20 @@ void appendEscaped(OutputSink& out, std::string_view text) {
     out.append(text.substr(plain));
 }
 
-std::string hexColor(int color) {
-    const Rgb& c = kVgaPalette[static_cast<size_t>(color)];
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
-    return text;
-}
-
 class HtmlRenderer final : public Renderer {
 public:
     explicit HtmlRenderer(const RenderOptions& options) : options_(options) {
         for (int attribute = 0; attribute < 256; ++attribute) {
-            uint8_t shown = themedAttribute(static_cast<uint8_t>(attribute), options_.theme);
-            int foreground = shown & 15;
-            int background = shown >> 4;
+            const int foreground = attribute & 15;
+            const int background = attribute >> 4;
             std::string classes;
-            if (foreground != 7) classes = "f" + std::to_string(foreground);
-            if (background != 0)
-                classes += (classes.empty() ? "b" : " b") + std::to_string(background);
+            // On a painted background the text takes the colour readable on it ("o" classes).
+            if (background != 0) {
+                classes = "b" + std::to_string(background) + " o" + std::to_string(background) +
+                          "-" + std::to_string(foreground);
+            } else if (foreground != 7) {
+                classes = "f" + std::to_string(foreground);
+            }
             spans_[static_cast<size_t>(attribute)] =
                 classes.empty() ? std::string() : "<span class=\"" + classes + "\">";
         }
@@ -62,31 +61,30 @@ public:
 
     void beginFile(OutputSink& out, std::string_view name, bool several) override {
         if (titlePending_) finishHead(out, several ? std::string_view("kestrel") : name);
-        if (several && !options_.fragment) {
+        if (several && !options_.fragment && !options_.decorations.header) {
             out.append("<h2>");
             appendEscaped(out, name);
             out.append("</h2>\n");
         }
         out.append("<pre class=\"kestrel\">");
+        decorate(out, headerLines(options_.decorations, name, options_.width));
     }
 
-    void beginLine(OutputSink& out, long number) override {
+    void beginLine(OutputSink& out, const LineInfo& info) override {
         line_.begin();
         current_ = kUnpaintedAttribute;
-        if (options_.numbers) {
-            out.append("<span class=\"ln\">");
-            out.append(gutter(number));
-            out.append("</span>");
-        }
+        highlighted_ = info.highlighted;
+        if (highlighted_) out.append("<span class=\"hl\">");
+        decorate(out, decoratedGutter(options_.decorations, info));
     }
 
     void text(OutputSink& out, std::string_view text, std::span<const Cell> cells) override {
         if (line_.bytes == 0) line_.cells = cells;
-        char scratch[kGlyphScratch];
+        GlyphScratch scratch;
         long column = line_.column;
         for (size_t i = 0; i < text.size();) {
             select(out, shownAttribute(cellAt(cells, i)));
-            Glyph glyph = glyphAt(text, i, column, options_.tab, scratch);
+            Glyph glyph = shownGlyph(text, i, column, options_, scratch);
             appendEscaped(out, glyph.shown);
             column += glyph.width;
             i += static_cast<size_t>(glyph.bytes);
@@ -95,16 +93,24 @@ public:
         line_.bytes += text.size();
     }
 
-    void endLine(OutputSink& out, std::string_view) override {
+    void endLine(OutputSink& out, std::string_view ending) override {
+        if (options_.showAll) {
+            select(out, kUnpaintedAttribute);
+            out.append(lineEndMark(ending));
+        }
         for (Cell cell : line_.tail(options_.width)) {
             select(out, shownAttribute(cell));
             out.append(' ');
         }
         select(out, kUnpaintedAttribute);
+        if (highlighted_) out.append("</span>");
         out.append('\n');
     }
 
-    void endFile(OutputSink& out) override { out.append("</pre>\n"); }
+    void endFile(OutputSink& out) override {
+        decorate(out, footerLines(options_.decorations, options_.width));
+        out.append("</pre>\n");
+    }
 
     void endOutput(OutputSink& out) override {
         if (options_.fragment) return;
@@ -120,10 +126,18 @@ private:
         current_ = attribute;
     }
 
+    void decorate(OutputSink& out, const std::string& text) {
+        if (text.empty()) return;
+        out.append("<span class=\"ln\">");
+        appendEscaped(out, text);
+        out.append("</span>");
+    }
+
     void finishHead(OutputSink& out, std::string_view title) {
         appendEscaped(out, title);
-        out.append("</title>\n<style>\nbody { background: #ffffff; }\n");
-        out.append(htmlStyleSheet(options_.theme));
+        out.append("</title>\n<style>\nbody { background: " + hexColor(options_.theme->background) +
+                   "; }\n");
+        out.append(htmlStyleSheet(*options_.theme));
         out.append("</style>\n</head>\n<body>\n");
         titlePending_ = false;
     }
@@ -131,25 +145,33 @@ private:
     RenderOptions options_;
     std::string spans_[256];
     bool titlePending_ = false;
+    bool highlighted_ = false;
     int current_ = kUnpaintedAttribute;
     LineProgress line_;
 };
 
 }  // namespace
 
-std::string htmlStyleSheet(Theme theme) {
-    // The light theme's page is black on white; the colour classes are the same.
-    const std::string background = theme == Theme::Light ? "#ffffff" : hexColor(0);
-    const std::string text = theme == Theme::Light ? "#000000" : hexColor(7);
-    std::string css = "pre.kestrel { background: " + background + "; color: " + text +
+std::string htmlStyleSheet(const Theme& theme) {
+    constexpr ColorDepth kDepth = ColorDepth::TrueColor;
+    std::string css = "pre.kestrel { background: " + hexColor(theme.background) +
+                      "; color: " + hexColor(theme.foreground) +
                       "; padding: 0.5em; font-family: monospace; }\n";
-    css += ".kestrel .ln { color: " + hexColor(8) + "; }\n";
+    css += ".kestrel .ln { color: " + hexColor(gutterColor(theme, kDepth).rgb) + "; }\n";
+    css += ".kestrel .hl { background: " + hexColor(highlightColor(theme, kDepth).rgb) +
+           "; display: inline-block; min-width: 100%; }\n";
     for (int color = 0; color < 16; ++color) {
-        css += ".kestrel .f" + std::to_string(color) + " { color: " + hexColor(color) + "; }\n";
+        css += ".kestrel .f" + std::to_string(color) +
+               " { color: " + hexColor(textColor(theme, color, kDepth).rgb) + "; }\n";
     }
-    for (int color = 0; color < 16; ++color) {
-        css +=
-            ".kestrel .b" + std::to_string(color) + " { background: " + hexColor(color) + "; }\n";
+    for (int color = 1; color < 16; ++color) {
+        css += ".kestrel .b" + std::to_string(color) +
+               " { background: " + hexColor(backgroundColor(theme, color, kDepth).rgb) + "; }\n";
+        for (int text = 0; text < 16; ++text) {
+            css += ".kestrel .o" + std::to_string(color) + "-" + std::to_string(text) +
+                   " { color: " + hexColor(textOnBackground(theme, text, color, kDepth).rgb) +
+                   "; }\n";
+        }
     }
     return css;
 }

@@ -6,6 +6,7 @@
 
 #include "kestrel/commands.h"
 #include "project_version.h"
+#include "tools/options/quoted_name.h"
 
 namespace {
 
@@ -31,11 +32,13 @@ const char* const kUsage =
 namespace kestrel {
 
 void reportError(const std::string& message) {
-    std::fprintf(stderr, "kestrel: %s\n", message.c_str());
+    // Names are quoted where a message is made; what a library adds (the loader's own text
+    // names the module as it is) has its control bytes escaped here.
+    std::fprintf(stderr, "kestrel: %s\n", tool_options::visibleControls(message).c_str());
 }
 
 void reportWarning(const std::string& message) {
-    std::fprintf(stderr, "kestrel: warning: %s\n", message.c_str());
+    std::fprintf(stderr, "kestrel: warning: %s\n", tool_options::visibleControls(message).c_str());
 }
 
 }  // namespace kestrel
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return kestrel::kExitOk;
     }
-    if (command == "--version") {
+    if (command == "--version" || command == "-V") {
         std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
         return kestrel::kExitOk;
     }
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
     if (command == "view") return kestrel::runView(rest);
     if (command == "type") return kestrel::runType(rest);
     if (command == "lsp") return kestrel::runLsp(rest);
-    kestrel::reportError("unknown command '" + command + "' (try 'kestrel --help')");
+    kestrel::reportError("unknown command " + tool_options::quoteName(command) +
+                         " (try 'kestrel --help')");
     return kestrel::kExitUsage;
 }

@@ -40,18 +40,6 @@ inline int ansiColor(int textModeColor) {
     return kAnsiHue[textModeColor & 7] + (textModeColor & 8);
 }
 
-// Dark terminals show the colours as the colour set means them. On a light terminal the bright
-// text colours (yellow, white, light cyan) are unreadable on the terminal's own background, so
-// text on background 0 takes the dark form of its hue; white, the strongest, becomes black.
-enum class Theme { Dark, Light };
-
-inline uint8_t themedAttribute(uint8_t attribute, Theme theme) {
-    if (theme == Theme::Dark || (attribute >> 4) != 0) return attribute;
-    static constexpr std::array<uint8_t, 16> kLightText{0, 1, 2, 3, 4, 5, 6, 7,
-                                                        8, 1, 2, 3, 4, 5, 6, 0};
-    return kLightText[attribute & 15];
-}
-
 }  // namespace kestrel
 
 #endif

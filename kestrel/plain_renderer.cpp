@@ -4,6 +4,7 @@
 // drive the terminal.
 #include "kestrel/glyphs.h"
 #include "kestrel/renderer.h"
+#include "kestrel/visible_marks.h"
 
 namespace kestrel {
 namespace {
@@ -12,27 +13,37 @@ class PlainRenderer final : public Renderer {
 public:
     explicit PlainRenderer(const RenderOptions& options) : options_(options) {}
 
-    void beginLine(OutputSink& out, long number) override {
+    void beginFile(OutputSink& out, std::string_view name, bool) override {
+        out.append(headerLines(options_.decorations, name, options_.width));
+    }
+    void endFile(OutputSink& out) override {
+        out.append(footerLines(options_.decorations, options_.width));
+    }
+
+    void beginLine(OutputSink& out, const LineInfo& info) override {
         column_ = 0;
-        if (options_.numbers) out.append(gutter(number));
+        out.append(decoratedGutter(options_.decorations, info));
     }
 
     void text(OutputSink& out, std::string_view text, std::span<const Cell>) override {
-        if (!options_.terminal) {
+        if (!options_.terminal && !options_.showAll && !options_.expandTabs) {
             out.append(text);
             return;
         }
-        char scratch[kGlyphScratch];
+        GlyphScratch scratch;
         size_t plain = 0;  // start of the run of printable bytes not yet written
         for (size_t i = 0; i < text.size();) {
             unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x20 && c < 0x7F) {
+            const bool kept = c >= 0x20 && c < 0x7F && !(options_.showAll && c == ' ');
+            // Off a terminal only what the options change is changed.
+            const bool shownAsIs = !options_.terminal && !options_.showAll && c != '\t';
+            if (kept || shownAsIs) {
                 ++i;
                 ++column_;
                 continue;
             }
             out.append(text.substr(plain, i - plain));
-            Glyph glyph = glyphAt(text, i, column_, options_.tab, scratch);
+            Glyph glyph = shownGlyph(text, i, column_, options_, scratch);
             out.append(glyph.shown);
             column_ += glyph.width;
             i += static_cast<size_t>(glyph.bytes);
@@ -42,6 +53,11 @@ public:
     }
 
     void endLine(OutputSink& out, std::string_view ending) override {
+        if (options_.showAll) {
+            out.append(lineEndMark(ending));
+            out.append("\n");
+            return;
+        }
         out.append(options_.terminal ? std::string_view("\n") : ending);
     }
 

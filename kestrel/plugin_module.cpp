@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/options/quoted_name.h"
+
 namespace kestrel {
 namespace {
 
@@ -20,8 +22,8 @@ bool findExport(void* handle, const char* name, Fn& out, const std::string& path
     void* symbol = dlsym(handle, name);
     if (symbol == nullptr) {
         const char* why = dlerror();
-        error = "cannot use plug-in '" + path + "': it does not export " + name +
-                (why ? std::string(" (") + why + ")" : std::string());
+        error = "cannot use plug-in " + tool_options::quoteName(path) + ": it does not export " +
+                name + (why ? std::string(" (") + why + ")" : std::string());
         return false;
     }
     out = reinterpret_cast<Fn>(symbol);
@@ -31,16 +33,23 @@ bool findExport(void* handle, const char* name, Fn& out, const std::string& path
 }  // namespace
 
 std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, EditorControl control,
-                                                 std::string& error) {
+                                                 std::string& error,
+                                                 const std::string& colorSetFolder) {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) {
-        error = "cannot load plug-in '" + path + "': " + std::strerror(errno);
+        error =
+            "cannot load plug-in " + tool_options::quoteName(path) + ": " + std::strerror(errno);
         return nullptr;
     }
     auto module = std::make_unique<PluginModule>(Key());
     module->modulePath_ = resolved;
+    if (!colorSetFolder.empty()) {
+        const std::string file(resolved);
+        module->modulePath_ = colorSetFolder + file.substr(file.rfind('/'));
+    }
     if (module->modulePath_.size() >= sizeof module->startup_.modulePath) {
-        error = "cannot load plug-in '" + path + "': its path is longer than " +
+        error = "cannot load plug-in " + tool_options::quoteName(path) +
+                ": its path is longer than " +
                 std::to_string(sizeof module->startup_.modulePath - 1) + " characters";
         return nullptr;
     }
@@ -49,7 +58,8 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, Editor
     module->handle_ = dlopen(resolved, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (module->handle_ == nullptr) {
         const char* why = dlerror();
-        error = "cannot load plug-in '" + path + "': " + (why ? why : "unknown reason");
+        error = "cannot load plug-in " + tool_options::quoteName(path) + ": " +
+                (why ? why : "unknown reason");
         return nullptr;
     }
     if (!findExport(module->handle_, "SetStartupInfo", module->setStartupInfo_, path, error) ||

@@ -15,9 +15,11 @@ namespace kestrel {
 class PluginModule {
 public:
     // Loads the module at path and starts it with the given callback. On failure error names
-    // the module and the reason (the loader's own message where there is one).
+    // the module and the reason (the loader's own message where there is one). With a
+    // colorSetFolder the plug-in is told that it lives there, so it reads the colour set there.
     static std::unique_ptr<PluginModule> load(const std::string& path, EditorControl control,
-                                              std::string& error);
+                                              std::string& error,
+                                              const std::string& colorSetFolder = {});
     ~PluginModule();
     PluginModule(const PluginModule&) = delete;
     PluginModule& operator=(const PluginModule&) = delete;
@@ -25,7 +27,7 @@ public:
     int processEditorEvent(void* editorHandle, int event, void* param) {
         return processEditorEvent_(editorHandle, event, param);
     }
-    // The absolute path handed to the plug-in as its module path.
+    // The absolute path handed to the plug-in as its module path (in colorSetFolder if given).
     const std::string& modulePath() const { return modulePath_; }
 
     // Only load() makes modules; the key keeps everyone else out.

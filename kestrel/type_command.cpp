@@ -16,25 +16,37 @@
 #include <vector>
 
 #include "kestrel/colorset_check.h"
-#include "kestrel/command_line.h"
 #include "kestrel/commands.h"
 #include "kestrel/plugin_module.h"
+#include "kestrel/user_colorset.h"
+#include "project_version.h"
+#include "tools/options/option_table.h"
+#include "tools/options/quoted_name.h"
 
 extern char** environ;
 
 namespace kestrel {
 namespace {
 
-const char* const kTypeUsage =
-    "usage: kestrel type [OPTIONS] FILE...\n"
-    "\n"
-    "Prints, one line a file, \"FILE: NAME (DESCRIPTION)\": the type the plug-in chooses for it\n"
-    "by its name and its first line, as \"kestrel cat\" shows it (\"default\" when none of the\n"
-    "others fits). \"-\" reads the first line from standard input.\n"
-    "\n"
-    "  --name NAME    the file name told to the plug-in instead of the path\n"
-    "  --plugin PATH  the plug-in module whose colour set decides (default as for cat)\n"
-    "  -h, --help     this text\n";
+// The options, read by the reader every tool shares; the table also makes --help.
+constexpr tool_options::OptionSpec kOptions[] = {
+    {"name", 0, "NAME", "the file name told to the plug-in instead of the path"},
+    {"plugin", 0, "PATH", "the plug-in module whose colour set decides (default as for cat)"},
+    {"help", 'h', "", "this text"},
+    {"version", 'V', "", "the version"},
+};
+
+std::string typeUsage() {
+    return "usage: kestrel type [OPTIONS] FILE...\n"
+           "\n"
+           "Prints, one line a file, \"FILE: NAME (DESCRIPTION)\": the type the plug-in chooses "
+           "for it\n"
+           "by its name and its first line, as \"kestrel cat\" shows it (\"default\" when none "
+           "of the\n"
+           "others fits). \"-\" reads the first line from standard input.\n"
+           "\n" +
+           tool_options::optionHelp(kOptions);
+}
 
 // The longest first line the plug-in looks at.
 constexpr size_t kLongestFirstLine = 32767;
@@ -140,34 +152,40 @@ std::string shownType(const std::string& answer) {
 
 int runType(const std::vector<std::string>& args) {
     std::string error;
-    auto parsed = parseCommandLine(args, {"name", "plugin"}, error);
+    auto parsed = tool_options::readCommandLine(kOptions, args, error);
     if (!parsed) {
-        reportError("type: " + error);
+        reportError("type: " + error + " (try 'kestrel type --help')");
         return kExitUsage;
     }
     std::optional<std::string> name;
     std::string pluginPath = defaultPluginPath();
-    for (const Option& option : parsed->options) {
-        if (option.name == "h" || option.name == "help") {
-            std::fputs(kTypeUsage, stdout);
+    for (const tool_options::GivenOption& option : parsed->options) {
+        if (option.is("help")) {
+            std::fputs(typeUsage().c_str(), stdout);
             return kExitOk;
         }
-        if (option.name == "name") {
+        if (option.is("version")) {
+            std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
+            return kExitOk;
+        }
+        if (option.is("name")) {
             name = option.value;
-        } else if (option.name == "plugin") {
-            pluginPath = option.value;
         } else {
-            reportError("type: unknown option '" + option.name + "' (try 'kestrel type --help')");
-            return kExitUsage;
+            pluginPath = option.value;
         }
     }
     if (parsed->operands.empty()) {
         reportError("type: no file given (try 'kestrel type --help')");
         return kExitUsage;
     }
-    const std::string colorSet = colorSetPathFor(pluginPath);
+    // The colour set kestrel cat shows with: the user's descriptions added, when there are any.
+    const std::string userFolder = userColorSetFolder(pluginPath, error);
+    if (!error.empty()) reportWarning(error + "; your descriptions are left out");
+    const std::string colorSet =
+        userFolder.empty() ? colorSetPathFor(pluginPath) : userFolder + "/colorset.hrc";
     if (auto problem = colorSetProblem(colorSet)) {
-        reportError("type: cannot use the colour set " + colorSet + ": " + *problem);
+        reportError("type: cannot use the colour set " + tool_options::quoteName(colorSet) + ": " +
+                    *problem);
         return kExitPluginError;
     }
     int status = kExitOk;
@@ -190,7 +208,8 @@ int runType(const std::vector<std::string>& args) {
         return kExitPluginError;
     }
     for (size_t i = 0; i < files.size(); ++i)
-        std::printf("%s: %s\n", files[i].c_str(), shownType((*answers)[i]).c_str());
+        std::printf("%s: %s\n", tool_options::harmlessName(files[i]).c_str(),
+                    shownType((*answers)[i]).c_str());
     return std::fflush(stdout) == 0 ? status : kExitFileError;
 }
 

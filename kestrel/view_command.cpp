@@ -38,8 +38,11 @@
 #include "kestrel/plugin_module.h"
 #include "kestrel/renderer.h"
 #include "kestrel/styled_line.h"
+#include "kestrel/terminal_background.h"
 #include "kestrel/text_search.h"
+#include "kestrel/themes.h"
 #include "kestrel/viewer_screen.h"
+#include "tools/options/quoted_name.h"
 
 namespace kestrel {
 namespace {
@@ -1196,14 +1199,22 @@ std::optional<ScreenSettings> screenSettings(const ViewOptions& options) {
         const char* fromEnvironment = std::getenv("KESTREL_THEME");
         if (fromEnvironment != nullptr) theme = fromEnvironment;
     }
-    if (theme == "light") {
-        settings.theme = Theme::Light;
-    } else if (!theme.empty() && theme != "dark") {
-        if (!options.theme.empty()) {
-            reportError("view: unknown theme '" + theme + "' (dark or light)");
-            return std::nullopt;
-        }
-        reportWarning("KESTREL_THEME='" + theme + "' is not a theme (dark or light); dark it is");
+    // The themes of kestrel cat --list-themes; auto asks the terminal for its background, when
+    // the input is the terminal too (a pager's input mostly is not: then dark).
+    if (theme == "auto") {
+        const bool light = settings.color && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) &&
+                           terminalIsLight().value_or(false);
+        theme = light ? "light" : "dark";
+    }
+    if (const Theme* named = findTheme(theme.empty() ? "dark" : theme)) {
+        settings.theme = named;
+    } else if (!options.theme.empty()) {
+        reportError("view: no theme " + tool_options::quoteName(theme) +
+                    " (see kestrel cat --list-themes)");
+        return std::nullopt;
+    } else {
+        reportWarning("KESTREL_THEME=" + tool_options::quoteName(theme) +
+                      " is no theme (see kestrel cat --list-themes); dark it is");
     }
     return settings;
 }

@@ -12,6 +12,7 @@
 #include "kestrel/glyphs.h"
 #include "kestrel/mapping_fault.h"
 #include "kestrel/palette.h"
+#include "kestrel/themes.h"
 
 namespace kestrel {
 namespace {
@@ -96,7 +97,6 @@ int ViewerScreen::columns() const { return COLS > 0 ? COLS : 1; }
 ScreenLook ViewerScreen::attributeFor(uint8_t attribute) {
     if (!settings_.color) return {};
     if (!has_colors()) return {attribute == kUnpaintedAttribute ? A_NORMAL : A_REVERSE, 0};
-    attribute = themedAttribute(attribute, settings_.theme);
     int foreground = attribute & 15;
     int background = attribute >> 4;
     int pair;
@@ -110,16 +110,23 @@ ScreenLook ViewerScreen::attributeFor(uint8_t attribute) {
         background &= 7;
     }
     if (!pairMade_.test(static_cast<size_t>(pair - 1))) {
-        // A terminal of 24-bit colours (COLORTERM) gets the palette's hues as near as its 256
-        // colours come, else the ANSI colours of the same names.
-        auto color = [&](int textMode) {
-            if (!settings_.exactHues || COLORS < 256)
-                return static_cast<short>(ansiColor(textMode));
-            const Rgb rgb = kVgaPalette[static_cast<size_t>(textMode)];
-            return static_cast<short>(nearestCubeColor(rgb.r, rgb.g, rgb.b));
-        };
-        short fg = foreground == 7 ? -1 : color(foreground);
-        short bg = background == 0 ? -1 : color(background);
+        // The theme's colours, as kestrel cat shows them: its 256-colour forms on a terminal of
+        // 24-bit colours (COLORTERM) that curses gives 256, else its forms in the ANSI sixteen;
+        // with fewer, the ANSI colours of the same names.
+        const ColorDepth depth =
+            settings_.exactHues && COLORS >= 256 ? ColorDepth::Ansi256 : ColorDepth::Ansi16;
+        const Theme& theme = *settings_.theme;
+        short fg = -1;
+        short bg = -1;
+        if (!fullColor_) {
+            fg = foreground == 7 ? -1 : static_cast<short>(ansiColor(foreground));
+            bg = background == 0 ? -1 : static_cast<short>(ansiColor(background));
+        } else if (background == 0) {
+            if (foreground != 7) fg = static_cast<short>(textColor(theme, foreground, depth).index);
+        } else {
+            fg = static_cast<short>(textOnBackground(theme, foreground, background, depth).index);
+            bg = static_cast<short>(backgroundColor(theme, background, depth).index);
+        }
         init_pair(static_cast<short>(pair), fg, bg);
         pairMade_.set(static_cast<size_t>(pair - 1));
     }

@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "kestrel/color_grid.h"
-#include "kestrel/palette.h"
 #include "kestrel/styled_line.h"
 #include "kestrel/text_search.h"
+#include "kestrel/themes.h"
 
 namespace kestrel {
 
@@ -41,8 +41,8 @@ struct ScreenSettings {
     bool keepScreen = false;  // no alternate screen (-X): the text stays after the viewer ends
     bool mouse = false;       // the wheel scrolls
     bool color = true;        // false: NO_COLOR, only bold, underline and reverse
-    bool exactHues = false;   // COLORTERM says 24-bit: the palette's own hues
-    Theme theme = Theme::Dark;
+    bool exactHues = false;   // COLORTERM says 24-bit: the theme's 256-colour forms
+    const Theme* theme = &defaultDarkTheme();
 };
 
 // One screen row of a line: the line's glyphs from screen column left to left + width.

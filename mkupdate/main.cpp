@@ -1,7 +1,6 @@
 // mkupdate: makes update files from an old and a new directory tree, and lists them.
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -16,6 +15,8 @@
 #include "mkupdate/update_check.h"
 #include "mkupdate/update_lister.h"
 #include "project_version.h"
+#include "tools/options/option_table.h"
+#include "tools/options/quoted_name.h"
 
 namespace {
 
@@ -24,40 +25,83 @@ constexpr int kExitUsage = 2;
 constexpr size_t kMaxTitle = 66;
 constexpr size_t kMaxPassword = 24;
 
-const char kUsage[] =
-    "usage: mkupdate build OLD_DIR NEW_DIR OUTPUT [OPTIONS]\n"
-    "       mkupdate list UPDATEFILE\n"
-    "       mkupdate check UPDATEFILE [--tree DIR]\n"
-    "       mkupdate --help | --version\n"
-    "\n"
-    "build writes the update file that turns OLD_DIR into NEW_DIR when applier applies it in a\n"
-    "copy of OLD_DIR. list shows an update file's header and records and checks its structure.\n"
-    "check tells, changing nothing, what the update would do in DIR (default: the current\n"
-    "directory) and the status applier would end with.\n"
-    "\n"
-    "build options:\n"
-    "  --title TEXT          title shown before the update (at most 66 characters, code page 437)\n"
-    "  --password-file FILE  demand the password held in FILE's first line (at most 24 "
-    "characters)\n"
-    "  --ask-password        demand a password typed now, without echo\n"
-    "  --no-verify           do not check every file to be patched before anything changes\n"
-    "                        (checked by default: in the wrong tree nothing changes)\n"
-    "  --search-subdirs      look for files to patch in subdirectories as well\n"
-    "  --delete-backup       keep no backup copy of a patched file\n"
-    "  --backup-ext EXT      backup of a patched file: its name followed by EXT (default .BAK)\n"
-    "  --add-threshold PCT   send a changed file whole when its patch passes PCT% of its size\n"
-    "                        (default 90)\n"
-    "  --skip-unfit          leave out (and list) entries an update cannot carry instead of "
-    "failing\n"
-    "  --best                pack harder, more slowly\n"
-    "  -q, --quiet           no summary\n"
-    "\n"
-    "Exit status: 0 done, 1 the build failed, the listed file is damaged or the checked update\n"
-    "would not end with status 0, 2 bad usage.\n";
+// The options of each command, read by the reader every tool shares; the tables also make --help.
+constexpr tool_options::OptionSpec kBuildOptions[] = {
+    {"title", 0, "TEXT", "title shown before the update (at most 66 characters, code page 437)"},
+    {"password-file", 0, "FILE", "demand the password held in FILE's first line (at most 24)"},
+    {"ask-password", 0, "", "demand a password typed now, without echo"},
+    {"no-verify", 0, "",
+     "do not check every file to be patched before anything changes (checked by default: in the "
+     "wrong tree nothing changes)"},
+    {"verify", 0, "", ""},  // the default; kept for scripts that ask for it
+    {"search-subdirs", 0, "", "look for files to patch in subdirectories as well"},
+    {"delete-backup", 0, "", "keep no backup copy of a patched file"},
+    {"backup-ext", 0, "EXT", "backup of a patched file: its name followed by EXT (default .BAK)"},
+    {"add-threshold", 0, "PCT",
+     "send a changed file whole when its patch passes PCT% of its size (default 90)"},
+    {"skip-unfit", 0, "", "leave out (and list) entries an update cannot carry instead of failing"},
+    {"best", 0, "", "pack harder, more slowly"},
+    {"quiet", 'q', "", "no summary"},
+    {"help", 'h', "", "this text"},
+    {"version", 'V', "", "the version"},
+};
+constexpr tool_options::OptionSpec kCheckOptions[] = {
+    {"tree", 0, "DIR", "the tree the update would be applied in (default: .)"},
+    {"help", 'h', "", "this text"},
+    {"version", 'V', "", "the version"},
+};
+constexpr tool_options::OptionSpec kListOptions[] = {
+    {"help", 'h', "", "this text"},
+    {"version", 'V', "", "the version"},
+};
+
+std::string usageText() {
+    return "usage: mkupdate build OLD_DIR NEW_DIR OUTPUT [OPTIONS]\n"
+           "       mkupdate list UPDATEFILE\n"
+           "       mkupdate check UPDATEFILE [--tree DIR]\n"
+           "       mkupdate --help | --version\n"
+           "\n"
+           "build writes the update file that turns OLD_DIR into NEW_DIR when applier applies it "
+           "in a\n"
+           "copy of OLD_DIR. list shows an update file's header and records and checks its "
+           "structure.\n"
+           "check tells, changing nothing, what the update would do in DIR (default: the current\n"
+           "directory) and the status applier would end with.\n"
+           "\n"
+           "build options:\n" +
+           tool_options::optionHelp(kBuildOptions) + "\ncheck options:\n" +
+           tool_options::optionHelp(kCheckOptions) +
+           "\n"
+           "Exit status: 0 done, 1 the build failed, the listed file is damaged or the checked "
+           "update\n"
+           "would not end with status 0, 2 bad usage.\n";
+}
+
+// A message on standard error; names in it come from the command line and the trees, so their
+// control bytes are shown as escapes, never sent to the terminal.
+void complain(const std::string &message) {
+    std::cerr << "mkupdate: " << tool_options::visibleControls(message) << "\n";
+}
 
 int usageError(const std::string &message) {
-    std::cerr << "mkupdate: " << message << "\nTry 'mkupdate --help'.\n";
+    complain(message);
+    std::cerr << "Try 'mkupdate --help'.\n";
     return kExitUsage;
+}
+
+// Reads one command's words by its table. Empty when the run goes on; else the exit status:
+// after --help or --version, or a usage error.
+std::optional<int> readWords(tool_options::OptionTable table, const std::vector<std::string> &args,
+                             tool_options::CommandLine &line) {
+    std::string error;
+    auto read = tool_options::readCommandLine(table, args, error);
+    if (!read) return usageError(error);
+    for (const tool_options::GivenOption &option : read->options) {
+        if (option.is("help")) return std::cout << usageText(), 0;
+        if (option.is("version")) return std::cout << "mkupdate " PROJECT_VERSION_TEXT "\n", 0;
+    }
+    line = std::move(*read);
+    return std::nullopt;
 }
 
 std::optional<std::string> readPasswordFile(const std::string &path, std::string &error) {
@@ -95,58 +139,43 @@ struct BuildCommand {
 
 // Reads the build options; on a usage error returns the exit status after saying why.
 std::optional<int> parseBuildOptions(const std::vector<std::string> &args, BuildCommand &command) {
+    tool_options::CommandLine line;
+    if (std::optional<int> done = readWords(kBuildOptions, args, line)) return done;
     mkupdate::BuildOptions &options = command.options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        auto value = [&](std::string &out) {
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--title") {
-            if (!value(v)) return usageError("--title needs a text");
+    for (const tool_options::GivenOption &option : line.options) {
+        const std::string &v = option.value;
+        if (option.is("title")) {
             std::optional<std::string> title = mkupdate::utf8ToCp437(v);
             if (!title)
                 return usageError("the title holds characters that code page 437 cannot show");
             if (title->size() > kMaxTitle)
                 return usageError("the title is longer than 66 characters");
             options.title = *title;
-        } else if (a == "--password-file") {
-            if (!value(v)) return usageError("--password-file needs a file");
+        } else if (option.is("password-file")) {
             command.passwordFile = v;
-        } else if (a == "--ask-password") {
+        } else if (option.is("ask-password")) {
             command.askPassword = true;
-        } else if (a == "--verify") {
-            options.verifyFirst = true;  // the default; kept for scripts that ask for it
-        } else if (a == "--no-verify") {
-            options.verifyFirst = false;
-        } else if (a == "--search-subdirs") {
+        } else if (option.is("verify") || option.is("no-verify")) {
+            options.verifyFirst = option.is("verify");
+        } else if (option.is("search-subdirs")) {
             options.searchSubdirectories = true;
-        } else if (a == "--delete-backup") {
+        } else if (option.is("delete-backup")) {
             options.deleteBackup = true;
-        } else if (a == "--backup-ext") {
-            if (!value(v)) return usageError("--backup-ext needs an extension");
+        } else if (option.is("backup-ext")) {
             options.backupExtension = v;
-        } else if (a == "--add-threshold") {
-            if (!value(v)) return usageError("--add-threshold needs a percentage");
-            unsigned pct = 0;
-            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), pct);
-            if (ec != std::errc() || end != v.data() + v.size() || pct > 1000)
-                return usageError("--add-threshold takes a whole number from 0 to 1000");
-            options.addThresholdPercent = pct;
-        } else if (a == "--skip-unfit") {
+        } else if (option.is("add-threshold")) {
+            auto pct = tool_options::parseInteger(v, 0, 1000);
+            if (!pct) return usageError("--add-threshold takes a whole number from 0 to 1000");
+            options.addThresholdPercent = static_cast<unsigned>(*pct);
+        } else if (option.is("skip-unfit")) {
             options.skipUnfit = true;
-        } else if (a == "--best") {
+        } else if (option.is("best")) {
             options.bestCompression = true;
-        } else if (a == "-q" || a == "--quiet") {
+        } else if (option.is("quiet")) {
             command.quiet = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return usageError("unknown option " + a);
-        } else {
-            command.positional.push_back(a);
         }
     }
+    command.positional = line.operands;
     if (command.positional.size() != 3) return usageError("build takes OLD_DIR NEW_DIR OUTPUT");
     if (command.passwordFile && command.askPassword)
         return usageError("--password-file and --ask-password exclude each other");
@@ -159,23 +188,21 @@ bool obtainPassword(BuildCommand &command) {
     std::string error;
     if (command.passwordFile) {
         password = readPasswordFile(*command.passwordFile, error);
-        if (!password) return std::cerr << "mkupdate: " << error << "\n", false;
+        if (!password) return complain(error), false;
     } else if (command.askPassword) {
         password = mkupdate::askPassword("Password for the update: ");
         std::optional<std::string> again =
             password ? mkupdate::askPassword("Type it again: ") : std::nullopt;
-        if (!password || !again)
-            return std::cerr << "mkupdate: no terminal to ask for the password\n", false;
-        if (*again != *password) return std::cerr << "mkupdate: the passwords differ\n", false;
+        if (!password || !again) return complain("no terminal to ask for the password"), false;
+        if (*again != *password) return complain("the passwords differ"), false;
     }
-    if (password && !validPassword(*password, error))
-        return std::cerr << "mkupdate: " << error << "\n", false;
+    if (password && !validPassword(*password, error)) return complain(error), false;
     return true;
 }
 
 void printReport(const std::string &output, const mkupdate::BuildReport &report) {
-    std::cout << "wrote " << output << ": " << report.updated << " patched, " << report.added
-              << " added";
+    std::cout << "wrote " << tool_options::visibleControls(output) << ": " << report.updated
+              << " patched, " << report.added << " added";
     if (report.replacedWhole)
         std::cout << " (" << report.replacedWhole << " changed files sent whole)";
     if (report.hiddenWhole)
@@ -198,48 +225,41 @@ int build(const std::vector<std::string> &args) {
     mkupdate::BuildReport report;
     std::vector<std::string> errors;
     if (!mkupdate::buildUpdate(where[0], where[1], where[2], command.options, report, errors)) {
-        for (const std::string &e : errors) std::cerr << "mkupdate: " << e << "\n";
-        std::cerr << "mkupdate: nothing written\n";
+        for (const std::string &e : errors) complain(e);
+        complain("nothing written");
         return kExitFailed;
     }
     for (const mkupdate::UnfitEntry &s : report.skipped)
-        std::cerr << "mkupdate: skipped " << s.path << ": " << s.reason << "\n";
+        complain("skipped " + s.path + ": " + s.reason);
     if (!command.quiet) printReport(where[2], report);
     return 0;
 }
 
 int check(const std::vector<std::string> &args) {
-    std::optional<std::string> file;
+    tool_options::CommandLine line;
+    if (std::optional<int> done = readWords(kCheckOptions, args, line)) return *done;
     std::string tree = ".";
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--tree") {
-            if (i + 1 >= args.size()) return usageError("--tree needs a directory");
-            tree = args[++i];
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
-            return usageError("unknown option " + args[i]);
-        } else if (file) {
-            return usageError("check takes one UPDATEFILE");
-        } else {
-            file = args[i];
-        }
-    }
-    if (!file) return usageError("check takes one UPDATEFILE");
+    for (const tool_options::GivenOption &option : line.options)
+        if (option.is("tree")) tree = option.value;
+    if (line.operands.size() != 1) return usageError("check takes one UPDATEFILE");
     std::string fault;
     mkupdate::CheckResult result;
-    if (!mkupdate::checkUpdate(*file, tree, std::cout, result, fault)) {
+    if (!mkupdate::checkUpdate(line.operands[0], tree, std::cout, result, fault)) {
         std::cout.flush();
-        std::cerr << "mkupdate: " << fault << "\n";
+        complain(fault);
         return kExitFailed;
     }
     return result.applierStatus == 0 ? 0 : kExitFailed;
 }
 
 int list(const std::vector<std::string> &args) {
-    if (args.size() != 1) return usageError("list takes one UPDATEFILE");
+    tool_options::CommandLine line;
+    if (std::optional<int> done = readWords(kListOptions, args, line)) return *done;
+    if (line.operands.size() != 1) return usageError("list takes one UPDATEFILE");
     std::string fault;
-    if (!mkupdate::listUpdate(args[0], std::cout, fault)) {
+    if (!mkupdate::listUpdate(line.operands[0], std::cout, fault)) {
         std::cout.flush();
-        std::cerr << "mkupdate: " << fault << "\n";
+        complain(fault);
         return kExitFailed;
     }
     return 0;
@@ -252,12 +272,12 @@ int main(int argc, char **argv) {
     if (args.empty()) return usageError("no command given");
     std::string command = args[0];
     args.erase(args.begin());
-    if (command == "--help" || command == "-h" || command == "help") return std::cout << kUsage, 0;
-    if (command == "--version") return std::cout << "mkupdate " PROJECT_VERSION_TEXT "\n", 0;
-    for (const std::string &a : args)
-        if (a == "--help" || a == "-h") return std::cout << kUsage, 0;
+    if (command == "--help" || command == "-h" || command == "help")
+        return std::cout << usageText(), 0;
+    if (command == "--version" || command == "-V")
+        return std::cout << "mkupdate " PROJECT_VERSION_TEXT "\n", 0;
     if (command == "build") return build(args);
     if (command == "list") return list(args);
     if (command == "check") return check(args);
-    return usageError("unknown command " + command);
+    return usageError("unknown command " + tool_options::quoteName(command));
 }

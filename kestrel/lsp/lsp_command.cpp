@@ -6,29 +6,39 @@
 
 #include "kestrel/colorset_check.h"
 #include "kestrel/colorset_types.h"
-#include "kestrel/command_line.h"
 #include "kestrel/commands.h"
 #include "kestrel/editor_window.h"
 #include "kestrel/lsp/file_type_choice.h"
 #include "kestrel/lsp/language_server.h"
 #include "kestrel/plugin_module.h"
+#include "project_version.h"
+#include "tools/options/option_table.h"
+#include "tools/options/quoted_name.h"
 
 namespace kestrel {
 namespace {
 
-const char* const kLspHelp =
-    "usage: kestrel lsp [--plugin PATH]\n"
-    "\n"
-    "A language server (LSP 3.17) on standard input and output: semantic tokens (full,\n"
-    "full/delta, range) with the plug-in's colours, and the bracket pair at the cursor as\n"
-    "document highlights. An editor starts it; it is not meant to be typed at.\n"
-    "\n"
-    "  --plugin PATH     the plug-in module (default: $KESTREL_PLUGIN, else the one beside\n"
-    "                    kestrel: ../lib/prismel/prismel.so or ../lib/prismel.so)\n"
-    "  -h, --help        this text\n"
-    "\n"
-    "exit codes: 0 after shutdown and exit, 1 when the input ended or exit came without\n"
-    "shutdown, 2 bad command line, 3 the plug-in could not be loaded\n";
+// The options, read by the reader every tool shares; the table also makes --help.
+constexpr tool_options::OptionSpec kOptions[] = {
+    {"plugin", 0, "PATH",
+     "the plug-in module (default: $KESTREL_PLUGIN, else the one beside kestrel: "
+     "../lib/prismel/prismel.so or ../lib/prismel.so)"},
+    {"help", 'h', "", "this text"},
+    {"version", 'V', "", "the version"},
+};
+
+std::string lspHelp() {
+    return "usage: kestrel lsp [--plugin PATH]\n"
+           "\n"
+           "A language server (LSP 3.17) on standard input and output: semantic tokens (full,\n"
+           "full/delta, range) with the plug-in's colours, and the bracket pair at the cursor as\n"
+           "document highlights. An editor starts it; it is not meant to be typed at.\n"
+           "\n" +
+           tool_options::optionHelp(kOptions) +
+           "\n"
+           "exit codes: 0 after shutdown and exit, 1 when the input ended or exit came without\n"
+           "shutdown, 2 bad command line, 3 the plug-in could not be loaded\n";
+}
 
 int usageError(const std::string& message) {
     reportError("lsp: " + message + " (try 'kestrel lsp --help')");
@@ -39,18 +49,18 @@ int usageError(const std::string& message) {
 
 int runLsp(const std::vector<std::string>& args) {
     std::string error;
-    auto parsed = parseCommandLine(args, {"plugin"}, error);
+    auto parsed = tool_options::readCommandLine(kOptions, args, error);
     if (!parsed) return usageError(error);
     std::string pluginPath = defaultPluginPath();
-    for (const Option& option : parsed->options) {
-        if (option.name == "h" || option.name == "help") {
-            std::fputs(kLspHelp, stdout);
+    for (const tool_options::GivenOption& option : parsed->options) {
+        if (option.is("help")) {
+            std::fputs(lspHelp().c_str(), stdout);
             return kExitOk;
         }
-        if (option.name != "plugin")
-            return usageError("unknown option '" +
-                              std::string(option.name.size() == 1 ? "-" : "--") + option.name +
-                              "'");
+        if (option.is("version")) {
+            std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
+            return kExitOk;
+        }
         pluginPath = option.value;
     }
     if (!parsed->operands.empty()) return usageError("it takes no file: editors send them");
@@ -61,8 +71,8 @@ int runLsp(const std::vector<std::string>& args) {
     }
     const std::string colorSet = colorSetPathFor(plugin->modulePath());
     if (auto problem = colorSetProblem(colorSet))
-        reportWarning("the colour set '" + colorSet + "' did not load (" + *problem +
-                      "); documents get no tokens");
+        reportWarning("the colour set " + tool_options::quoteName(colorSet) + " did not load (" +
+                      *problem + "); documents get no tokens");
     // A client that goes away must not end the server by a signal in the middle of a write.
     ::signal(SIGPIPE, SIG_IGN);
     lsp::FileTypeChoice types(readFileTypes(colorSet));

@@ -8,37 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "probe_folder.h"
 #include "process_runner.h"
 
 namespace kestrel_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A plug-in folder: the probe module with a colour set beside it (or without one).
-class ProbeFolder {
-public:
-    explicit ProbeFolder(bool withColorSet = true) {
-        fs::copy_file(PROBE_PLUGIN, dir_ / "probe.so");
-        if (withColorSet) writeFile(dir_ / "colorset.hrc", "<Prismel></Prismel>\n");
-    }
-    std::string plugin() const { return (dir_ / "probe.so").string(); }
-    std::string log() const { return readFile(dir_ / "probe.log"); }
-    fs::path file(const std::string& name, const std::string& text) const {
-        writeFile(dir_ / name, text);
-        return dir_ / name;
-    }
-
-private:
-    ScratchDir dir_;
-};
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
 
 TEST(KestrelCatAttrs, HoldsWhatTheRequestsLeft) {
     // Rules: whole line 02, digits 0e over it, '~' to the window edge 1f, a '!' line cleared.
@@ -132,7 +108,8 @@ TEST(KestrelCatHtml, WritesAWellFormedEscapedPage) {
     const std::string& html = result.out;
     EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html>\n<head>\n", 0), 0u);
     EXPECT_NE(html.find("<title>" + file.string() + "</title>"), std::string::npos);
-    EXPECT_NE(html.find(".kestrel .f14 { color: #ffff55; }"), std::string::npos);
+    // The dark theme's keyword yellow, readable on its background.
+    EXPECT_NE(html.find(".kestrel .f14 { color: #ffd75f; }"), std::string::npos);
     EXPECT_NE(html.find("<pre class=\"kestrel\"><span class=\"f2\">&lt;a&amp;b&gt;</span>"
                         "<span class=\"f14\">1</span>\n\\xff^A!\n</pre>"),
               std::string::npos)
@@ -186,7 +163,7 @@ TEST(KestrelCatErrors, FailsWithAMessageAndExitCode) {
         {{"cat", "--plugin", "/lib/x86_64-linux-gnu/libm.so.6", good}, 3,
          {"does not export SetStartupInfo"}, ""},
         {{"cat", "--plugin", probe.plugin(), "--format=pdf", good}, 2, {"--format"}, ""},
-        {{"cat", "--plugin", probe.plugin(), "--tab", "0", good}, 2, {"--tab"}, ""},
+        {{"cat", "--plugin", probe.plugin(), "--tabs", "x", good}, 2, {"bad value 'x' for --tabs"}, ""},
         {{"cat", "--plugin", probe.plugin(), "--cursor", "3", good}, 2, {"--cursor"}, ""},
         {{"cat", "--bogus", good}, 2, {"unknown option '--bogus'"}, ""},
         // Options that make no sense together or with the format are refused.
@@ -256,12 +233,13 @@ TEST(KestrelCatOptions, CommandLinesAndTheirOutput) {
         {{"--format=attrs"}, "a1\r\nb\x01", "020e\n0202\n"},
         {{"-n", "-p"}, "x\ny\n", "     1  x\n     2  y\n"},
         {{"--color=always"}, "a1\n", "\x1b[32;49ma\x1b[93;49m1\x1b[0m\n"},
-        // The light theme darkens bright text: yellow becomes brown.
-        {{"--color=always", "--theme=light"}, "a1\n", "\x1b[32;49ma\x1b[33;49m1\x1b[0m\n"},
-        {{"env", "KESTREL_THEME=light", "--color=always"}, "a1\n", "\x1b[32;49ma\x1b[33;49m1\x1b[0m\n"},
-        // A 24-bit terminal gets the exact hues; the terminal's own colours stay its own.
+        // The light theme takes colours readable on white: xterm's green and yellow are not,
+        // so they become dark grey and red.
+        {{"--color=always", "--theme=light"}, "a1\n", "\x1b[90;49ma\x1b[31;49m1\x1b[0m\n"},
+        {{"env", "KESTREL_THEME=light", "--color=always"}, "a1\n", "\x1b[90;49ma\x1b[31;49m1\x1b[0m\n"},
+        // A 24-bit terminal gets the theme's hues; the terminal's own colours stay its own.
         {{"env", "COLORTERM=truecolor", "--color=always"}, "a1\n",
-         "\x1b[38;2;0;170;0;49ma\x1b[38;2;255;255;85;49m1\x1b[0m\n"},
+         "\x1b[38;2;135;175;95;49ma\x1b[38;2;255;215;95;49m1\x1b[0m\n"},
         // C1 controls written as UTF-8 are shown, not obeyed; C0 ones as before.
         {{"--color=always"}, "a\xc2\x9b\x1b\n", "\x1b[32;49ma<U+009B>^[\x1b[0m\n"},
         {{"--css", "--theme=light"}, "", ""},
@@ -280,9 +258,9 @@ TEST(KestrelCatOptions, CommandLinesAndTheirOutput) {
         for (const auto& a : c.args) shown += a + " ";
         EXPECT_EQ(result.exitCode, 0) << shown << result.err;
         if (c.args.front() == "--css") {
-            EXPECT_NE(result.out.find("pre.kestrel { background: #ffffff; color: #000000;"), std::string::npos)
+            EXPECT_NE(result.out.find("pre.kestrel { background: #ffffff; color: #1c1c1c;"), std::string::npos)
                 << result.out;
-            EXPECT_NE(result.out.find(".kestrel .f14 { color: #ffff55; }"), std::string::npos);
+            EXPECT_NE(result.out.find(".kestrel .f14 { color: #8a5a00; }"), std::string::npos);
         } else {
             EXPECT_EQ(result.out, c.out) << shown;
         }

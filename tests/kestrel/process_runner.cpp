@@ -70,10 +70,13 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
 
 // kestrel keeps the count of the colour set's problems in the user's cache folder; the tests'
 // runs keep theirs in the build tree instead. The terminal's settings of the user who runs the
-// tests do not reach kestrel; the cases that need one set it themselves.
+// tests do not reach kestrel (a plain xterm: sixteen colours), nor do their config file and
+// descriptions; the cases that need one set it themselves.
 [[maybe_unused]] const bool kKestrelEnvironment =
-    ::setenv("XDG_CACHE_HOME", PROJECT_BINARY_DIR "/tests/kestrel-cache", 1) == 0 && ::unsetenv("COLORTERM") == 0 &&
-    ::unsetenv("NO_COLOR") == 0 && ::unsetenv("KESTREL_THEME") == 0;
+    ::setenv("XDG_CACHE_HOME", PROJECT_BINARY_DIR "/tests/kestrel-cache", 1) == 0 &&
+    ::setenv("XDG_CONFIG_HOME", PROJECT_BINARY_DIR "/tests/kestrel-config", 1) == 0 &&
+    ::setenv("TERM", "xterm", 1) == 0 && ::unsetenv("COLORTERM") == 0 && ::unsetenv("NO_COLOR") == 0 &&
+    ::unsetenv("KESTREL_THEME") == 0 && ::unsetenv("KESTREL_CONFIG") == 0;
 
 ProcessResult runKestrel(const std::vector<std::string>& args, const std::string& input) {
     std::vector<std::string> argv{PROJECT_BINARY_DIR "/bin/kestrel"};

@@ -57,7 +57,8 @@ TEST(Lh5pack, HelpAndUsageErrors) {
     const Case cases[] = {{"", "expected two files"},
                           {"onlyone", "expected two files"},
                           {"a b c", "expected two files"},
-                          {"--fast a b", "unknown option --fast"},
+                          {"--fast a b", "unknown option '--fast'"},
+                          {"-dq a b", "unknown option '-q' in '-dq'"},
                           {"-d --best a b", "--best applies to packing only"}};
     for (const Case &c : cases) {
         std::string err;

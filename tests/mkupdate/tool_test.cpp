@@ -325,7 +325,9 @@ TEST_F(MkupdateFiles, RefusesBadOptions) {
         {{"--password-file", "long-secret"}, 1, "longer than 24 characters"},
         {{"--password-file", "missing"}, 1, "missing: cannot be read"},
         {{"--add-threshold", "ten"}, 2, "--add-threshold takes a whole number"},
-        {{"--bogus"}, 2, "unknown option --bogus"},
+        {{"--bogus"}, 2, "unknown option '--bogus'"},
+        {{"-qz"}, 2, "unknown option '-z' in '-qz'"},
+        {{"--best=yes"}, 2, "option '--best' takes no value (in '--best=yes')"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args{"build", "old", "new", "out.upd"};

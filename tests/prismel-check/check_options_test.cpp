@@ -23,6 +23,14 @@ TEST(CheckOptions, AcceptedForms) {
   EXPECT_TRUE(joined->colorSet.empty());
   EXPECT_FALSE(joined->verbose);
 
+  // Read by the shared reader: bundles, a value in the next word, "--" before a name.
+  auto shared = parseCheckOptions({"-vh", "--text", "a.c", "--", "-odd.hrc"}, error);
+  ASSERT_TRUE(shared.has_value()) << error;
+  EXPECT_TRUE(shared->verbose);
+  EXPECT_TRUE(shared->help);
+  EXPECT_EQ(shared->texts, std::vector<std::string>{"a.c"});
+  EXPECT_EQ(shared->colorSet, "-odd.hrc");
+
   auto help = parseCheckOptions({"--help"}, error);
   ASSERT_TRUE(help.has_value());
   EXPECT_TRUE(help->help);
@@ -34,9 +42,10 @@ TEST(CheckOptions, UsageErrorsAreNamed) {
     std::string error;
   };
   const Case cases[] = {
-      {{"--log"}, "--log needs a file name"},
+      {{"--log"}, "option '--log' needs a value"},
       {{"--log="}, "--log needs a file name"},
       {{"--colour"}, "unknown option '--colour'"},
+      {{"-vx"}, "unknown option '-x' in '-vx'"},
       {{"a.hrc", "b.hrc"}, "only one colour set can be checked at a time"},
   };
   for (const Case& c : cases) {

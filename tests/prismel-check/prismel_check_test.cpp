@@ -285,8 +285,8 @@ TEST(PrismelCheck, WarnsWithTheFileAndLineOfEachDoubtfulPlace) {
       {R"(<block start="/(a)/" end="/(b)/" scheme="s" color3="1"/>)",
        "warning: color3 names no group: slots 1 to 1 are the start's groups, the 1 after them "
        "the end's", 0},
-      {R"(<regexp start="/(MAILTO|SHELL)=/" color0="1"/>)",
-       "warning: '|' in '/\b(MAILTO|SHELL)=/' joins only 'O' and 'S' (it takes the one item on "
+      {R"(<regexp start="/\b(MAILTO|SHELL)=/" color0="1"/>)",
+       "warning: '|' in '/\\b(MAILTO|SHELL)=/' joins only 'O' and 'S' (it takes the one item on "
        "each side): write each alternative as a group, (ab)|(cd)", 0},
       {R"(<regexp start="/(&lt;a)/" color0="1"/>)",
        "warning: '&lt;' in '/(&lt;a)/' is not an entity here (the markup has none): write the "

@@ -115,6 +115,7 @@ TEST(MatchMemo, GivesWhatAFullWalkGives) {
     ASSERT_TRUE(memo.isValid());
     memo.memoAfterSteps = 0;  // from the first step
     full.memoAllowed = 0;
+    full.finishAllowed = 0;
     // The texts on their own and repeated, so that the memo spans many repetitions.
     std::string text = c.text;
     for (int round = 0; round < 2; ++round, text = text + text + text) {

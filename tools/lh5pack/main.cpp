@@ -17,6 +17,8 @@
 #include "lh5/file_source.h"
 #include "project_version.h"
 #include "tools/lh5pack/output_file.h"
+#include "tools/options/option_table.h"
+#include "tools/options/quoted_name.h"
 
 namespace {
 
@@ -24,53 +26,69 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // a file could not be read or written, or a stream is damaged
 constexpr int kExitUsage = 2;
 
-const char kUsage[] =
-    "usage: lh5pack [--best] [-v] IN OUT   pack IN into the framed -lh5- stream OUT\n"
-    "       lh5pack -d [-v] IN OUT         unpack the framed stream IN into OUT\n"
-    "\n"
-    "The framed stream is an 8-byte header (compressed size, uncompressed size; u32\n"
-    "little-endian) and the compressed data of an LHA -lh5- member.\n"
-    "\n"
-    "  --best    smaller output, several times slower (optimal parse)\n"
-    "  -d        unpack; a damaged or truncated stream is an error\n"
-    "  -v        print the sizes when done\n"
-    "  -h, --help  show this text\n"
-    "  --version   show the version\n"
-    "\n"
-    "OUT is written through a temporary file beside it and replaced only when done;\n"
-    "an OUT that is IN, or that exists and is not a regular file, is refused.\n"
-    "\n"
-    "Exit status: 0 done, 1 a file failed, OUT was refused or the stream is damaged,\n"
-    "2 usage error.\n";
+// The options, read by the reader every tool shares; the table also makes --help.
+constexpr tool_options::OptionSpec kOptions[] = {
+    {"best", 0, "", "smaller output, several times slower (optimal parse)"},
+    {"decode", 'd', "", "unpack; a damaged or truncated stream is an error"},
+    {"verbose", 'v', "", "print the sizes when done"},
+    {"help", 'h', "", "show this text"},
+    {"version", 'V', "", "show the version"},
+};
 
-int Usage(const char *problem) {
-    std::fprintf(stderr, "lh5pack: %s\n%s", problem, kUsage);
+std::string UsageText() {
+    return "usage: lh5pack [--best] [-v] IN OUT   pack IN into the framed -lh5- stream OUT\n"
+           "       lh5pack -d [-v] IN OUT         unpack the framed stream IN into OUT\n"
+           "\n"
+           "The framed stream is an 8-byte header (compressed size, uncompressed size; u32\n"
+           "little-endian) and the compressed data of an LHA -lh5- member.\n"
+           "\n" +
+           tool_options::optionHelp(kOptions) +
+           "\n"
+           "OUT is written through a temporary file beside it and replaced only when done;\n"
+           "an OUT that is IN, or that exists and is not a regular file, is refused.\n"
+           "\n"
+           "Exit status: 0 done, 1 a file failed, OUT was refused or the stream is damaged,\n"
+           "2 usage error.\n";
+}
+
+int Usage(const std::string &problem) {
+    std::fprintf(stderr, "lh5pack: %s\n%s", problem.c_str(), UsageText().c_str());
     return kExitUsage;
 }
 
+// A file name as messages show it: as it is, or quoted with escapes when it holds control bytes.
+std::string Shown(const std::string &path) { return tool_options::harmlessName(path); }
+
 void PrintSizes(const std::string &path, uint64_t uncompressed, uint64_t compressed) {
     const double ratio = uncompressed ? 100.0 * double(compressed) / double(uncompressed) : 0.0;
-    std::fprintf(stderr, "%s: %llu bytes, packed %llu bytes (%.1f%%)\n", path.c_str(),
+    std::fprintf(stderr, "%s: %llu bytes, packed %llu bytes (%.1f%%)\n", Shown(path).c_str(),
                  static_cast<unsigned long long>(uncompressed),
                  static_cast<unsigned long long>(compressed), ratio);
 }
 
-int Failed(const std::string &error) {
-    std::fprintf(stderr, "lh5pack: %s\n", error.c_str());
+int Failed(std::string error, const std::string &in, const std::string &out) {
+    // The errors of the encoder and of OutputFile begin with the file's name.
+    for (const std::string *path : {&out, &in}) {
+        if (!path->empty() && error.rfind(*path, 0) == 0) {
+            error = Shown(*path) + error.substr(path->size());
+            break;
+        }
+    }
+    std::fprintf(stderr, "lh5pack: %s\n", tool_options::visibleControls(error).c_str());
     return kExitFailed;
 }
 
 int Pack(const std::string &in, const std::string &out, bool best, bool verbose) {
     std::string error;
     lh5pack::OutputFile output;
-    if (!output.Prepare(in, out, &error)) return Failed(error);
+    if (!output.Prepare(in, out, &error)) return Failed(error, in, out);
     if (!lh5::PackFile(in, output.TemporaryPath(), lh5::Options{best}, &error)) {
         // PackFile names the temporary file when writing fails; the user knows OUT.
         if (error.rfind(output.TemporaryPath(), 0) == 0)
             error = out + error.substr(output.TemporaryPath().size());
-        return Failed(error);
+        return Failed(error, in, out);
     }
-    if (!output.Commit(&error)) return Failed(error);
+    if (!output.Commit(&error)) return Failed(error, in, out);
     if (verbose) {
         std::FILE *f = std::fopen(out.c_str(), "rb");
         uint8_t frame[8] = {};
@@ -90,17 +108,17 @@ int Unpack(const std::string &in, const std::string &out, bool verbose) {
     using lh5::DecodingReader;
     std::string error;
     lh5::FileSource file;
-    if (!file.Open(in, &error)) return Failed(in + ": " + error);
+    if (!file.Open(in, &error)) return Failed(in + ": " + error, in, out);
     if (!DecodingReader::ResetFromSource(file)) {
         std::fprintf(stderr, "lh5pack: %s: not a framed stream (shorter than its 8-byte header)\n",
-                     in.c_str());
+                     Shown(in).c_str());
         return kExitFailed;
     }
     lh5pack::OutputFile output;
-    if (!output.Prepare(in, out, &error)) return Failed(error);
+    if (!output.Prepare(in, out, &error)) return Failed(error, in, out);
     std::FILE *o = std::fopen(output.TemporaryPath().c_str(), "wb");
     if (!o) {
-        std::fprintf(stderr, "lh5pack: %s: %s\n", out.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "lh5pack: %s: %s\n", Shown(out).c_str(), std::strerror(errno));
         return kExitFailed;
     }
     // Straight from the window, a window at a time: damage shows at a window's refill, so the
@@ -122,17 +140,17 @@ int Unpack(const std::string &in, const std::string &out, bool verbose) {
     if (std::fclose(o) != 0) writeFailed = true;
     if (writeFailed || DecodingReader::Damaged()) {
         if (writeFailed) {
-            std::fprintf(stderr, "lh5pack: %s: %s\n", out.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "lh5pack: %s: %s\n", Shown(out).c_str(), std::strerror(errno));
         } else {
             std::fprintf(stderr,
                          "lh5pack: %s: damaged stream (truncated, or codes that do not decode); "
                          "%u of %u bytes decoded\n",
-                         in.c_str(), DecodingReader::UncompressedSize() - left,
+                         Shown(in).c_str(), DecodingReader::UncompressedSize() - left,
                          DecodingReader::UncompressedSize());
         }
         return kExitFailed;
     }
-    if (!output.Commit(&error)) return Failed(error);
+    if (!output.Commit(&error)) return Failed(error, in, out);
     if (verbose) {
         std::FILE *f = std::fopen(in.c_str(), "rb");
         long size = 0;
@@ -146,30 +164,24 @@ int Unpack(const std::string &in, const std::string &out, bool verbose) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    std::string error;
+    auto line = tool_options::readCommandLine(
+        kOptions, std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!line) return Usage(error);
     bool decode = false, best = false, verbose = false;
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (a == "-h" || a == "--help") {
-            std::fputs(kUsage, stdout);
+    for (const tool_options::GivenOption &option : line->options) {
+        if (option.is("help")) {
+            std::fputs(UsageText().c_str(), stdout);
             return kExitOk;
-        } else if (a == "--version") {
+        } else if (option.is("version")) {
             std::puts("lh5pack " PROJECT_VERSION_TEXT);
             return kExitOk;
-        } else if (a == "-d" || a == "--decode") {
-            decode = true;
-        } else if (a == "--best") {
-            best = true;
-        } else if (a == "-v" || a == "--verbose") {
-            verbose = true;
-        } else if (a == "--") {
-            for (++i; i < argc; ++i) files.emplace_back(argv[i]);
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Usage(("unknown option " + std::string(a)).c_str());
-        } else {
-            files.emplace_back(a);
         }
+        decode = decode || option.is("decode");
+        best = best || option.is("best");
+        verbose = verbose || option.is("verbose");
     }
+    const std::vector<std::string> &files = line->operands;
     if (files.size() != 2) return Usage("expected two files, IN and OUT");
     if (decode && best) return Usage("--best applies to packing only");
     return decode ? Unpack(files[0], files[1], verbose) : Pack(files[0], files[1], best, verbose);

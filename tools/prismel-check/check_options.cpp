@@ -1,90 +1,89 @@
 // Argument parsing for prismel-check: [--log FILE] [--text FILE]... [--verbose] [--strict]
-// [COLORSET].
+// [--user] [COLORSET], or --which-type NAME LINE..., with the option reader every tool shares.
 #include "tools/prismel-check/check_options.h"
+
+#include "tools/options/option_table.h"
 
 namespace prismel_check {
 
-const char* const CheckUsage =
-    "usage: prismel-check [--log FILE] [--text FILE]... [--verbose] [--strict] [COLORSET]\n"
-    "       prismel-check --which-type NAME LINE... [COLORSET]\n"
-    "\n"
-    "Loads a PRISMEL colour set the way the plug-in does, reads the files of every file\n"
-    "type it declares, and prints the messages of the load log, each once, with the file\n"
-    "and line of the element it is about (FILE:LINE: message). Warnings point at what the\n"
-    "loader passes over in silence: unknown element and attribute names, tags never\n"
-    "closed, a block start that matches the empty text, a back-reference to a missing group.\n"
-    "\n"
-    "  COLORSET      the main colour-set file (default: ../lib/colorset.hrc beside this\n"
-    "                program, the colour set shipped with the built plug-in)\n"
-    "  --log FILE    keep the load log in FILE (default: a temporary file, removed)\n"
-    "  --text FILE   parse FILE with the type its name selects and warn when a line\n"
-    "                spends its work budget (a rule too costly for such text); may be\n"
-    "                given more than once\n"
-    "  --which-type NAME LINE  print which type the plug-in chooses for a file called NAME\n"
-    "                whose first line is LINE (\"NAME<tab>DESCRIPTION\", \"-\" for none) and\n"
-    "                check nothing; may be given more than once\n"
-    "  --verbose     print the whole log as well, banners with their time stamps included, and\n"
-    "                for each text the share of the budget its busiest line used\n"
-    "  --strict      warnings about the colour set fail the check too\n"
-    "  --help        show this text\n"
-    "  --version     show the version\n"
-    "\n"
-    "exit status: 0 no message and no text warned (warnings about the colour set alone do\n"
-    "             not count without --strict), 1 otherwise,\n"
-    "             2 the colour set could not be read, has no root element, or bad usage\n";
+namespace {
+
+// The options, read by the reader every tool shares; the table also makes --help.
+constexpr tool_options::OptionSpec kOptions[] = {
+    {"log", 0, "FILE", "keep the load log in FILE (default: a temporary file, removed)"},
+    {"text", 0, "FILE",
+     "parse FILE with the type its name selects and warn when a line spends its work budget (a "
+     "rule too costly for such text); may be given again"},
+    {"which-type", 0, "NAME LINE",
+     "print which type the plug-in chooses for a file called NAME whose first line is LINE "
+     "(\"NAME<tab> DESCRIPTION\", \"-\" for none) and check nothing; may be given again"},
+    {"verbose", 'v', "",
+     "print the whole log as well, banners with their time stamps included, and for each text the "
+     "share of the budget its busiest line used"},
+    {"strict", 0, "", "warnings about the colour set fail the check too"},
+    {"user", 0, "",
+     "check the colour set with your own descriptions added, as kestrel shows files with it "
+     "($XDG_CONFIG_HOME/kestrel/hrc/*.hrc)"},
+    {"help", 'h', "", "show this text"},
+    {"version", 'V', "", "show the version"},
+};
+
+}  // namespace
+
+std::string checkUsage() {
+    return "usage: prismel-check [--log FILE] [--text FILE]... [--verbose] [--strict] [COLORSET]\n"
+           "       prismel-check --which-type NAME LINE... [COLORSET]\n"
+           "\n"
+           "Loads a PRISMEL colour set the way the plug-in does, reads the files of every file\n"
+           "type it declares, and prints the messages of the load log, each once, with the file\n"
+           "and line of the element it is about (FILE:LINE: message). Warnings point at what the\n"
+           "loader passes over in silence: unknown element and attribute names, tags never\n"
+           "closed, a block start that matches the empty text, a back-reference to a missing "
+           "group.\n"
+           "\n"
+           "  COLORSET                  the main colour-set file (default:\n"
+           "                            ../lib/colorset.hrc beside this program, the\n"
+           "                            colour set shipped with the built plug-in)\n" +
+           tool_options::optionHelp(kOptions) +
+           "\n"
+           "exit status: 0 no message and no text warned (warnings about the colour set alone do\n"
+           "             not count without --strict), 1 otherwise,\n"
+           "             2 the colour set could not be read, has no root element, or bad usage\n";
+}
 
 std::optional<CheckOptions> parseCheckOptions(const std::vector<std::string_view>& args,
                                               std::string& error) {
+    auto line = tool_options::readCommandLine(
+        kOptions, std::vector<std::string>(args.begin(), args.end()), error);
+    if (!line) return std::nullopt;
     CheckOptions options;
-    bool haveColorSet = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--verbose" || arg == "-v") {
-            options.verbose = true;
-        } else if (arg == "--strict") {
-            options.strict = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--log") {
-            if (i + 1 >= args.size()) {
+    for (const tool_options::GivenOption& option : line->options) {
+        if (option.is("log")) {
+            if (option.value.empty()) {
                 error = "--log needs a file name";
                 return std::nullopt;
             }
-            options.logFile = std::string(args[++i]);
-        } else if (arg == "--which-type") {
-            if (i + 2 >= args.size()) {
-                error = "--which-type needs a file name and a first line";
-                return std::nullopt;
-            }
-            options.whichType.push_back({std::string(args[i + 1]), std::string(args[i + 2])});
-            i += 2;
-        } else if (arg == "--text") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) {
+            options.logFile = option.value;
+        } else if (option.is("text")) {
+            if (option.value.empty()) {
                 error = "--text needs a file name";
                 return std::nullopt;
             }
-            options.texts.emplace_back(args[++i]);
-        } else if (arg.starts_with("--text=") && arg.size() > 7) {
-            options.texts.emplace_back(arg.substr(7));
-        } else if (arg.starts_with("--log=")) {
-            options.logFile = std::string(arg.substr(6));
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option '" + std::string(arg) + "'";
-            return std::nullopt;
-        } else if (haveColorSet) {
-            error = "only one colour set can be checked at a time";
-            return std::nullopt;
-        } else {
-            options.colorSet = std::string(arg);
-            haveColorSet = true;
+            options.texts.push_back(option.value);
+        } else if (option.is("which-type")) {
+            options.whichType.push_back({option.values[0], option.values[1]});
         }
+        options.verbose = options.verbose || option.is("verbose");
+        options.strict = options.strict || option.is("strict");
+        options.user = options.user || option.is("user");
+        options.help = options.help || option.is("help");
+        options.version = options.version || option.is("version");
     }
-    if (options.logFile && options.logFile->empty()) {
-        error = "--log needs a file name";
+    if (line->operands.size() > 1) {
+        error = "only one colour set can be checked at a time";
         return std::nullopt;
     }
+    if (!line->operands.empty()) options.colorSet = line->operands[0];
     return options;
 }
 

@@ -17,6 +17,7 @@ struct CheckOptions {
     std::vector<TypeQuestion> whichType;  // --which-type: only say which type each would get
     bool verbose = false;                 // also print the banners
     bool strict = false;                  // warnings fail the check as messages do
+    bool user = false;                    // the set with the user's descriptions added
     bool help = false;
     bool version = false;
 };
@@ -25,6 +26,7 @@ struct CheckOptions {
 std::optional<CheckOptions> parseCheckOptions(const std::vector<std::string_view>& args,
                                               std::string& error);
 
-extern const char* const CheckUsage;
+// The --help text.
+std::string checkUsage();
 
 }  // namespace prismel_check

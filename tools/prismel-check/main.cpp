@@ -10,8 +10,11 @@
 #include <system_error>
 #include <vector>
 
+#include "kestrel/user_colorset.h"
+#include "kestrel/user_config.h"
 #include "prismel/colorset/color_set.h"
 #include "project_version.h"
+#include "tools/options/quoted_name.h"
 #include "tools/prismel-check/check_options.h"
 #include "tools/prismel-check/description_lint.h"
 #include "tools/prismel-check/finding.h"
@@ -26,7 +29,11 @@ constexpr int ExitClean = 0;
 constexpr int ExitMessages = 1;
 constexpr int ExitUnusable = 2;
 
-void fail(std::string_view what) { std::cerr << "prismel-check: " << what << "\n"; }
+// Names and texts in messages come from the command line and the files; their control bytes
+// are shown as escapes, never sent to the terminal.
+void fail(std::string_view what) {
+    std::cerr << "prismel-check: " << tool_options::visibleControls(what) << "\n";
+}
 
 // The colour set shipped beside the plug-in of this program's tree: lib/prismel/colorset.hrc when
 // installed, lib/colorset.hrc in the build tree.
@@ -121,6 +128,17 @@ std::vector<prismel_check::TextCheck> loadEverything(const std::string& colorSet
 int run(const prismel_check::CheckOptions& options, const char* argv0) {
     std::string colorSet = options.colorSet.empty() ? defaultColorSet(argv0) : options.colorSet;
     if (!checkReadable(colorSet)) return ExitUnusable;
+    if (options.user) {
+        // The same combined set kestrel builds, so that what is checked is what is shown.
+        std::string error;
+        auto folder =
+            kestrel::combinedColorSetFolder(colorSet, kestrel::userDescriptionFolder(), error);
+        if (!error.empty()) {
+            fail(error);
+            return ExitUnusable;
+        }
+        if (folder) colorSet = *folder + "/colorset.hrc";
+    }
     if (!options.whichType.empty()) {
         const std::vector<std::string> answers =
             prismel_check::chooseTypes(colorSet, options.whichType);
@@ -161,7 +179,8 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
         return ExitUnusable;
     }
     if (options.verbose) {
-        for (const std::string& line : report.lines) std::cout << line << "\n";
+        for (const std::string& line : report.lines)
+            std::cout << tool_options::visibleControls(line) << "\n";
     }
     // Without a root the loader read nothing more; the checker has nothing to add.
     prismel_check::DescriptionLint lint;
@@ -172,7 +191,7 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
             std::string why = lint.explain(finding.file, finding.line, finding.text);
             if (!why.empty()) line += ": " + why;
         }
-        std::cout << line << "\n";
+        std::cout << tool_options::visibleControls(line) << "\n";
     }
     int warnings = 0;
     for (const prismel_check::TextCheck& check : checks) {
@@ -183,7 +202,7 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
         }
         if (check.exhaustedLines > 0) ++warnings;
         for (const std::string& line : prismel_check::describeTextCheck(check, options.verbose))
-            std::cout << line << "\n";
+            std::cout << tool_options::visibleControls(line) << "\n";
     }
     std::cout.flush();
     if (report.rootMissing) {
@@ -218,7 +237,7 @@ int main(int argc, char** argv) {
         return ExitUnusable;
     }
     if (options->help) {
-        std::cout << prismel_check::CheckUsage;
+        std::cout << prismel_check::checkUsage();
         return ExitClean;
     }
     if (options->version) {
