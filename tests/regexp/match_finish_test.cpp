@@ -6,29 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "prismel/regexp/match_work.h"
-#include "prismel/regexp/regexp.h"
+#include "match_calls.h"
 
 using namespace prismel;
+using prismel_test::Call;
+using prismel_test::callAt;
+using prismel_test::forEveryCall;
 
 namespace {
 
-struct Call {
-  int result;
-  MatchRecord record;
-  int aborted;
-  int steps;
-};
-
-Call callAt(Regexp& re, const std::string& text, size_t pos, int anchoring) {
-  Call c{};
-  std::memset(&c.record, 0x11, sizeof c.record);
-  c.result = re.matchFrom(text.data() + pos, text.data(), text.data() + text.size(), &c.record,
-                          anchoring);
-  c.aborted = re.aborted;
-  c.steps = re.steps;
-  return c;
-}
 
 struct Case {
   const char* pattern;
@@ -65,21 +51,15 @@ TEST(MatchFinish, GivesWhatTheSecondRunGives) {
     ASSERT_TRUE(finishing.isValid());
     walking.finishAllowed = 0;
     const std::string text = c.text;
-    for (int shared = 0; shared < 2; ++shared) {
-      if (shared) beginMatchText();
-      for (size_t pos = 0; pos <= text.size(); ++pos) {
-        for (int anchoring : {1, 0}) {
-          const Call a = callAt(finishing, text, pos, anchoring);
-          const Call b = callAt(walking, text, pos, anchoring);
-          ASSERT_EQ(a.result, b.result) << "at " << pos << " anchoring " << anchoring;
-          ASSERT_EQ(std::memcmp(&a.record, &b.record, sizeof a.record), 0)
-              << "at " << pos << " anchoring " << anchoring;
-          ASSERT_EQ(a.steps, b.steps) << "at " << pos << " anchoring " << anchoring;
-          ASSERT_EQ(a.aborted, b.aborted);
-        }
-      }
-      if (shared) endMatchText();
-    }
+    forEveryCall(text, [&](size_t pos, int anchoring) {
+      const Call a = callAt(finishing, text, pos, anchoring);
+      const Call b = callAt(walking, text, pos, anchoring);
+      ASSERT_EQ(a.result, b.result) << "at " << pos << " anchoring " << anchoring;
+      ASSERT_EQ(std::memcmp(&a.record, &b.record, sizeof a.record), 0)
+          << "at " << pos << " anchoring " << anchoring;
+      ASSERT_EQ(a.steps, b.steps) << "at " << pos << " anchoring " << anchoring;
+      ASSERT_EQ(a.aborted, b.aborted);
+    });
   }
 }
 
