@@ -44,11 +44,13 @@ int matchBoth(Regexp& re, const char* pos, const char* text, size_t length, Matc
     std::memset(&full, 0x11, sizeof full);
     re.useFirstSet = 0;
     re.memoAllowed = 0;
+    re.finishAllowed = 0;
     if (!anchoring) re.firstHint = 0;  // a search passes over what the first element refuses
     const int slow = re.matchFrom(pos, text, text + length, &full, anchoring);
     re.useFirstSet = withSet;
     re.firstHint = hint;
     re.memoAllowed = 1;
+    re.finishAllowed = 1;
     stepsSpent += re.steps;
     // A call that ran out of budget may stop at a different point; otherwise both must agree.
     if (!re.aborted && (fast != slow || std::memcmp(m, &full, sizeof full) != 0)) {

@@ -95,6 +95,8 @@ void LineParser::dropIndexes() {
   index = nullptr;
   delete indexes;
   indexes = nullptr;
+  lastEnd = nullptr;
+  lastEndBytes = nullptr;
 }
 
 void LineParser::setLinkCounter(const int32_t* counter) {

@@ -202,6 +202,10 @@ class LineParser {
   RuleIndex* index;  // index of indexedScheme, owned by indexes
   struct IndexCache;
   IndexCache* indexes;
+  // The end pattern searched last and what endBytesOf found out about it (kept in indexes):
+  // a block's lines search the same end pattern line after line.
+  const Regexp* lastEnd = nullptr;
+  const EndBytes* lastEndBytes = nullptr;
   // The top-level block on the path to the last restart line: top-level lists grow long (every
   // multi-line block above the window stays cached), and restarts mostly move down, so the
   // search starts there. Nodes before it are never destroyed while it lives.

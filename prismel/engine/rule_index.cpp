@@ -80,8 +80,7 @@ std::unique_ptr<KeywordLookup> lookupFor(const KeywordTable* table) {
                         : static_cast<char>(lowerAscii(static_cast<unsigned char>(entry.text[i])));
       bool reachable = true;
       for (int k = 1; k <= entry.length && reachable; ++k)
-        reachable = lookup->words.find(std::string_view(mapped, static_cast<size_t>(k))) ==
-                    lookup->words.end();
+        reachable = !lookup->words.find(std::string_view(mapped, static_cast<size_t>(k)));
       if (!reachable) continue;
       lookup->texts.emplace_back(mapped, static_cast<size_t>(entry.length));
       lookup->words.emplace(std::string_view(lookup->texts.back()), e);
@@ -178,9 +177,9 @@ void RuleIndex::buildKeywordLookups(const Scheme& scheme) {
   }
   for (const auto& lookup : keywordLookups) {
     if (!lookup->exact) continue;
-    for (const auto& [word, entry] : lookup->words)
-      if (wordBytes.has(static_cast<unsigned char>(word[0])))
-        firstWords.emplace(word, FirstWord{lookup->table, entry});
+    for (const auto& slot : lookup->words.slots())
+      if (slot.used && wordBytes.has(static_cast<unsigned char>(slot.key[0])))
+        firstWords.emplace(slot.key, FirstWord{lookup->table, slot.value});
   }
 }
 

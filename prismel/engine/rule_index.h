@@ -14,6 +14,7 @@
 
 #include "prismel/colorset/scheme.h"
 #include "prismel/engine/line_parser.h"
+#include "prismel/engine/word_map.h"
 #include "prismel/regexp/pattern_analysis.h"
 
 namespace prismel {
@@ -32,7 +33,7 @@ struct KeywordLookup {
   int exact;     // compared with case
   ByteSet pure;  // first bytes (lower-cased unless exact) whose ranges hold only such words
   std::deque<std::string> texts;  // keys (they never move), lower-cased unless exact
-  std::unordered_map<std::string_view, int> words;  // reachable entries by text
+  WordMap<int> words;             // reachable entries by text
 };
 
 class RuleIndex {
@@ -59,7 +60,7 @@ class RuleIndex {
     const KeywordTable* table;
     int entry;
   };
-  std::unordered_map<std::string_view, FirstWord> firstWords;
+  WordMap<FirstWord> firstWords;
 
   // What the column's left neighbour allows: "^" needs column 0, "\b" and "\c" need no word
   // character before the column.

@@ -101,9 +101,14 @@ int LineParser::searchEnd(Regexp* end, int from) {
 }
 
 inline const EndBytes& LineParser::endBytesOf(Regexp* end) {
+  if (end == lastEnd) return *lastEndBytes;
   if (!indexes) indexes = new IndexCache;
+  lastEnd = end;
   auto known = indexes->endBytes.find(end);
-  if (known != indexes->endBytes.end()) return known->second;
+  if (known != indexes->endBytes.end()) {
+    lastEndBytes = &known->second;
+    return known->second;
+  }
   EndBytes e;
   e.atEnd = 0;
   e.usable = searchStartBytes(*end, &e.bytes, &e.atEnd);
@@ -112,7 +117,8 @@ inline const EndBytes& LineParser::endBytesOf(Regexp* end) {
   e.only = -1;
   for (unsigned b = 0; b < 256 && e.usable; ++b)
     if (e.bytes.has(b)) e.only = e.only == -1 ? static_cast<int>(b) : -2;
-  return indexes->endBytes.emplace(end, e).first->second;
+  lastEndBytes = &indexes->endBytes.emplace(end, e).first->second;
+  return *lastEndBytes;
 }
 
 inline int LineParser::recallEndSearch(const Regexp* end, int from, int repeats, int* found) {
@@ -558,11 +564,10 @@ void LineParser::indexedKeywords() {
     if (afterWord) return;
     wordLength = wordLengthAt(text, column, lineLength);
     if (wordLength > MaxKeywordLength) return;
-    const auto found =
+    const RuleIndex::FirstWord* found =
         index->firstWords.find(std::string_view(text + column, static_cast<size_t>(wordLength)));
-    if (found == index->firstWords.end()) return;
-    const KeywordTable* table = found->second.table;
-    colourKeyword(column, wordLength, mergeColor(table->entries[found->second.entry].color, color));
+    if (!found) return;
+    colourKeyword(column, wordLength, mergeColor(found->table->entries[found->entry].color, color));
     return;
   }
   char lowered[MaxKeywordLength + 1];
@@ -582,9 +587,9 @@ void LineParser::indexedKeywords() {
           lowered[i] = static_cast<char>(lowerAscii(static_cast<unsigned char>(text[column + i])));
         word = std::string_view(lowered, static_cast<size_t>(wordLength));
       }
-      const auto found = lookup->words.find(word);
-      if (found == lookup->words.end()) continue;
-      const int e = found->second;
+      const int* found = lookup->words.find(word);
+      if (!found) continue;
+      const int e = *found;
       if (e >= range.first && e <= range.last) {
         colourKeyword(column, wordLength, mergeColor(table->entries[e].color, color));
         return;

@@ -74,7 +74,31 @@ const RegexpNode* afterAlternatives(const RegexpNode* alt, const RegexpNode** la
   return alt->next;
 }
 
-int matchSequence(Regexp& re, const RegexpNode* node) {
+// Called in a list after its repetition finishRep matched: 1 when the rest of the list is
+// known to match (see Regexp::finishEnd), with cur at its end.
+[[gnu::noinline]] bool finishList(Regexp& re) {
+  // The repetition matched where its check held, with nothing written since, and this is the
+  // walk itself, not another check.
+  // A finish noted by an earlier call (another text, maybe at the same address) is no use.
+  if (re.checkDepth != 0 || re.cur != re.finishAt || re.recordWrites != re.finishWrites ||
+      re.finishCall != callCount || re.aborted || re.memoState > 0) {
+    return false;
+  }
+  // The second run would spend what the check spent on it; where that reaches the call's limit
+  // or the point where the memo starts (which would make it cheaper), it is made after all.
+  const int64_t after = static_cast<int64_t>(re.steps) + re.finishSteps;
+  if (after > kMaxMatchSteps) return false;
+  if (re.memoState == 0 && after - re.memoFromStep >= re.memoAfterSteps) return false;
+  re.steps = static_cast<int32_t>(after);
+  re.cur = re.finishEnd;
+  re.finishRep = nullptr;
+  return true;
+}
+
+// The walk of one list. Lists that hold a repetition the walk may finish after (their owner's
+// mayFinish) test for it after each node; the others pay nothing for it.
+template <bool MayFinish>
+int walkList(Regexp& re, const RegexpNode* node) {
   while (node) {
     if (re.cur > re.end) return 1;  // only a caller's position past the end gets here
     if (node->kind == NodeAlternative) {
@@ -89,9 +113,22 @@ int matchSequence(Regexp& re, const RegexpNode* node) {
       continue;
     }
     if (!matchNode(re, node)) return 0;
+    if constexpr (MayFinish) {
+      if (re.finishRep == node && finishList(re)) return 1;
+    }
     node = node->next;
   }
   return 1;
+}
+
+int matchSequence(Regexp& re, const RegexpNode* node) { return walkList<false>(re, node); }
+
+// The list of a group or look-around as the walk enters it (a continuation check's rests never
+// finish early, so they take matchSequence).
+inline int matchOperandList(Regexp& re, const RegexpNode* owner) {
+  if (owner->mayFinish) [[unlikely]]
+    return walkList<true>(re, owner->value.node);
+  return walkList<false>(re, owner->value.node);
 }
 
 // Whether the rest of the whole pattern after the repetition `rep` matches at cur. Climbs from
@@ -103,6 +140,13 @@ template <bool Report = false>
 int continuationHolds(Regexp& re, const RegexpNode* rep, bool* inOwnList = nullptr) {
   if (re.aborted) return 1;
   const unsigned char* saved = re.cur;
+  // What the check finds after rep in its own list can stand for the walk's second run of it
+  // when this is the outermost check.
+  const bool finishable = re.finishAllowed && !re.finishRefused && re.checkDepth == 0 && rep->next;
+  const unsigned char* ownListEnd = nullptr;
+  int32_t ownListSteps = 0;
+  const int32_t stepsBefore = re.steps;
+  ++re.checkDepth;
   for (const RegexpNode* p = rep; p; p = p->parent) {
     if (p->kind == NodeAlternative) {
       const RegexpNode* last = nullptr;
@@ -114,12 +158,26 @@ int continuationHolds(Regexp& re, const RegexpNode* rep, bool* inOwnList = nullp
       p = lastAlternative;
     }
     if (p->next && !matchSequence(re, p->next)) {
+      --re.checkDepth;
       re.cur = saved;
       if constexpr (Report) *inOwnList = p == rep;
       return re.aborted ? 1 : 0;
     }
+    if (finishable && p == rep) {
+      ownListEnd = re.cur;
+      ownListSteps = re.steps - stepsBefore;
+    }
   }
+  --re.checkDepth;
   re.cur = saved;
+  if (finishable && !re.aborted) {
+    re.finishRep = rep;
+    re.finishCall = callCount;
+    re.finishAt = saved;
+    re.finishEnd = ownListEnd;
+    re.finishWrites = re.recordWrites;
+    re.finishSteps = ownListSteps;
+  }
   return 1;
 }
 
@@ -221,7 +279,7 @@ int matchBytes(Regexp& re, const unsigned char* from, int length) {
 
 [[gnu::noinline]] int matchGroup(Regexp& re, const RegexpNode* node) {
   const unsigned char* saved = re.cur;
-  if (!matchSequence(re, node->value.node)) {
+  if (!matchOperandList(re, node)) {
     re.cur = saved;
     return 0;
   }
@@ -243,11 +301,11 @@ int matchBytes(Regexp& re, const unsigned char* from, int length) {
   if (node->kind == NodeBehind || node->kind == NodeNotBehind) {
     if (re.cur - re.start < node->number) return node->kind == NodeNotBehind;
     re.cur -= node->number;
-    matched = matchSequence(re, node->value.node);
+    matched = matchOperandList(re, node);
     re.cur = saved;
     return node->kind == NodeBehind ? matched : !matched;
   }
-  matched = matchSequence(re, node->value.node);
+  matched = matchOperandList(re, node);
   re.cur = saved;
   return node->kind == NodeAhead ? matched : !matched;
 }

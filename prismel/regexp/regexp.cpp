@@ -53,7 +53,16 @@ Regexp::Regexp(const char* pattern)
       memoState(0),
       memoFromStep(0),
       recordWrites(0),
-      writeMask(0) {
+      writeMask(0),
+      finishAllowed(1),
+      finishRefused(0),
+      checkDepth(0),
+      finishRep(nullptr),
+      finishCall(0),
+      finishAt(nullptr),
+      finishEnd(nullptr),
+      finishWrites(0),
+      finishSteps(0) {
   if (pattern) compile(pattern);
 }
 
@@ -62,6 +71,38 @@ Regexp::~Regexp() {
   delete[] tokens;
   delete memo;
 }
+
+namespace {
+
+// Whether a node of the list (or below) reads the pattern's own groups ("\N") or sets slot 0
+// ("\m", "\M").
+int listRefusesFinish(const RegexpNode* n) {
+  for (; n; n = n->next) {
+    if (n->kind == NodeRef) return 1;
+    if (n->kind == NodeElement &&
+        (n->value.code == ElementMarkStart || n->value.code == ElementMarkEnd)) {
+      return 1;
+    }
+    const bool hasOperand = n->kind == NodeGroup || (n->kind & 0xF000) == 0x1000;
+    if (hasOperand && listRefusesFinish(n->value.node)) return 1;
+  }
+  return 0;
+}
+
+// Marks every node (at and below the list's) whose list holds a repetition followed by more
+// nodes; 1 when the list itself holds one.
+int markFinishLists(RegexpNode* head) {
+  int holds = 0;
+  for (RegexpNode* n = head; n; n = n->next) {
+    const bool repetition = n->kind >= NodeStar && n->kind <= NodeLazyBetween;
+    if (repetition && n->next) holds = 1;
+    const bool hasOperand = n->kind == NodeGroup || (n->kind & 0xF000) == 0x1000;
+    if (hasOperand) n->mayFinish = static_cast<uint8_t>(markFinishLists(n->value.node));
+  }
+  return holds;
+}
+
+}  // namespace
 
 int Regexp::compile(const char* pattern) {
   delete memo;
@@ -104,6 +145,8 @@ int Regexp::compile(const char* pattern) {
     return 0;
   }
   firstHint = firstElementHint(root);
+  finishRefused = listRefusesFinish(root);
+  if (!finishRefused) root->mayFinish = static_cast<uint8_t>(markFinishLists(root->value.node));
   computeFirstSet(*this);
   computeFollowSets(*this);
   failed = 0;

@@ -79,6 +79,9 @@ union RegexpNodeValue {
 
 struct RegexpNode {
   uint16_t kind;
+  // A group or look-around whose list holds a repetition with nodes after it, in a pattern the
+  // matcher may finish early (see Regexp::finishEnd); 0 elsewhere.
+  uint8_t mayFinish;
   RegexpNodeValue value;
   int16_t number;      // group: group number; counted repetition: lower bound; look-behind: N
   int16_t upper;       // counted repetition: upper bound, -1 when there is none
@@ -164,6 +167,24 @@ class Regexp {
   int32_t memoFromStep;
   uint32_t recordWrites;
   uint32_t writeMask;  // the slots written since the memo last looked (MatchMemo::RunEffect)
+
+  // A pattern that reads none of its own groups ("\N") and leaves slot 0 to its root group (no
+  // "\m" or "\M") matches what follows a repetition in its list the same way, with the same
+  // writes, wherever it is matched from the same position. So when the outermost continuation
+  // check of a repetition holds, the walk after it takes the end of that list the check reached
+  // (finishEnd) instead of matching the list's rest a second time; what encloses the list runs as
+  // before. The steps are charged as that second run would have spent them, so it is taken only
+  // where that run would have spent exactly what the check did: no memo in use, no guard
+  // reached. finishAllowed 0 turns this off, so that it can be checked against full walks.
+  int32_t finishAllowed;
+  int32_t finishRefused;        // 1 when the pattern reads its own groups or sets slot 0 itself
+  int32_t checkDepth;           // continuation checks in progress
+  const RegexpNode* finishRep;  // the repetition after whose match its list ends early, or null
+  uint64_t finishCall;          // the match call that noted it
+  const unsigned char* finishAt;
+  const unsigned char* finishEnd;
+  uint32_t finishWrites;  // recordWrites when the check held: nothing may be written after it
+  int32_t finishSteps;    // what the check spent on the list's rest
 };
 
 }  // namespace prismel

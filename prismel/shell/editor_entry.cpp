@@ -13,8 +13,10 @@ namespace {
 
 // The parser's line source: the host's line with its whole length; the parser cuts it at the
 // entry's own cap (maxLineLength) and knows then that the line goes on.
-int entryLine(void*, int line, const char** text, int* length) {
-  return readHostLine(line, LongestLine + 1, text, length);
+int entryLine(void* context, int line, const char** text, int* length) {
+  if (!readHostLine(line, LongestLine + 1, text, length)) return 0;
+  static_cast<EditorEntry*>(context)->resume.note(line, *text, *length);
+  return 1;
 }
 
 EditorEntry* newEntry(HostWord editorId) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "prismel/host.h"
+#include "prismel/shell/resume_lines.h"
 
 namespace prismel {
 
@@ -20,10 +21,11 @@ struct EditorEntry {
   RegionTable* regions;    // the parser's table (owned by the parser)
   EditorEntry* next;
   EditorEntry* prev;
-  int lastTopLine;    // topLine at the previous refresh
-  int lineLengthCap;  // longest line this entry's parser is given (from its own type)
-  int parsedEnd;      // first line the last refresh did not parse (the text may end above)
-  int trimmedBefore;  // cached blocks that ended before this line may have been dropped
+  int lastTopLine;     // topLine at the previous refresh
+  int lineLengthCap;   // longest line this entry's parser is given (from its own type)
+  int parsedEnd;       // first line the last refresh did not parse (the text may end above)
+  int trimmedBefore;   // cached blocks that ended before this line may have been dropped
+  ResumeLines resume;  // the lines above where the last parse ended, as it read them
 };
 
 // Region tables cover this many lines from the window's top.

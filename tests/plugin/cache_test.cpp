@@ -64,5 +64,49 @@ TEST(Cache, SmallScrollsBackRestartAtTheTopLine) {
   EXPECT_EQ(host.regionsOf(495), (std::vector<Paint>{{495, 0, 0, 2}, {495, 1, 1, 2}, {495, 2, 3, 0}, {495, 3, 3, 6}}));
 }
 
+// The regions of every line from 0 to `lines`, painted by windows of `height` rows whose top
+// moves down by `step`: with step == height each window starts where the last parse ended.
+std::vector<std::vector<Paint>> pagedRegions(const std::vector<std::string>& text, HostWord height,
+                                             HostWord step, HostWord lines,
+                                             const std::vector<std::string>* editedAfterFirst = nullptr) {
+  TestHost host("cache");
+  host.start();
+  Document doc("a.quotes", text);
+  doc.windowHeight = height;
+  std::vector<std::vector<Paint>> regions(static_cast<size_t>(lines));
+  for (HostWord top = 0; top < lines; top += step) {
+    windowAt(host, doc, top);
+    for (HostWord n = top; n < top + step && n < lines; ++n)
+      regions[static_cast<size_t>(n)] = host.regionsOf(n);
+    if (top == 0 && editedAfterFirst) doc.setText(*editedAfterFirst);
+  }
+  return regions;
+}
+
+// Paging straight down (each window's top where the last parse ended) goes on from the state the
+// last parse ended in; windows that overlap by a row restart backparse lines above instead. With
+// the fixture's odd backparse a wrong state pairs the quotes the other way round.
+TEST(Cache, PagingStraightDownPaintsAsARestartDoes) {
+  for (HostWord height : {HostWord{30}, HostWord{21}, HostWord{7}}) {
+    SCOPED_TRACE(height);
+    EXPECT_EQ(pagedRegions(quotes(), height, height, 600),
+              pagedRegions(quotes(), height + 1, height, 600));
+  }
+}
+
+// A line between the restart line and the window that changed since the last parse read it makes
+// the refresh restart as usual, so the change shows in the window below it.
+TEST(Cache, PagingDownAfterAnEditAboveTheWindowRestarts) {
+  std::vector<std::string> edited = quotes();
+  edited[24] = "a 1";  // the quote opened on line 24 is gone: the pairs below swap
+  const std::vector<std::vector<Paint>> paged = pagedRegions(quotes(), 30, 30, 120, &edited);
+  // The reference: every window after the first over the edited text, restarting as usual.
+  std::vector<std::vector<Paint>> expected = pagedRegions(edited, 31, 30, 120);
+  for (HostWord n = 0; n < 30; ++n)
+    expected[static_cast<size_t>(n)] = pagedRegions(quotes(), 30, 30, 30)[static_cast<size_t>(n)];
+  EXPECT_EQ(paged, expected);
+  EXPECT_NE(paged[30], pagedRegions(quotes(), 30, 30, 120)[30]);
+}
+
 }  // namespace
 }  // namespace plugintest

@@ -7,29 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "prismel/regexp/match_work.h"
-#include "prismel/regexp/regexp.h"
+#include "match_calls.h"
 
 using namespace prismel;
+using prismel_test::Call;
+using prismel_test::callAt;
+using prismel_test::forEveryCall;
 
 namespace {
 
-struct Call {
-  int result;
-  MatchRecord record;
-  int aborted;
-  int steps;
-};
-
-Call callAt(Regexp& re, const std::string& text, size_t pos, int anchoring) {
-  Call c{};
-  std::memset(&c.record, 0x11, sizeof c.record);
-  c.result = re.matchFrom(text.data() + pos, text.data(), text.data() + text.size(), &c.record,
-                          anchoring);
-  c.aborted = re.aborted;
-  c.steps = re.steps - ((1 << 21) - (1 << 21));
-  return c;
-}
 
 // The probes: each of them reruns the rest of the pattern for every byte a repetition gives back.
 const char* const Probes[] = {
@@ -115,24 +101,19 @@ TEST(MatchMemo, GivesWhatAFullWalkGives) {
     ASSERT_TRUE(memo.isValid());
     memo.memoAfterSteps = 0;  // from the first step
     full.memoAllowed = 0;
+    full.finishAllowed = 0;
     // The texts on their own and repeated, so that the memo spans many repetitions.
     std::string text = c.text;
     for (int round = 0; round < 2; ++round, text = text + text + text) {
-      for (int shared = 0; shared < 2; ++shared) {
-        if (shared) beginMatchText();
-        for (size_t pos = 0; pos <= text.size(); ++pos) {
-          for (int anchoring : {1, 0}) {
-            const Call a = callAt(memo, text, pos, anchoring);
-            const Call b = callAt(full, text, pos, anchoring);
-            if (b.aborted) continue;
-            ASSERT_EQ(a.aborted, 0) << pos;
-            ASSERT_EQ(a.result, b.result) << "at " << pos << " anchoring " << anchoring;
-            ASSERT_EQ(std::memcmp(&a.record, &b.record, sizeof a.record), 0)
-                << "at " << pos << " anchoring " << anchoring;
-          }
-        }
-        if (shared) endMatchText();
-      }
+      forEveryCall(text, [&](size_t pos, int anchoring) {
+        const Call a = callAt(memo, text, pos, anchoring);
+        const Call b = callAt(full, text, pos, anchoring);
+        if (b.aborted) return;
+        ASSERT_EQ(a.aborted, 0) << pos;
+        ASSERT_EQ(a.result, b.result) << "at " << pos << " anchoring " << anchoring;
+        ASSERT_EQ(std::memcmp(&a.record, &b.record, sizeof a.record), 0)
+            << "at " << pos << " anchoring " << anchoring;
+      });
     }
   }
 }
