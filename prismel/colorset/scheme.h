@@ -6,18 +6,16 @@
 
 #include "prismel/colorset/color_value.h"
 #include "prismel/colorset/keyword_table.h"
+#include "prismel/regexp/regexp.h"
 
 namespace prismel {
 
-class Regexp;
 class Scheme;
 
 // Keyword-table slots per scheme: its own plus those flattened in from included schemes. An
 // include whose slots no longer fit is refused like a missing one ("cannot include scheme"):
 // it inherits no table and enters no rules; the scheme's other includes are unaffected.
 constexpr int MaxTableSlots = 64;
-// Colour slots per rule, named color0 to colorf.
-constexpr int RuleColorSlots = 16;
 
 enum RuleKind : uint8_t {
   RuleNone = 0,  // the empty trailing rule of every list
@@ -28,14 +26,14 @@ enum RuleKind : uint8_t {
 
 class SchemeRule {
  public:
-  uint8_t kind = RuleNone;     // a RuleKind
-  Regexp* start = nullptr;     // owned; tried at a position only; null for includes and
-                               // for blocks whose scheme linking could not find
-  Regexp* end = nullptr;       // owned or null; searches forward
-  int32_t lowPriority = 0;     // prior="low"
-  Scheme* scheme = nullptr;    // block: the inner scheme, set by linking; borrowed
-  char* schemeName = nullptr;  // block or include: the scheme attribute; owned
-  ColorValue colors[RuleColorSlots] = {};
+  uint8_t kind = RuleNone;             // a RuleKind
+  Regexp* start = nullptr;             // owned; tried at a position only; null for includes and
+                                       // for blocks whose scheme linking could not find
+  Regexp* end = nullptr;               // owned or null; searches forward
+  int32_t lowPriority = 0;             // prior="low"
+  Scheme* scheme = nullptr;            // block: the inner scheme, set by linking; borrowed
+  char* schemeName = nullptr;          // block or include: the scheme attribute; owned
+  ColorValue colors[MatchSlots] = {};  // color0 to colorf: one per match slot
   SchemeRule* next = nullptr;
   SchemeRule* includedRules = nullptr;  // include: first rule of the included scheme; borrowed
   const char* sourceFile = nullptr;     // where the rule was written, for linking messages;

@@ -49,7 +49,7 @@ Regexp* ColorSet::compileRulePattern(const char* pattern, int anchored) {
 }
 
 void ColorSet::readRuleColors(MarkupElement* element, SchemeRule* rule) {
-  for (int slot = 0; slot < RuleColorSlots; ++slot) {
+  for (int slot = 0; slot < MatchSlots; ++slot) {
     char attribute[8];
     std::snprintf(attribute, sizeof attribute, "color%x", slot);
     rule->colors[slot] = colorAttribute(element, attribute);

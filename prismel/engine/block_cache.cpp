@@ -72,7 +72,8 @@ void parseWindowKeepingCacheBounded(LineParser& parser, int* trimmedBefore, int 
   const int keepFrom = top - backparse > 0 ? top - backparse : 0;
   if (from < *trimmedBefore && keepFrom < from) from = keepFrom;
   const long long count = static_cast<long long>(height) + top - from;
-  parser.parseWindow(from, top, height, count > 0x7FFFFFF ? 0x7FFFFFF : static_cast<int>(count));
+  parser.parseWindow(from, top, height,
+                     count > RootLastLine ? RootLastLine : static_cast<int>(count));
   // Everything from the restart line on was parsed afresh.
   if (from < *trimmedBefore) *trimmedBefore = from;
   const int reach = parser.dropBlocksEndingBefore(keepFrom);

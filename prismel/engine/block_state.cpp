@@ -11,7 +11,7 @@ void initBlockState(BlockState* node) {
   node->lastLine = 0;
   node->color = -1;
   node->scheme = nullptr;
-  for (int i = 0; i < 16; ++i) node->startMatch.starts[i] = node->startMatch.ends[i] = -1;
+  for (int i = 0; i < MatchSlots; ++i) node->startMatch.starts[i] = node->startMatch.ends[i] = -1;
   node->startMatch.count = 0;
   node->rule = nullptr;
   node->startText = nullptr;

@@ -12,9 +12,6 @@
 
 namespace prismel {
 
-// Every line a block may span: the root covers them all.
-constexpr int RootLastLine = 0x7FFFFFF;
-
 LineParser::LineParser()
     : type(nullptr),
       scheme(nullptr),
@@ -33,7 +30,7 @@ LineParser::LineParser()
       keepRegions(0),
       getLine(nullptr),
       getLineContext(nullptr),
-      maxLineLength(MaxParsedLineLength),
+      maxLineLength(LongestLine),
       lineCut(0),
       ruleMatchEnd(0),
       ruleIndexing(1),
@@ -53,7 +50,7 @@ LineParser::LineParser()
   root.firstLine = 0;
   root.lastLine = RootLastLine;
   current = &root;
-  for (int i = 0; i < 16; ++i) match.starts[i] = match.ends[i] = -1;
+  for (int i = 0; i < MatchSlots; ++i) match.starts[i] = match.ends[i] = -1;
   match.count = 0;
   startRecord = match;
   endRecord = match;

@@ -26,8 +26,8 @@ typedef int (*LineSource)(void* context, int line, const char** text, int* lengt
 constexpr char SignatureLiteral[] = "Quil Vantro";
 constexpr int SignatureLength = 11;
 
-// Longest line the parser looks at: columns and region ends are 16-bit.
-constexpr int MaxParsedLineLength = 32767;
+// Every line a block may span: the root covers them all, and no count of lines reaches past it.
+constexpr int RootLastLine = 0x7FFFFFF;
 
 // Blocks nested deeper than this do not open: parsing recurses once per open block.
 constexpr int MaxBlockDepth = 256;
@@ -89,7 +89,7 @@ class LineParser {
   int keepRegions;       // 1 when the current line's regions must survive the next pass
   LineSource getLine;    // null: every line is missing
   void* getLineContext;  // passed back to getLine
-  // Longest line the rules see (at most MaxParsedLineLength); a longer line is cut there.
+  // Longest line the rules see (at most LongestLine); a longer line is cut there.
   int maxLineLength;
   // 1 while the current line was cut at maxLineLength: what lies behind the cut is unknown.
   int lineCut;

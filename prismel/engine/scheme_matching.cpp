@@ -59,8 +59,7 @@ int LineParser::readLine() {
     t = "";
     length = 0;
   }
-  const int cap = maxLineLength > 0 && maxLineLength < MaxParsedLineLength ? maxLineLength
-                                                                           : MaxParsedLineLength;
+  const int cap = maxLineLength > 0 && maxLineLength < LongestLine ? maxLineLength : LongestLine;
   lineCut = length > cap;
   if (lineCut) length = cap;
   text = t;
@@ -82,7 +81,7 @@ void LineParser::addRegionChecked(int start, int end, int32_t regionColor) {
 
 void LineParser::addGroupRegions(const MatchRecord& m, const int32_t* slots, int slotOfGroup1,
                                  int32_t outer) {
-  for (int i = 1; i < 16 && i < m.count; ++i) {
+  for (int i = 1; i < MatchSlots && i < m.count; ++i) {
     const int slot = slotOfGroup1 + i - 1;
     if (slot > 15) break;
     if (slot < 0 || m.starts[i] < 0 || m.ends[i] < 0 || slots[slot] == 0) continue;
@@ -163,7 +162,7 @@ inline int LineParser::searchLiteralEnd(const Regexp* end, const EndBytes& info,
     found = 1;
     pos = stop = lineLength;
   }
-  for (int i = 0; i < 16; ++i) match.starts[i] = match.ends[i] = -1;
+  for (int i = 0; i < MatchSlots; ++i) match.starts[i] = match.ends[i] = -1;
   match.count = end->groupCount;
   if (found) {
     for (int i = 0; i <= info.literalGroup; ++i) {
@@ -249,7 +248,7 @@ int LineParser::parseLines(Regexp* end, int32_t blockColor) {
 }
 
 void LineParser::endAtLineEnd() {
-  for (int i = 0; i < 16; ++i) match.starts[i] = match.ends[i] = -1;
+  for (int i = 0; i < MatchSlots; ++i) match.starts[i] = match.ends[i] = -1;
   match.starts[0] = match.ends[0] = static_cast<int16_t>(lineLength);
   match.count = 1;
 }

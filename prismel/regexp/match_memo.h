@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "prismel/regexp/regexp.h"
+
 namespace prismel {
 
 class Regexp;
@@ -65,11 +67,14 @@ class MatchMemo {
 
   // What a run of repeats wrote to the record, when every repeat wrote the same slots (so that
   // the run from any of its positions leaves the values its last repeat wrote): bit g of mask for
-  // group g (starts and ends), bit 16 for "\m" (starts[0]), bit 17 for "\M" (ends[0]).
+  // group g (starts and ends), MarkStartWritten for "\m" (starts[0]), MarkEndWritten for "\M"
+  // (ends[0]).
+  static constexpr uint32_t MarkStartWritten = 1u << MatchSlots;
+  static constexpr uint32_t MarkEndWritten = 1u << (MatchSlots + 1);
   struct RunEffect {
     uint32_t mask = 0;
-    int16_t starts[16] = {};
-    int16_t ends[16] = {};
+    int16_t starts[MatchSlots] = {};
+    int16_t ends[MatchSlots] = {};
   };
   // The run of repeats from `at`: where it ends, where its last repeat began (-1: no repeat) and
   // what it wrote (null: nothing); false when not known.

@@ -19,8 +19,6 @@
 namespace prismel {
 namespace {
 
-// Record offsets are signed 16-bit, so no text is looked at beyond this many bytes.
-constexpr long kMaxTextLength = 32767;
 // Nested node matches one call may have in progress. A tree is at most kMaxPatternNesting
 // deep; the rest of the allowance is for continuation checks, which nest once per repetition
 // that is still deciding. One level takes about 250 bytes of stack (1 KB under AddressSanitizer),
@@ -232,12 +230,12 @@ int testElement(Regexp& re, int32_t code) {
     case ElementMarkStart:
       re.matches->starts[0] = static_cast<int16_t>(at - re.start);
       ++re.recordWrites;
-      re.writeMask |= 1u << 16;
+      re.writeMask |= MatchMemo::MarkStartWritten;
       return 1;
     case ElementMarkEnd:
       re.matches->ends[0] = static_cast<int16_t>(at - re.start);
       ++re.recordWrites;
-      re.writeMask |= 1u << 17;
+      re.writeMask |= MatchMemo::MarkEndWritten;
       return 1;
     default: {
       if (!beforeEnd) return 0;
@@ -260,7 +258,7 @@ int matchBytes(Regexp& re, const unsigned char* from, int length) {
 }
 
 [[gnu::noinline]] int matchRef(Regexp& re, int number) {
-  if (number >= 16) return 0;  // groups past the sixteenth record no positions
+  if (number >= MatchSlots) return 0;  // groups past the sixteenth record no positions
   const int s = re.matches->starts[number];
   const int e = re.matches->ends[number];
   if (s < 0 || e < 0) return 0;
@@ -270,7 +268,7 @@ int matchBytes(Regexp& re, const unsigned char* from, int length) {
 
 [[gnu::noinline]] int matchOtherRef(Regexp& re, int number) {
   if (!re.backText || !re.backMatches) return 0;
-  if (number >= 16) return 1;  // like a pair that is not set: the empty text
+  if (number >= MatchSlots) return 1;  // like a pair that is not set: the empty text
   const int s = re.backMatches->starts[number];
   const int e = re.backMatches->ends[number];
   if (s < 0 || e < 0) return 1;
@@ -284,7 +282,7 @@ int matchBytes(Regexp& re, const unsigned char* from, int length) {
     return 0;
   }
   const int g = node->number;
-  if (g < 16) {
+  if (g < MatchSlots) {
     ++re.recordWrites;
     re.writeMask |= 1u << g;
     MatchRecord* m = re.matches;
@@ -438,26 +436,26 @@ long countRun(const unsigned char* from, long limit, Test matches) {
 // The record's slots that the bits of mask stand for (MatchMemo::RunEffect), into effect.
 void takeEffect(const MatchRecord& m, uint32_t mask, MatchMemo::RunEffect* effect) {
   effect->mask = mask;
-  for (int g = 0; g < 16; ++g) {
+  for (int g = 0; g < MatchSlots; ++g) {
     if (mask & (1u << g)) {
       effect->starts[g] = m.starts[g];
       effect->ends[g] = m.ends[g];
     }
   }
-  if (mask & (1u << 16)) effect->starts[0] = m.starts[0];
-  if (mask & (1u << 17)) effect->ends[0] = m.ends[0];
+  if (mask & MatchMemo::MarkStartWritten) effect->starts[0] = m.starts[0];
+  if (mask & MatchMemo::MarkEndWritten) effect->ends[0] = m.ends[0];
 }
 
 void applyEffect(Regexp& re, const MatchMemo::RunEffect& effect) {
   MatchRecord& m = *re.matches;
-  for (int g = 0; g < 16; ++g) {
+  for (int g = 0; g < MatchSlots; ++g) {
     if (effect.mask & (1u << g)) {
       m.starts[g] = effect.starts[g];
       m.ends[g] = effect.ends[g];
     }
   }
-  if (effect.mask & (1u << 16)) m.starts[0] = effect.starts[0];
-  if (effect.mask & (1u << 17)) m.ends[0] = effect.ends[0];
+  if (effect.mask & MatchMemo::MarkStartWritten) m.starts[0] = effect.starts[0];
+  if (effect.mask & MatchMemo::MarkEndWritten) m.ends[0] = effect.ends[0];
   re.writeMask |= effect.mask;
   ++re.recordWrites;
 }
@@ -830,7 +828,7 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
   const int32_t hint = re.firstHint;
   if (hint != 0) {
     re.start = textStart;
-    re.end = textEnd - textStart > kMaxTextLength ? textStart + kMaxTextLength : textEnd;
+    re.end = textEnd - textStart > LongestLine ? textStart + LongestLine : textEnd;
     re.cur = pos;
     if (!hintAllows(re)) return 0;
   }
@@ -846,8 +844,8 @@ int runMatch(Regexp& re, const unsigned char* pos, bool anchoredCall) {
       pos < textStart) {
     return 0;
   }
-  if (textEnd - textStart > kMaxTextLength) {
-    textEnd = textStart + kMaxTextLength;
+  if (textEnd - textStart > LongestLine) {
+    textEnd = textStart + LongestLine;
     if (pos > textEnd) return 0;  // inside the text, but past what offsets can express
   }
   re.start = reinterpret_cast<const unsigned char*>(textStart);
@@ -892,7 +890,7 @@ int Regexp::matchFrom(const char* pos, const char* textStart, const char* textEn
   const bool anchoredCall = anchoring == -1 ? anchored != 0 : anchoring != 0;
   // The highlighter tries every rule at every column: most columns end here, after a look-up
   // or two, with the record as a full attempt would leave it.
-  if (anchoredCall && pos >= textStart && pos < textEnd && pos - textStart < kMaxTextLength &&
+  if (anchoredCall && pos >= textStart && pos < textEnd && pos - textStart < LongestLine &&
       record && !failed) {
     const unsigned char c = static_cast<unsigned char>(*pos);
     if (useFirstSet && !bitmapHas(firstSet, c)) {
@@ -915,7 +913,7 @@ int Regexp::matchFrom(const char* pos, const char* textStart, const char* textEn
 int Regexp::match(const char* text, MatchRecord* record) {
   if (!text) return 0;
   // Only the first 32767 bytes can be matched, so the terminator is sought no further.
-  return matchFrom(text, text, text + strnlen(text, kMaxTextLength), record, -1);
+  return matchFrom(text, text, text + strnlen(text, LongestLine), record, -1);
 }
 
 }  // namespace prismel

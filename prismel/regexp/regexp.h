@@ -8,12 +8,18 @@
 
 namespace prismel {
 
+// Slots of a match record: slot 0 and the groups 1 to 15; later groups record no positions.
+constexpr int MatchSlots = 16;
+// Record offsets are signed 16-bit, so no text (a line, a file name) is matched beyond this many
+// bytes, and no line handed to the rules is longer.
+constexpr int LongestLine = 32767;
+
 // Positions of one match, in bytes from the start of the matched text; -1 when unset.
 // Slot 0 is the whole match (or what "\m" and "\M" made of it), slots 1 to 15 the groups in the
 // order of their "(". The caller owns the record; a match call only writes it.
 struct MatchRecord {
-  int16_t starts[16];
-  int16_t ends[16];
+  int16_t starts[MatchSlots];
+  int16_t ends[MatchSlots];
   int32_t count;  // the expression's groupCount, written by every call that gets past its checks
 };
 

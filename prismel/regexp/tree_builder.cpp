@@ -10,8 +10,6 @@
 namespace prismel {
 namespace {
 
-constexpr int kMaxGroupNumbers = 16;
-
 bool isCharToken(int32_t t) { return t >= 0 && t <= 255; }
 bool isElementToken(int32_t t) { return t >= ElementAny && t <= ElementMarkEnd; }
 
@@ -160,7 +158,7 @@ class TreeBuilder {
     if (close >= to) return 0;
     node->kind = NodeGroup;
     node->number = static_cast<int16_t>(re_.groupCount);
-    if (re_.groupCount < kMaxGroupNumbers) ++re_.groupCount;
+    if (re_.groupCount < MatchSlots) ++re_.groupCount;
     node->value.node = newEmptyNode(node);
     *last = close;
     return buildList(open + 1, close, node->value.node, level + 1, &node->value.node);

@@ -4,18 +4,20 @@
 #include <cstring>
 
 #include "prismel/colorset/color_set.h"
+#include "prismel/engine/line_parser.h"
 #include "prismel/shell/editor_entry.h"
 
 namespace prismel {
 
 namespace {
 
-// Limits on the host's view. Lines stay well below the parser's root block end (0x7FFFFFF) even
-// with a whole window added, and a window is never taller or wider than a screen could be.
-constexpr long long LastLine = 0x7FFFFFF - 0x10000;
+// Limits on the host's view. Lines stay well below the parser's root block end even with a whole
+// window added, columns within the same bound, and a window is never taller or wider than a
+// screen could be.
+constexpr long long LastLine = RootLastLine - 0x10000;
 constexpr long long TallestWindow = 4096;
 constexpr long long WidestWindow = 0x8000;
-constexpr long long FarthestColumn = 0x7FFFFFF;
+constexpr long long FarthestColumn = RootLastLine;
 
 int held(HostWord value, long long low, long long high) {
   const long long v = static_cast<long long>(value);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "prismel/regexp/regexp.h"
+
 namespace prismel {
 
 class ColorSet;
@@ -27,9 +29,6 @@ class TypeSettings {
 
 // The starting values of the defaults before the "default" type is read.
 constexpr TypeSettings StartingSettings = {0, 0, 0, 2000, 0, 0, 0, 0, 0, 0};
-
-// Columns and region ends are 16-bit, so no line may be longer than this.
-constexpr int LongestLine = 32767;
 
 // The cap a parser gets from a maxlinelen value: 0 (or anything below 1) means 8000, and a value
 // above LongestLine is held there.

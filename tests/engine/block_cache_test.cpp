@@ -238,7 +238,7 @@ TEST_F(BlockCache, NestingStopsAtTheDepthLimit) {
 TEST_F(BlockCache, LinesAreReadUpToTheLengthCapOnly) {
   // Columns are 16-bit: nothing past column 32766 is looked at.
   std::string longLine(40000, 'w');
-  longLine.replace(prismel::MaxParsedLineLength - 1, 2, "/*");
+  longLine.replace(prismel::LongestLine - 1, 2, "/*");
   longLine.replace(35000, 2, "/*");
   TextLines lines({longLine, "x */ y"});
   auto parser = makeParser(type, &lines);
