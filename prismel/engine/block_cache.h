@@ -28,17 +28,6 @@ void releaseLineCopy(BlockState* node);
 // the dropped blocks (a restart at or below it finds every block it needs), 0 when none was.
 int dropBlocksEndingBefore(BlockState* root, int line);
 
-class LineParser;
-
-// One refresh's parse with the cache kept to what a restart can use. The restart line `from`
-// (chosen by the shell, at most backparse lines above top) is moved up to top - backparse when
-// blocks that may contain it were dropped, so that they are rebuilt as the restart rule allows;
-// after the parse, blocks that ended more than backparse lines above the window are dropped.
-// *trimmedBefore (0 for a new parser) is where dropping has reached: blocks that ended before
-// it may be missing. A text without blocks that span lines never moves the restart.
-void parseWindowKeepingCacheBounded(LineParser& parser, int* trimmedBefore, int from, int top,
-                                    int height, int backparse);
-
 // What the cache holds: nodes below root, and the bytes of the line copies they keep (each copy
 // counted once).
 struct BlockCacheSize {

@@ -236,4 +236,33 @@ int LineParser::lineWorkSpent() {
   return 1;
 }
 
+int LineParser::readLine() {
+  if (line == readLineNumber) return readLineFound;
+  readLineNumber = line;
+  const char* t = nullptr;
+  int length = 0;
+  readLineFound = getLine && getLine(getLineContext, line, &t, &length) ? 1 : 0;
+  if (!readLineFound) {
+    lineCut = 0;
+    text = nullptr;
+    lineLength = 0;
+    return 0;
+  }
+  if (!t || length < 0) {
+    t = "";
+    length = 0;
+  }
+  const int cap = maxLineLength > 0 && maxLineLength < LongestLine ? maxLineLength : LongestLine;
+  lineCut = length > cap;
+  if (lineCut) length = cap;
+  text = t;
+  lineLength = length;
+  startLineWork(length);
+  ++lineSerial;
+  // Every rule is tried at many columns of this line: what the matcher learns about the line in
+  // one try holds for the next.
+  beginMatchText();
+  return 1;
+}
+
 }  // namespace prismel

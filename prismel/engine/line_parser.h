@@ -182,7 +182,7 @@ class LineParser {
   // The indexed search: recalls or notes the search in endSearches, and skips ahead by what
   // endBytesOf found out about the pattern (a literal, the bytes a match can begin with).
   int searchEndIndexed(Regexp* end, int from);
-  // (Inline, defined in scheme_matching.cpp, their only user: the search runs at every level on
+  // (Inline, defined in end_search.cpp, their only user: the search runs at every level on
   // every line.)
   inline const EndBytes& endBytesOf(Regexp* end);
   inline int recallEndSearch(const Regexp* end, int from, int repeats, int* found);

@@ -3,8 +3,8 @@
 #include "prismel/shell/refresh.h"
 
 #include "prismel/colorset/color_set.h"
-#include "prismel/engine/block_cache.h"
 #include "prismel/engine/line_parser.h"
+#include "prismel/engine/window_parse.h"
 #include "prismel/shell/editor_entry.h"
 #include "prismel/shell/line_source.h"
 #include "prismel/shell/plugin_state.h"

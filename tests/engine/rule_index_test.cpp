@@ -424,7 +424,7 @@ TEST(RuleIndex, ShippedTypesAgreeWithTheFullWalk) {
   const char* texts[] = {"examples/hello.c", "examples/fib.py",  "examples/backup.sh",
                          "hrc/c.hrc",        "hrc/python.hrc",   "hrc/shell.hrc",
                          "hrc/markup.hrc",   "CMakeLists.txt",   "README.md",
-                         "prismel/engine/scheme_matching.cpp", "bench/compare-highlighters",
+                         "prismel/engine/rule_matching.cpp", "bench/compare-highlighters",
                          "scripts/packages", "CMakePresets.json"};
   int types = 0;
   for (prismel::FileType* t = set.nextType(nullptr); t; t = set.nextType(t)) {

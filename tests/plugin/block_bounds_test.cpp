@@ -8,6 +8,7 @@
 
 #include "bounds_harness.h"
 #include "prismel/engine/block_cache.h"
+#include "prismel/engine/window_parse.h"
 
 using namespace enginetest;
 
