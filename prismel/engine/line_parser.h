@@ -189,7 +189,24 @@ class LineParser {
   inline void noteEndSearch(const Regexp* end, int from, int found);
   inline int searchLiteralEnd(const Regexp* end, const EndBytes& info, int from);
   inline int searchEndFromStartBytes(Regexp* end, const EndBytes& info, int from);
+  // Opens the block of rule if its start matches at column d (== column) and parses it down to
+  // its end: BlockMatched or its low-priority twin, NoRuleMatched when it did not open.
   int openBlock(const SchemeRule* rule, int d);
+  // 1 when rule's start matches at column (into startRecord) and its block may open there.
+  int blockStartsAtColumn(const SchemeRule* rule);
+  // A node for rule's block opened on this line inside current, from startRecord; null when
+  // memory ran out.
+  BlockState* newBlockNode(const SchemeRule* rule, int32_t blockColor);
+  // Links node into the tree behind previous (or first below current) and makes it current.
+  void enterBlock(BlockState* node);
+  // Paints a start or end match of rule's block: the whole match and its groups' slots.
+  void paintBlockMatch(const MatchRecord& m, const SchemeRule* rule, int slotOfGroup1,
+                       int32_t blockColor);
+  // parseLines over rule's scheme down to its end pattern; 1 when the end was found.
+  int parseBlockLines(const SchemeRule* rule, int32_t blockColor);
+  // Back in outer after node's lines: a block closed on its first line is unlinked and freed,
+  // any other kept with its last line and made previous.
+  void leaveBlock(BlockState* node, BlockState* outer, BlockState* outerPrevious, int oneLine);
 
   MatchRecord startRecord;  // scratch: start match of the rule being tried
   MatchRecord endRecord;    // scratch: end match of a two-pattern regexp rule

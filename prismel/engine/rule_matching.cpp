@@ -225,88 +225,103 @@ int LineParser::tryRule(const SchemeRule* rule) {
 }
 
 int LineParser::openBlock(const SchemeRule* rule, int d) {
-  if (!rule->start || !rule->end) return NoRuleMatched;
+  if (!blockStartsAtColumn(rule)) return NoRuleMatched;
+  const int32_t b = mergeColor(rule->colors[0], color);
+  BlockState* node = newBlockNode(rule, b);
+  if (!node) return NoRuleMatched;
+  BlockState* const outer = current;
+  BlockState* const outerPrevious = previous;
+  enterBlock(node);
+  keepRegions = 1;
+  column = clampColumn(startRecord.ends[0]);
+  if (visible) paintBlockMatch(startRecord, rule, 1, b);
+  const int endSlot = node->startMatch.count;
+
+  const int startLine = line;
+  const int found = parseBlockLines(rule, b);
+  leaveBlock(node, outer, outerPrevious, line == startLine);
+
+  if (found) {
+    if (visible) paintBlockMatch(match, rule, endSlot, b);
+    column = clampColumn(match.ends[0]);
+  }
+  if (line == startLine && column <= d) column = d + 1;
+  return rule->lowPriority ? LowPriorityBlockMatched : BlockMatched;
+}
+
+int LineParser::blockStartsAtColumn(const SchemeRule* rule) {
+  if (!rule->start || !rule->end) return 0;
   // Parsing recurses once per open block; a deeper block does not open.
-  if (current->depth >= MaxBlockDepth) return NoRuleMatched;
-  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1))
-    return NoRuleMatched;
+  if (current->depth >= MaxBlockDepth) return 0;
+  if (!rule->start->matchFrom(text + column, text, text + lineLength, &startRecord, -1)) return 0;
   // An empty start match inside a block that an empty start match opened at this very column
   // would open it again and again, as deep as blocks may nest.
-  const bool emptyStart = startRecord.ends[0] <= column;
-  if (emptyStart && current != &root && current->firstLine == line + 1 &&
-      current->emptyStartColumn == column)
-    return NoRuleMatched;
+  return !(startRecord.ends[0] <= column && current != &root && current->firstLine == line + 1 &&
+           current->emptyStartColumn == column);
+}
 
+BlockState* LineParser::newBlockNode(const SchemeRule* rule, int32_t blockColor) {
   BlockState* node = new (std::nothrow) BlockState;
-  if (!node) return NoRuleMatched;
+  if (!node) return nullptr;
   initBlockState(node);
   // Borrowed while the parse stays on this line; copied if it leaves it with the block open.
   node->startText = text;
   node->startLength = lineLength;
   node->ownsText = 0;
   node->startMatch = startRecord;
-  if (emptyStart) node->emptyStartColumn = column;
+  if (startRecord.ends[0] <= column) node->emptyStartColumn = column;
   rule->end->setBackReference(node->startText, &node->startMatch);
-
-  keepRegions = 1;
-  column = clampColumn(startRecord.ends[0]);
-  const int32_t b = mergeColor(rule->colors[0], color);
-
-  BlockState* outer = current;
-  BlockState* outerPrevious = previous;
-  node->parent = outer;
-  node->depth = outer->depth + 1;
+  node->parent = current;
+  node->depth = current->depth + 1;
   node->firstLine = line + 1;
   node->lastLine = line + 1;
-  node->color = b;
+  node->color = blockColor;
   node->scheme = rule->scheme;
   node->rule = rule;
-  if (outerPrevious) {
-    node->nextSibling = outerPrevious->nextSibling;
-    outerPrevious->nextSibling = node;
+  return node;
+}
+
+void LineParser::enterBlock(BlockState* node) {
+  if (previous) {
+    node->nextSibling = previous->nextSibling;
+    previous->nextSibling = node;
   } else {
-    node->nextSibling = outer->firstChild;
-    outer->firstChild = node;
+    node->nextSibling = current->firstChild;
+    current->firstChild = node;
   }
   current = node;
   previous = nullptr;
+}
 
-  if (visible) {
-    addRegionChecked(startRecord.starts[0], startRecord.ends[0], b);
-    addGroupRegions(startRecord, rule->colors, 1, b);
-  }
-  const int endSlot = node->startMatch.count;
+void LineParser::paintBlockMatch(const MatchRecord& m, const SchemeRule* rule, int slotOfGroup1,
+                                 int32_t blockColor) {
+  addRegionChecked(m.starts[0], m.ends[0], blockColor);
+  addGroupRegions(m, rule->colors, slotOfGroup1, blockColor);
+}
 
+int LineParser::parseBlockLines(const SchemeRule* rule, int32_t blockColor) {
   const Scheme* saved = scheme;
   scheme = rule->scheme;
-  const int startLine = line;
-  const int found = parseLines(rule->end, b);
+  const int found = parseLines(rule->end, blockColor);
   scheme = saved;
+  return found;
+}
 
-  if (line == startLine) {
+void LineParser::leaveBlock(BlockState* node, BlockState* outer, BlockState* outerPrevious,
+                            int oneLine) {
+  if (oneLine) {
     // Opened and closed on one line: no node is kept.
     if (outerPrevious)
       outerPrevious->nextSibling = node->nextSibling;
     else
       outer->firstChild = node->nextSibling;
     destroyBlockState(node);
-    current = outer;
     previous = outerPrevious;
   } else {
     node->lastLine = line;
     previous = node;
-    current = outer;
   }
-
-  if (found) {
-    if (visible) {
-      addRegionChecked(match.starts[0], match.ends[0], b);
-      addGroupRegions(match, rule->colors, endSlot, b);
-    }
-    column = clampColumn(match.ends[0]);
-  }
-  if (line == startLine && column <= d) column = d + 1;
-  return rule->lowPriority ? LowPriorityBlockMatched : BlockMatched;
+  current = outer;
 }
 
 }  // namespace prismel
