@@ -128,6 +128,18 @@ void LineParser::switchIndex() {
 }
 
 int LineParser::parseWindow(int from, int top, int height, int count) {
+  beginWindow(from, top, height, count);
+  // Every match call of this parse is charged to the line being parsed.
+  MatchWork* const outerAccount = chargeMatchWorkTo(&lineWork);
+  takeFreshSchemes();
+  restartInCachedBlock();
+  parseOutToRoot();
+  chargeMatchWorkTo(outerAccount);
+  endWindow();
+  return 1;
+}
+
+void LineParser::beginWindow(int from, int top, int height, int count) {
   if (from < 0) from = 0;
   if (height < 0) height = 0;
   if (count < 0) count = 0;
@@ -144,8 +156,9 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
   readLineNumber = -1;
   for (EndSearch& e : endSearches) e.end = nullptr;
   startLineWork(0);
-  // Every match call of this parse is charged to the line being parsed.
-  MatchWork* const outerAccount = chargeMatchWorkTo(&lineWork);
+}
+
+void LineParser::takeFreshSchemes() {
   // The start scheme may have been linked after the type was bound (the colour set relinks on
   // every load), so take it afresh.
   if (type) root.scheme = type->scheme;
@@ -153,11 +166,13 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
     dropIndexes();
     indexedLinkCount = *linkCounter;
   }
+}
 
+void LineParser::restartInCachedBlock() {
   // Nodes before the finger start at or before it, so starting there finds the same node.
   BlockState* first = root.firstChild;
-  if (finger && finger->firstLine <= from) first = finger;
-  BlockState* found = findBlockState(first, from, &previous);
+  if (finger && finger->firstLine <= line) first = finger;
+  BlockState* found = findBlockState(first, line, &previous);
   current = found ? found : &root;
   if (found) {
     finger = found;
@@ -165,7 +180,9 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
   } else {
     finger = previous;  // the pruning below keeps it; null when every top-level node goes
   }
+}
 
+void LineParser::parseOutToRoot() {
   for (;;) {
     if (previous)
       pruneAfter(previous);
@@ -175,27 +192,29 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
     Regexp* end = nullptr;
     if (current != &root && current->rule) end = current->rule->end;
     scheme = current->scheme;
-    const int found_end = parseLines(end, current != &root ? current->color : -1);
-
-    if (current != &root) {
-      current->lastLine = line;
-      // Behind the end match the enclosing level goes on, whether or not the line is visible.
-      if (found_end && line < endLine) {
-        keepRegions = 1;
-        const int matchEnd = match.ends[0];
-        if (visible) {
-          const int32_t b = mergeColor(current->rule->colors[0], current->color);
-          addRegionChecked(match.starts[0], matchEnd, b);
-          addGroupRegions(match, current->rule->colors, current->startMatch.count, current->color);
-        }
-        column = clampColumn(matchEnd);
-      }
-    }
+    const int foundEnd = parseLines(end, current != &root ? current->color : -1);
+    if (current != &root) closeRestartedLevel(foundEnd);
     previous = current;
     current = current->parent;
     if (!current) break;
   }
-  chargeMatchWorkTo(outerAccount);
+}
+
+void LineParser::closeRestartedLevel(int foundEnd) {
+  current->lastLine = line;
+  // Behind the end match the enclosing level goes on, whether or not the line is visible.
+  if (!foundEnd || line >= endLine) return;
+  keepRegions = 1;
+  const int matchEnd = match.ends[0];
+  if (visible) {
+    const int32_t b = mergeColor(current->rule->colors[0], current->color);
+    addRegionChecked(match.starts[0], matchEnd, b);
+    addGroupRegions(match, current->rule->colors, current->startMatch.count, current->color);
+  }
+  column = clampColumn(matchEnd);
+}
+
+void LineParser::endWindow() {
   endMatchText();
   startLineWork(0);
   current = &root;
@@ -204,7 +223,6 @@ int LineParser::parseWindow(int from, int top, int height, int count) {
   readLineNumber = -1;
   text = nullptr;
   lineLength = 0;
-  return 1;
 }
 
 int LineParser::dropBlocksEndingBefore(int line) {

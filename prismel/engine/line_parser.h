@@ -189,6 +189,22 @@ class LineParser {
   inline void noteEndSearch(const Regexp* end, int from, int found);
   inline int searchLiteralEnd(const Regexp* end, const EndBytes& info, int from);
   inline int searchEndFromStartBytes(Regexp* end, const EndBytes& info, int from);
+  // The steps of parseWindow. beginWindow sets the lines to read and paint, line = from, and
+  // forgets what the previous parse left.
+  void beginWindow(int from, int top, int height, int count);
+  // The type's start scheme as linked now, and the rule indexes dropped if linking ran since.
+  void takeFreshSchemes();
+  // current = the innermost cached block open at line (the root when none), previous = the
+  // cached block before line in its list, finger moved to the top-level block reached.
+  void restartInCachedBlock();
+  // Parses from the restart point to endLine, the current level and then each enclosing one,
+  // dropping the cached blocks behind the restart point first.
+  void parseOutToRoot();
+  // The restarted block's last line, and when its end was found before endLine, the end match
+  // painted and column behind it.
+  void closeRestartedLevel(int foundEnd);
+  // Leaves the parser at the root with no line held, its work account closed.
+  void endWindow();
   // Opens the block of rule if its start matches at column d (== column) and parses it down to
   // its end: BlockMatched or its low-priority twin, NoRuleMatched when it did not open.
   int openBlock(const SchemeRule* rule, int d);
