@@ -2,13 +2,15 @@
 #include "applier/check_pass.h"
 
 #include "applier/console.h"
-#include "applier/decoding_reader.h"
 #include "applier/failure_list.h"
 #include "applier/target_search.h"
 #include "applier/update_stream.h"
+#include "lh5/decoding_reader.h"
 
 namespace applier {
 namespace {
+
+using lh5::DecodingReader;
 
 UpdateRecord record;
 uint8_t scratch[4096];

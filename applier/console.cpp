@@ -4,11 +4,13 @@
 
 #include <cstring>
 
-#include "applier/decoding_reader.h"
 #include "applier/platform/os_layer.h"
+#include "lh5/decoding_reader.h"
 
 namespace applier {
 namespace {
+
+using lh5::DecodingReader;
 
 char messagePool[kMessagePoolSize];
 const char *messageTable[kMessageCount];

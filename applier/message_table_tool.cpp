@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "applier/decoding_reader.h"
 #include "applier/message_texts.h"
+#include "lh5/decoding_reader.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ std::vector<unsigned char> ReadAll(const char *path) {
 
 // Decodes the packed table as APPLIER will at start-up.
 bool DecodesTo(const std::vector<unsigned char> &packed, const std::vector<unsigned char> &raw) {
-    using applier::DecodingReader;
+    using lh5::DecodingReader;
     if (!DecodingReader::ResetFromMemory(packed.data(), static_cast<uint32_t>(packed.size())))
         return false;
     if (DecodingReader::UncompressedSize() != raw.size()) return false;

@@ -2,7 +2,8 @@
 // separators, optionally a drive letter. This turns them into host paths and refuses those that
 // could reach outside the tree: a drive letter or a ".." component is refused, and a leading
 // backslash names the top of the tree (the working directory the run started in), never the
-// file system's root. "/" is taken as a separator too, as the original system did.
+// file system's root. "/" is taken as a separator too: both stand between the components of a
+// path on the systems that update files are made for.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,27 @@
 // Bounds-checked reading of the update file over the decoding reader.
 #include "applier/update_stream.h"
 
-#include "applier/decoding_reader.h"
+#include "lh5/decoding_reader.h"
 
 namespace applier {
 namespace {
+
+using lh5::DecodingReader;
+
+// The update file, read through the OS layer as the decoder asks for its compressed bytes.
+class UpdateFileSource final : public lh5::ByteSource {
+public:
+    void Use(FileHandle file) { file_ = file; }
+    int Read(uint8_t *bytes, uint32_t size) override {
+        uint32_t got = 0;
+        return Os().Read(file_, bytes, size, &got) && got == size;
+    }
+
+private:
+    FileHandle file_ = kNoFile;
+};
+
+UpdateFileSource updateFile;
 
 int damaged = 0;
 uint32_t recordEnd = 0;  // nextRecordOffset of the record being processed
@@ -24,7 +41,8 @@ int Fits(uint32_t n, uint32_t limit) {
 int OpenUpdateStream(FileHandle file, UpdateFileHeader *header) {
     damaged = 0;
     recordEnd = 0;
-    if (!DecodingReader::ResetFromFile(file)) damaged = 1;
+    updateFile.Use(file);
+    if (!DecodingReader::ResetFromSource(updateFile)) damaged = 1;
     if (!Check() || !Fits(kHeaderSize, DecodingReader::UncompressedSize())) {
         damaged = 1;
         return 0;

@@ -21,6 +21,7 @@
 #include "kestrel/colorset_types.h"
 #include "kestrel/command_line.h"
 #include "kestrel/commands.h"
+#include "kestrel/diff_painter.h"
 #include "kestrel/editor_window.h"
 #include "kestrel/glyphs.h"
 #include "kestrel/line_stream.h"
@@ -360,6 +361,8 @@ bool writeLine(LineStream& stream, long n, Renderer& renderer, OutputSink& out,
 // a window of 200 rows, one rows 100 to 199 in a window of 100; when their colours differ,
 // pages are 100 rows tall for the rest of the run. The check parses 400 lines once.
 constexpr long kShortWindow = 100;
+// The editors of a diff's files are numbered apart from the pages' editors.
+constexpr int kFirstDiffEditor = 1 << 20;
 
 bool paintsTallWindows(LineStream& stream, PluginModule& plugin, int& editorId,
                        const std::string& fileName, EditorWindow::View view) {
@@ -397,6 +400,7 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId,
                 const CatOptions& options, PageHeight& pages, bool& painted) {
     long& height = pages.rows;
     EditorWindow window(editorId++, fileName, stream);
+    std::unique_ptr<DiffPainter> diff;  // a diff is painted in the languages of its files
     long top = 0;
     for (;;) {
         if (!stream.readPage(top, static_cast<size_t>(height), kPageBytes)) return false;
@@ -422,8 +426,12 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId,
         }
         window.setView(view);
         if (window.refresh(plugin) != 0) painted = true;
+        if (top == 0 && DiffLayout::looksLikeDiff(stream, fileName))
+            diff = std::make_unique<DiffPainter>(stream, plugin, kFirstDiffEditor);
+        if (diff) diff->paint(top, end - top, view.width);
         for (long n = top; n < end; ++n) {
             std::span<const Cell> cells = window.colors().cells(n);
+            if (diff) cells = diff->cells(n, cells);
             // Without a background painted, nothing past the text shows.
             if (!window.colors().mayShowBackground(n))
                 cells = cells.first(std::min(cells.size(), stream.line(n)->size()));

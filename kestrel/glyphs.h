@@ -1,44 +1,47 @@
 // How one character of a line is shown: printable text as it is, a tab as blanks up to the next
 // tab stop, control bytes in caret form (^A, ^?), the C1 controls written as UTF-8 (U+0080 to
-// U+009F, which terminals obey as escapes) as <U+009B>, and bytes that are not part of valid
+// U+009F, which terminals obey as escapes) and the controls that reorder bidirectional text as
+// <U+009B>, <U+202E>, and bytes that are not part of valid
 // UTF-8 as \xNN, so that binary files show every byte and never send control codes to a
 // terminal. Wide characters take two screen columns and combining ones none.
 // The renderers and the viewer share this, so every form of output lays a line out alike.
 #ifndef KESTREL_GLYPHS_H
 #define KESTREL_GLYPHS_H
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string_view>
+
+#include "kestrel/display_width_table.h"
 
 namespace kestrel {
 
 inline constexpr int kMaxTab = 64;
 
-// Screen columns of a code point: 0 for combining marks and zero-width characters, 2 for the
-// East Asian wide and full-width ranges and emoji, 1 otherwise.
+// Whether c lies in one of the sorted, disjoint ranges.
+inline bool inRanges(char32_t c, std::span<const CodePointRange> ranges) {
+    auto after = std::upper_bound(ranges.begin(), ranges.end(), c,
+                                  [](char32_t v, const CodePointRange& r) { return v < r.first; });
+    return after != ranges.begin() && c <= (after - 1)->last;
+}
+
+// Screen columns of a code point, as terminals count them (the generated Unicode tables): 0 for
+// combining marks and format controls, 2 for East Asian wide and full-width characters and
+// emoji shown as pictures, 1 otherwise.
 inline int codePointWidth(char32_t c) {
-    struct Range {
-        char32_t first, last;
-    };
-    static constexpr Range kZero[] = {
-        {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
-        {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
-        {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF},
-    };
-    static constexpr Range kWide[] = {
-        {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF}, {0x3400, 0x4DBF},
-        {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},
-        {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F},
-        {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
-    };
     if (c < 0x300) return 1;
-    for (const Range& r : kZero) {
-        if (c >= r.first && c <= r.last) return 0;
-    }
-    for (const Range& r : kWide) {
-        if (c >= r.first && c <= r.last) return 2;
-    }
+    if (inRanges(c, kZeroWidthRanges)) return 0;
+    if (inRanges(c, kWideRanges)) return 2;
     return 1;
+}
+
+// Controls that reorder the text around them on a terminal that lays out bidirectional text
+// (embeddings, overrides, isolates and the direction marks): shown by their code point, so that
+// what is shown is what the bytes say.
+inline bool isBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
 }
 
 // The code point of the valid UTF-8 sequence of n bytes at text[i].
@@ -96,15 +99,13 @@ inline Glyph glyphAt(std::string_view text, size_t i, long column, int tab,
     int n = utf8Length(text, i);
     if (n > 0) {
         char32_t code = decodeUtf8(text, i, n);
-        if (code >= 0x80 && code <= 0x9F) {
-            // "<U+009B>"
+        if ((code >= 0x80 && code <= 0x9F) || isBidiControl(code)) {
+            // "<U+009B>", "<U+202E>"
+            static constexpr char kUpperHex[] = "0123456789ABCDEF";
             scratch[0] = '<';
             scratch[1] = 'U';
             scratch[2] = '+';
-            scratch[3] = '0';
-            scratch[4] = '0';
-            scratch[5] = "0123456789ABCDEF"[code >> 4];
-            scratch[6] = "0123456789ABCDEF"[code & 15];
+            for (int k = 0; k < 4; ++k) scratch[3 + k] = kUpperHex[(code >> (12 - 4 * k)) & 15];
             scratch[7] = '>';
             return {std::string_view(scratch, 8), n, 8};
         }

@@ -16,7 +16,7 @@ const char* const kUsage =
     "\n"
     "commands:\n"
     "  cat FILE...   write the files in colour to standard output\n"
-    "  view FILE     page through a file in a full-screen viewer\n"
+    "  view FILE...  page through files (or a pipe) in a full-screen viewer, as less\n"
     "  type FILE...  print the type the plug-in chooses for each file\n"
     "  lsp           a language server for editors, on standard input and output\n"
     "\n"

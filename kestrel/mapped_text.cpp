@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+
+#include "kestrel/decompress.h"
+#include "kestrel/mapping_fault.h"
 
 namespace kestrel {
 namespace {
@@ -49,87 +53,100 @@ std::unique_ptr<MappedText> MappedText::open(const std::string& path, std::strin
     return text;
 }
 
-MappedText::~MappedText() { unmap(); }
+MappedText::~MappedText() {
+    unmap();
+    // The decompressor ends once its pipe is closed (a write to it fails), then is waited for.
+    stream_.reset();
+    if (decompressor_ > 0) ::waitpid(decompressor_, nullptr, 0);
+}
 
 void MappedText::unmap() {
+    unguardMapping(guardSlot_);
+    guardSlot_ = -1;
     if (mapped_) ::munmap(const_cast<char*>(data_), size_);
     mapped_ = false;
-    data_ = nullptr;
+    data_ = "";  // an empty text still has an address
     size_ = 0;
 }
 
 bool MappedText::load(std::string& error) {
     const bool fromStdin = path_ == "-";
     const std::string shown = fromStdin ? std::string("standard input") : "'" + path_ + "'";
-    int fd = fromStdin ? STDIN_FILENO : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Standard input is read through a copy of the descriptor: the viewer then takes its keys
+    // from the terminal on descriptor 0.
+    int fd = fromStdin ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)
+                       : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
+    auto fail = [&](const std::string& why) {
+        error = why;
+        if (fd >= 0) ::close(fd);
+        return false;
+    };
     if (fd < 0 || ::fstat(fd, &info) != 0) {
-        error = "cannot read " + shown + ": " + std::strerror(errno);
-        if (fd > STDIN_FILENO) ::close(fd);
-        return false;
+        return fail("cannot read " + shown + ": " + std::strerror(errno));
     }
-    if (S_ISDIR(info.st_mode)) {
-        error = "cannot show " + shown + ": it is a directory";
-        if (fd > STDIN_FILENO) ::close(fd);
-        return false;
+    if (S_ISDIR(info.st_mode)) return fail("cannot show " + shown + ": it is a directory");
+    if (const char* program = fromStdin ? nullptr : decompressorFor(path_)) {
+        ::close(fd);
+        fd = startDecompressor(program, path_, decompressor_, error);
+        if (fd < 0) return false;
+        info.st_mode = S_IFIFO;
     }
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        void* map =
-            ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map == MAP_FAILED) {
-            error = "cannot read " + shown + ": " + std::strerror(errno);
-            if (fd > STDIN_FILENO) ::close(fd);
-            return false;
-        }
+    if (!S_ISREG(info.st_mode)) {
         unmap();
+        stream_ = std::make_unique<StreamReader>(fd, true);
+        data_ = stream_->data();
+        return true;
+    }
+    const void* map = nullptr;
+    if (info.st_size > 0) {
+        map = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map == MAP_FAILED) return fail("cannot read " + shown + ": " + std::strerror(errno));
+    }
+    ::close(fd);
+    unmap();
+    if (map != nullptr) {
         data_ = static_cast<const char*>(map);
         size_ = static_cast<size_t>(info.st_size);
         mapped_ = true;
-    } else if (!S_ISREG(info.st_mode)) {
-        std::string bytes;
-        char chunk[1 << 16];
-        for (;;) {
-            ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n == 0) break;
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = "cannot read " + shown + ": " + std::strerror(errno);
-                if (fd > STDIN_FILENO) ::close(fd);
-                return false;
-            }
-            bytes.append(chunk, static_cast<size_t>(n));
-        }
-        unmap();
-        heap_ = std::move(bytes);
-        data_ = heap_.data();
-        size_ = heap_.size();
-    } else {
-        unmap();
-        heap_.clear();
-        data_ = heap_.data();
+        guardSlot_ = guardMapping(data_, size_);
     }
     modified_ = changeTime(info);
-    if (fd > STDIN_FILENO) ::close(fd);
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
     return true;
 }
 
+bool MappedText::faulted() const { return mappingFaulted(guardSlot_); }
+
 bool MappedText::reload() {
-    if (path_ == "-") return false;
+    if (stream_) return false;
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;  // gone: keep it
-    if (static_cast<size_t>(info.st_size) == size_ && changeTime(info) == modified_) return false;
-    const bool grew = static_cast<size_t>(info.st_size) >= size_;
+    const bool same = static_cast<size_t>(info.st_size) == size_ && changeTime(info) == modified_ &&
+                      info.st_dev == device_ && info.st_ino == inode_;
+    if (same && !faulted()) return false;
     std::string error;
     if (!load(error)) return false;
-    // A file that grew (a log being written) keeps the line starts found so far; any other
-    // change starts the index again.
-    if (grew) {
-        lineCount_ = -1;
-    } else {
-        resetIndex();
-    }
-    lastLine_ = -1;
+    // Whatever was found in the old text (line starts, the count) may be wrong in the new one,
+    // even where the file only grew: it may have been rewritten first.
+    resetIndex();
     return true;
+}
+
+bool MappedText::pump(int timeoutMs, size_t maxBytes) {
+    if (!streaming()) return false;
+    const bool grew = stream_->pump(timeoutMs, maxBytes, streamError_);
+    data_ = stream_->data();
+    size_ = stream_->size();
+    if (stream_->ended()) noteEnd();
+    return grew;
+}
+
+// With the whole text there and scanned, the count of lines is known.
+void MappedText::noteEnd() {
+    if (scanned_ == size_ && complete() && lineCount_ < 0)
+        lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
 }
 
 void MappedText::resetIndex() {
@@ -153,13 +170,16 @@ void MappedText::scanBlock(long lineLimit) {
     } else {
         while (linesBefore_ < limit) {
             const void* found = std::memchr(data_ + scanned_, '\n', size_ - scanned_);
+            if (found == nullptr) {  // the page went while it was counted (see reload)
+                scanned_ = size_;
+                break;
+            }
             scanned_ = static_cast<size_t>(static_cast<const char*>(found) - data_) + 1;
             ++linesBefore_;
         }
         if (linesBefore_ == nextCheckpoint) checkpoints_.push_back(scanned_);
     }
-    if (scanned_ == size_)
-        lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
+    noteEnd();
 }
 
 void MappedText::release(size_t from, size_t to) {
@@ -180,8 +200,7 @@ void MappedText::extendTo(long line) {
             released = scanned_ - kScanBlock;
         }
     }
-    if (scanned_ == size_ && lineCount_ < 0)
-        lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
+    noteEnd();
 }
 
 void MappedText::extendPast(size_t offset) {
@@ -193,8 +212,7 @@ void MappedText::extendPast(size_t offset) {
             released = scanned_ - kScanBlock;
         }
     }
-    if (scanned_ == size_ && lineCount_ < 0)
-        lineCount_ = linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
+    noteEnd();
 }
 
 std::optional<size_t> MappedText::lineStart(long n) {
@@ -209,8 +227,11 @@ std::optional<size_t> MappedText::lineStart(long n) {
     }
     for (; line < n; ++line) {
         const void* found = std::memchr(data_ + start, '\n', size_ - start);
+        if (found == nullptr) return std::nullopt;  // a lost page: reload() follows
         start = static_cast<size_t>(static_cast<const char*>(found) - data_) + 1;
     }
+    // A stream's next line exists once its first byte has come.
+    if (start >= size_ && !complete()) return std::nullopt;
     lastLine_ = n;
     lastStart_ = start;
     return start;
@@ -224,7 +245,8 @@ std::optional<std::string_view> MappedText::line(long n) {
 
 long MappedText::lineCount() {
     extendTo(LONG_MAX);
-    return lineCount_;
+    if (lineCount_ >= 0) return lineCount_;
+    return linesBefore_ + (size_ > 0 && data_[size_ - 1] != '\n' ? 1 : 0);
 }
 
 long MappedText::lineOf(size_t offset) {

@@ -1,9 +1,13 @@
-// kestrel view's text: a regular file mapped into memory (other inputs are read whole), with
-// line starts found only as far as they are asked for. The index keeps one offset per
+// kestrel view's text: a regular file mapped into memory, or other input (a pipe, a FIFO) read
+// as it comes (see stream_reader.h), with line starts found only as far as they are asked for.
+// A mapped file that shrinks under the viewer faults into zeros, not into a crash (see
+// mapping_fault.h); reload() then maps it as it now is. The index keeps one offset per
 // kCheckpointLines lines, so a file of tiny lines costs a few bytes per thousand lines, and
 // opening a file of any size reads nothing of it.
 #ifndef KESTREL_MAPPED_TEXT_H
 #define KESTREL_MAPPED_TEXT_H
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <memory>
@@ -13,12 +17,15 @@
 #include <vector>
 
 #include "kestrel/line_source.h"
+#include "kestrel/stream_reader.h"
 
 namespace kestrel {
 
 class MappedText final : public LineSource {
 public:
-    // Maps path ("-": reads standard input). On failure error says what and why.
+    // Maps path; "-" reads standard input, and input that is not a regular file is read as it
+    // comes (pump()), as is a compressed file's content (see decompress.h). On failure error
+    // says what and why.
     static std::unique_ptr<MappedText> open(const std::string& path, std::string& error);
     ~MappedText() override;
     MappedText(const MappedText&) = delete;
@@ -27,15 +34,34 @@ public:
     std::optional<std::string_view> line(long n) override;
     // Where line n starts; nothing when the text has fewer lines.
     std::optional<size_t> lineStart(long n);
-    // Line n's number of lines, known once the index reached the end (lineCount() counts them).
+    // The number of lines (of a stream: of those read so far).
     long lineCount();
     // The number of the line that holds byte offset.
     long lineOf(size_t offset);
     std::string_view bytes() const { return {data_, size_}; }
 
-    // Maps the file again after it changed (R, follow mode); a file that is gone or cannot be
-    // read keeps what was read. True when the text changed.
+    // Maps the file again when it changed on disk (its size, change time or identity) or a page
+    // of it was lost; everything found in the old text is forgotten. A file that is gone or
+    // cannot be read keeps what was read. True when the text changed.
     bool reload();
+    // A page of the mapping was lost since it was mapped (the file shrank): reload.
+    bool faulted() const;
+
+    // Input read as it comes: true while more may come.
+    bool streaming() const { return stream_ && !stream_->ended(); }
+    // Reads what the stream has (waiting at most timeoutMs). True when the text grew or ended.
+    bool pump(int timeoutMs, size_t maxBytes = kPumpBytes);
+    static constexpr size_t kPumpBytes = 4u << 20;
+    // A stream whose last line has gone on without an end for long (/dev/zero): reading on only
+    // spends time, so the viewer reads it only when asked to (a jump, a search).
+    bool inEndlessLine() const {
+        return stream_ && stream_->droppedInLastLine() > kEndlessLineBytes;
+    }
+    static constexpr size_t kEndlessLineBytes = 64u << 20;
+    // Whether the line that starts at start was held only in part (see stream_reader.h).
+    bool isCut(size_t start) const { return stream_ && stream_->isCut(start); }
+    // The last read error of a stream, empty when none.
+    const std::string& streamError() const { return streamError_; }
     const std::string& path() const { return path_; }
 
     // Where pattern first occurs at or after from; npos when nowhere.
@@ -67,10 +93,16 @@ private:
 
     static constexpr long kCheckpointLines = 1024;
     std::string path_;
-    const char* data_ = nullptr;
+    const char* data_ = "";
     size_t size_ = 0;
     bool mapped_ = false;
-    std::string heap_;  // standard input's bytes
+    std::unique_ptr<StreamReader> stream_;  // input that is not a regular file
+    std::string streamError_;
+    int guardSlot_ = -1;      // the mapping's slot in mapping_fault.h
+    pid_t decompressor_ = 0;  // the child that decompresses a compressed file
+    // The text is all there: a file, or a stream that ended.
+    bool complete() const { return !stream_ || stream_->ended(); }
+    void noteEnd();
     void resetIndex();
     // Gives back the mapped pages of a range that a scan has passed: a search or a count through
     // a large file would otherwise leave all of it resident.
@@ -87,7 +119,9 @@ private:
     // The line asked for last: the next one is found from it, not from a checkpoint.
     long lastLine_ = -1;
     size_t lastStart_ = 0;
-    long long modified_ = 0;  // the file's change time when mapped, in nanoseconds
+    // The file as it was mapped: change time in nanoseconds, device and inode.
+    long long modified_ = 0;
+    unsigned long long device_ = 0, inode_ = 0;
 };
 
 }  // namespace kestrel

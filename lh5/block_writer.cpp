@@ -13,9 +13,9 @@
 namespace lh5 {
 namespace {
 
-using lh5format::CBIT;
-using lh5format::PBIT;
-using lh5format::TBIT;
+using format::CBIT;
+using format::PBIT;
+using format::TBIT;
 
 // The only used symbol of a code, or -1 when two or more are used; 0 when none is.
 int SingleSymbol(const uint32_t *freq, int n) {

@@ -8,23 +8,21 @@
 #include <cstdint>
 #include <vector>
 
-#include "applier/lh5_format.h"
+#include "lh5/format.h"
 
 namespace lh5 {
 
 // The format's constants, shared with APPLIER's decoder.
-constexpr int NC =
-    int(lh5format::NC);  // literal/length symbols: 256 literals, match lengths 3..256
-constexpr int NP =
-    int(lh5format::NP);  // position symbols: 0 for distance 1, else bit length of d-1
-constexpr int NT = int(lh5format::NT);  // pre-tree symbols
-constexpr int kMinMatch = lh5format::kMinMatch;
-constexpr int kMaxMatch = lh5format::kMaxMatch;
-constexpr uint32_t kWindowSize = lh5format::kWindowSize;
+constexpr int NC = int(format::NC);  // literal/length symbols: 256 literals, match lengths 3..256
+constexpr int NP = int(format::NP);  // position symbols: 0 for distance 1, else bit length of d-1
+constexpr int NT = int(format::NT);  // pre-tree symbols
+constexpr int kMinMatch = format::kMinMatch;
+constexpr int kMaxMatch = format::kMaxMatch;
+constexpr uint32_t kWindowSize = format::kWindowSize;
 // The farthest match we send. One short of the window so that no decoder meets the corner where
 // the source byte is the one being overwritten.
 constexpr uint32_t kMaxDistance = kWindowSize - 1;
-constexpr size_t kMaxBlockSymbols = lh5format::kMaxBlockSymbols;
+constexpr size_t kMaxBlockSymbols = format::kMaxBlockSymbols;
 
 // One LZSS symbol: a literal (code < 256) or a match (code = length + kMatchBias) whose
 // distance-1 is in `distance`.
@@ -35,7 +33,7 @@ struct Symbol {
 
 inline Symbol Literal(uint8_t byte) { return Symbol{byte, 0}; }
 inline Symbol Match(int length, uint32_t distance) {
-    return Symbol{uint16_t(length + int(lh5format::kMatchBias)), uint16_t(distance - 1)};
+    return Symbol{uint16_t(length + int(format::kMatchBias)), uint16_t(distance - 1)};
 }
 
 // The position symbol of distance-1.

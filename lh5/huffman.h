@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "applier/lh5_format.h"
+#include "lh5/format.h"
 
 namespace lh5 {
 
-constexpr int kMaxCodeLength = lh5format::kMaxCodeLength;
-constexpr int kMaxSymbols = int(lh5format::NC);  // the largest alphabet of -lh5-
+constexpr int kMaxCodeLength = format::kMaxCodeLength;
+constexpr int kMaxSymbols = int(format::NC);  // the largest alphabet of -lh5-
 
 // Lengths of an optimal prefix code for freq[0..n) (n <= kMaxSymbols) with no length above
 // maxLength (<= kMaxCodeLength). Unused

@@ -137,7 +137,7 @@ void OptimalParser::Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbo
     uint16_t *const fromDistance = fromDistance_.data();
     const uint32_t *const start = candidateStart_.data();
     const MatchCandidate *const candidates = candidates_.data();
-    const uint32_t *const lengthPrice = prices_.literalLength + lh5format::kMatchBias;
+    const uint32_t *const lengthPrice = prices_.literalLength + format::kMatchBias;
     cost[0] = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t here = cost[i];

@@ -21,8 +21,7 @@ struct SymbolPrices {
     SymbolPrices();  // before any statistics: literals 8 bits, lengths 6, positions 3 + extra
     void From(const BlockStats &stats);
     uint32_t Match(int length, uint32_t distance) const {
-        return literalLength[length + lh5format::kMatchBias] +
-               position[PositionSymbol(distance - 1)];
+        return literalLength[length + format::kMatchBias] + position[PositionSymbol(distance - 1)];
     }
 };
 

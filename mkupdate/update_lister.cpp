@@ -1,21 +1,21 @@
-// Listing reads the update file through APPLIER's own decoding reader and record layout, so that
-// what it accepts is what APPLIER can read.
+// Listing reads the update file through the decoding reader APPLIER reads with and APPLIER's
+// record layout, so that what it accepts is what APPLIER can read.
 #include "mkupdate/update_lister.h"
 
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 
-#include "applier/decoding_reader.h"
-#include "applier/platform/os_layer.h"
 #include "applier/update_format.h"
+#include "lh5/decoding_reader.h"
+#include "lh5/file_source.h"
 #include "mkupdate/cp437.h"
 #include "mkupdate/dos_time.h"
 
 namespace mkupdate {
 namespace {
 
-using applier::DecodingReader;
+using lh5::DecodingReader;
 
 std::string hex16(uint16_t v) {
     char b[8];
@@ -40,19 +40,13 @@ public:
         : out_(out), fault_(fault), visitor_(visitor) {}
 
     bool run(const std::filesystem::path &path) {
-        applier::FileHandle file;
-        applier::UpdateFileOpen opened = applier::Os().OpenUpdateFile(path.c_str(), &file);
-        if (opened != applier::UpdateFileOpened) {
+        lh5::FileSource file;
+        std::string error;
+        if (!file.Open(path, &error)) {
             unreadable_ = true;
-            return fail(opened == applier::UpdateFileNotRegular && errno != EISDIR
-                            ? "not a regular file"
-                            : std::strerror(errno));
+            return fail(error);
         }
-        struct Closer {
-            applier::FileHandle f;
-            ~Closer() { applier::Os().Close(f); }
-        } closer{file};
-        if (!DecodingReader::ResetFromFile(file))
+        if (!DecodingReader::ResetFromSource(file))
             return fail("the file is too short to be an update file");
         size_ = DecodingReader::UncompressedSize();
         if (size_ < applier::kHeaderSize) return fail("the stream is too short to hold a header");

@@ -1,4 +1,5 @@
-// Names compared without regard to ASCII case, the way the original file systems matched them.
+// Names compared without regard to ASCII case: update files are made for file systems that
+// ignore case, so a record's name finds a file however its letters are cased.
 #pragma once
 
 namespace applier {

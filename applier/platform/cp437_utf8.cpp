@@ -3,12 +3,14 @@
 // files become names on disk. Only the upper half differs from ASCII.
 #include "applier/platform/cp437_utf8.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace applier {
 namespace {
 
-const char *const kUpperHalf[128] = {
+constexpr const char *kUpperHalf[128] = {
     "\xC3\x87",     "\xC3\xBC",     "\xC3\xA9",     "\xC3\xA2",     "\xC3\xA4",     "\xC3\xA0",
     "\xC3\xA5",     "\xC3\xA7",     "\xC3\xAA",     "\xC3\xAB",     "\xC3\xA8",     "\xC3\xAF",
     "\xC3\xAE",     "\xC3\xAC",     "\xC3\x84",     "\xC3\x85",     "\xC3\x89",     "\xC3\xA6",
@@ -33,6 +35,42 @@ const char *const kUpperHalf[128] = {
     "\xE2\x96\xA0", "\xC2\xA0",
 };
 
+// The inverse of kUpperHalf: its characters by code point, sorted at compile time, so that a
+// character is found by binary search instead of a walk through the whole table.
+struct UpperHalfChar {
+    uint32_t codePoint;
+    uint8_t byte;
+};
+
+// The code point of a UTF-8 form of two or three bytes.
+constexpr uint32_t CodePoint(const char *form) {
+    const auto b = [form](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(form[i])); };
+    return (b(0) >> 5) == 6 ? (b(0) & 0x1F) << 6 | (b(1) & 0x3F)
+                            : (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+}
+
+constexpr std::array<UpperHalfChar, 128> SortedByCodePoint() {
+    std::array<UpperHalfChar, 128> chars{};
+    for (int b = 0; b < 128; ++b)
+        chars[b] = {CodePoint(kUpperHalf[b]), static_cast<uint8_t>(0x80 + b)};
+    std::sort(chars.begin(), chars.end(), [](const UpperHalfChar &x, const UpperHalfChar &y) {
+        return x.codePoint < y.codePoint;
+    });
+    return chars;
+}
+
+constexpr std::array<UpperHalfChar, 128> kByCodePoint = SortedByCodePoint();
+
+// The code point of the UTF-8 character at text (n bytes: 2 or 3), or 0 when it is malformed: a
+// byte after the first that is not a continuation byte, or a longer form than the character
+// needs (which would give one name two spellings).
+uint32_t DecodeUpperHalfForm(const uint8_t *text, uint32_t n) {
+    for (uint32_t i = 1; i < n; ++i)
+        if ((text[i] & 0xC0) != 0x80) return 0;
+    const uint32_t cp = CodePoint(reinterpret_cast<const char *>(text));
+    return cp >= (n == 2 ? 0x80u : 0x800u) ? cp : 0;
+}
+
 }  // namespace
 
 const char *Cp437ToUtf8(uint8_t byte) { return byte < 0x80 ? nullptr : kUpperHalf[byte - 0x80]; }
@@ -45,19 +83,17 @@ int Utf8CharToCp437(const char *text, uint32_t length, uint8_t *byte, uint32_t *
         *used = 1;
         return 1;
     }
-    // Every upper-half character is two or three bytes long in UTF-8; the table holds each form
-    // once, so the first one that matches is the only one.
+    // Every upper-half character is two or three bytes long in UTF-8.
     uint32_t n = (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 0;
     if (n == 0 || n > length) return 0;
-    for (int b = 0; b < 128; ++b) {
-        const char *form = kUpperHalf[b];
-        if (std::strlen(form) == n && std::memcmp(form, text, n) == 0) {
-            *byte = static_cast<uint8_t>(0x80 + b);
-            *used = n;
-            return 1;
-        }
-    }
-    return 0;
+    const uint32_t cp = DecodeUpperHalfForm(reinterpret_cast<const uint8_t *>(text), n);
+    const auto found = std::lower_bound(
+        kByCodePoint.begin(), kByCodePoint.end(), cp,
+        [](const UpperHalfChar &c, uint32_t wanted) { return c.codePoint < wanted; });
+    if (cp == 0 || found == kByCodePoint.end() || found->codePoint != cp) return 0;
+    *byte = found->byte;
+    *used = n;
+    return 1;
 }
 
 int NameToUtf8(const char *cp437, char *out, uint32_t capacity) {

@@ -1,9 +1,7 @@
 // lh5_decode_bench [-n RUNS] FILE...: decodes each framed -lh5- FILE RUNS times (default 5)
-// through APPLIER's decoding reader, reading the bytes where the window holds them, and prints
-// the best and the median speed in MB/s of decoded data. No output file is written, so the
-// figure is the decoder's alone (the page cache serves the compressed file).
-#include <fcntl.h>
-#include <unistd.h>
+// through the decoding reader APPLIER reads with, taking the bytes where the window holds them,
+// and prints the best and the median speed in MB/s of decoded data. No output file is written,
+// so the figure is the decoder's alone (the page cache serves the compressed file).
 
 #include <algorithm>
 #include <chrono>
@@ -12,21 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "applier/decoding_reader.h"
+#include "lh5/decoding_reader.h"
+#include "lh5/file_source.h"
 
 namespace {
 
-using applier::DecodingReader;
+using lh5::DecodingReader;
 
 // Decodes the file once; returns the seconds taken, or a negative value on a failure.
 double DecodeOnce(const char *path, uint32_t *size, uint32_t *sum) {
-    const int fd = open(path, O_RDONLY);
-    if (fd < 0) return -1;
+    lh5::FileSource file;
+    std::string error;
+    if (!file.Open(path, &error)) return -1;
     const auto start = std::chrono::steady_clock::now();
-    if (!DecodingReader::ResetFromFile(fd)) {
-        close(fd);
-        return -1;
-    }
+    if (!DecodingReader::ResetFromSource(file)) return -1;
     uint32_t left = DecodingReader::UncompressedSize();
     uint32_t s = 0;
     while (left > 0) {
@@ -36,7 +33,6 @@ double DecodeOnce(const char *path, uint32_t *size, uint32_t *sum) {
         left -= n;
     }
     const auto end = std::chrono::steady_clock::now();
-    close(fd);
     if (DecodingReader::Damaged()) return -1;
     *size = DecodingReader::UncompressedSize();
     *sum = s;

@@ -1,6 +1,5 @@
 // Drives prismel.so through its exports, as a host does, over a generated C file of a million
 // lines with a 50-line, 120-column window, and prints what refreshes cost.
-#include <dlfcn.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/colorset/plugin_exports.h"
 #include "c_source.h"
 #include "prismel/host.h"
 
@@ -24,12 +24,6 @@ double threadMicroseconds() {
   return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
-struct Exports {
-  SetStartupInfoFn setStartupInfo;
-  ProcessEditorEventFn processEditorEvent;
-  ExitKESTRELFn exitKestrel;
-};
-
 struct Host {
   const std::vector<std::string>* lines = nullptr;
   EditorView view = {};
@@ -39,14 +33,8 @@ struct Host {
 int control(void* handle, int command, void* param) {
   auto* host = static_cast<Host*>(handle);
   switch (command) {
-    case CmdGetLine: {
-      auto* request = static_cast<LineRequest*>(param);
-      if (request->lineNumber < 0 || static_cast<size_t>(request->lineNumber) >= host->lines->size()) return 0;
-      const std::string& line = (*host->lines)[static_cast<size_t>(request->lineNumber)];
-      request->text = line.data();
-      request->length = static_cast<HostWord>(line.size());
-      return 1;
-    }
+    case CmdGetLine:
+      return benchcolorset::answerLine(*host->lines, param);
     case CmdGetView:
       *static_cast<EditorView*>(param) = host->view;
       return 1;
@@ -106,20 +94,8 @@ int main(int argc, char** argv) {
   for (const std::string& line : lines) bytes += line.size() + 1;
   const long baseKilobytes = peakKilobytes();
 
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    std::fprintf(stderr, "plugin_bench: cannot load %s: %s\n", module.c_str(), dlerror());
-    return 1;
-  }
-  const Exports plugin = {
-      reinterpret_cast<SetStartupInfoFn>(dlsym(handle, "SetStartupInfo")),
-      reinterpret_cast<ProcessEditorEventFn>(dlsym(handle, "ProcessEditorEvent")),
-      reinterpret_cast<ExitKESTRELFn>(dlsym(handle, "ExitKESTREL")),
-  };
-  if (!plugin.setStartupInfo || !plugin.processEditorEvent || !plugin.exitKestrel) {
-    std::fprintf(stderr, "plugin_bench: %s lacks the plug-in exports\n", module.c_str());
-    return 1;
-  }
+  benchcolorset::PluginExports plugin;
+  if (!benchcolorset::loadPluginExports(module, "plugin_bench", &plugin)) return 1;
 
   HostStartupInfo info = {};
   const std::string modulePath = colorsetDir.empty() ? module : colorsetDir + "/prismel.so";

@@ -1,16 +1,14 @@
 // Any bytes as a framed -lh5- stream, read through the decoding reader from memory and from a
 // file. Reads are bounded (the framing may promise up to 4 GiB). The reader must never touch
 // memory outside its tables, never loop without output, and read the same bytes both ways.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "applier/decoding_reader.h"
+#include "lh5/decoding_reader.h"
+#include "lh5/file_source.h"
 #include "fuzz/decoder/scratch_file.h"
 
 namespace {
@@ -22,7 +20,7 @@ uint8_t fromFile[kMaxRead];
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    using applier::DecodingReader;
+    using lh5::DecodingReader;
     static const std::string path = ScratchFile("fuzz_decoder");
     if (size > 1 << 20) return 0;
 
@@ -43,14 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!f) std::abort();
     if (size && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) std::abort();
-    const int fileOk = DecodingReader::ResetFromFile(fd);
+    lh5::FileSource file;
+    std::string error;
+    if (!file.Open(path, &error)) std::abort();
+    const int fileOk = DecodingReader::ResetFromSource(file);
     for (uint32_t i = 0; i < first; ++i) fromFile[i] = DecodingReader::NextByte();
     DecodingReader::SkipTo(first + 7);
     DecodingReader::ReadBytes(rest, fromFile + first);
     const int fileDamaged = DecodingReader::Damaged();
-    close(fd);
 
     // From memory only 8 KiB of compressed data fit; when both took the stream, both agree.
     if (memoryOk && fileOk) {

@@ -1,9 +1,6 @@
 // The encoder on arbitrary bytes: whatever it writes, the decoding reader must read back as the
 // input, with no damage reported. The first byte picks the mode; the rest is the input, also
 // repeated to reach past a window and the match finder's buffer slides.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "applier/decoding_reader.h"
+#include "lh5/decoding_reader.h"
+#include "lh5/file_source.h"
 #include "fuzz/decoder/scratch_file.h"
 #include "lh5/encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    using applier::DecodingReader;
+    using lh5::DecodingReader;
     static const std::string path = ScratchFile("fuzz_roundtrip");
     if (size < 1 || size > 1 << 16) return 0;
     const uint8_t mode = data[0];
@@ -31,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f || std::fwrite(framed->data(), 1, framed->size(), f) != framed->size()) std::abort();
     std::fclose(f);
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0 || !DecodingReader::ResetFromFile(fd)) std::abort();
+    lh5::FileSource file;
+    std::string error;
+    if (!file.Open(path, &error) || !DecodingReader::ResetFromSource(file)) std::abort();
     if (DecodingReader::UncompressedSize() != input.size()) std::abort();
     std::vector<uint8_t> out(input.size());
     DecodingReader::ReadBytes(uint32_t(out.size()), out.data());
-    close(fd);
     if (DecodingReader::Damaged() || out != input) std::abort();
     return 0;
 }

@@ -3,10 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -154,8 +156,14 @@ ChildResult ApplierTest::RunProgram(const std::vector<std::string> &args, const 
     close(inPipe[0]);
     close(errPipe[1]);
     close(outPipe[1]);
-    if (!stdinText.empty() && write(inPipe[1], stdinText.data(), stdinText.size()) < 0)
+    // A child that ends without reading its input (as APPLIER does when it refuses a pipe) must
+    // not kill the test with SIGPIPE: the write then fails with EPIPE, which is no fault.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    if (!stdinText.empty() && write(inPipe[1], stdinText.data(), stdinText.size()) < 0 && errno != EPIPE)
         ADD_FAILURE() << "cannot feed standard input";
+    sigaction(SIGPIPE, &previous, nullptr);
     close(inPipe[1]);
     // Both outputs are small: the child never fills the other pipe while one is read to its end.
     for (auto [fd, text] : {std::pair{errPipe[0], &result.console}, std::pair{outPipe[0], &result.output}}) {

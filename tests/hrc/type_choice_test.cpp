@@ -47,6 +47,9 @@ const Choice kChoices[] = {
     {"/etc/apt/sources.list.d/debian.sources", "Types: deb", "debcontrol"},
     {"/etc/apt/sources.list", "deb http://deb.debian.org/debian bookworm main", "sourceslist"},
     {"/usr/share/man/man1/ls.1", ".TH LS 1", "roff"},
+    // What man writes into a pager: no name, the title line decides.
+    {"page", "LS(1)                  User Commands                  LS(1)", "manpage"},
+    {"notes.txt", "see ls(1) and cp(1)", "default"},
     {"data.csv", "a,b", "csv"},
     {"/usr/lib/pkgconfig/zlib.pc", "prefix=/usr", "pkgconfig"},
     {"drivers/Kconfig", "menu \"x\"", "kconfig"},

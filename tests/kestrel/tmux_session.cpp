@@ -30,6 +30,10 @@ std::string TmuxSession::screen(bool escapes) const {
     return tmux({"capture-pane", "-p"}).out;
 }
 
+std::string TmuxSession::withScrollback() const {
+    return tmux({"capture-pane", "-p", "-S", "-"}).out;
+}
+
 void TmuxSession::sendKeys(const std::vector<std::string>& keys) const {
     std::vector<std::string> args{"send-keys"};
     args.insert(args.end(), keys.begin(), keys.end());

@@ -21,6 +21,9 @@ public:
 
     // The screen as text; with escapes, colours as SGR sequences.
     std::string screen(bool escapes = false) const;
+    // The screen with the lines scrolled off its top before it (a program's output can be pushed
+    // there while the session settles its size).
+    std::string withScrollback() const;
     void sendKeys(const std::vector<std::string>& keys) const;
     void resize(int columns, int rows) const;
     // Polls the screen until test holds (at most ten seconds); false on time-out.

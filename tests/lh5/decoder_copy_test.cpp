@@ -1,22 +1,21 @@
 // The decoder's fast paths: match copies of every distance class (one byte, under 8, under 16,
 // 16 and more, the whole dictionary) that end past a window, so that their tail opens the next
 // window; and ReadSpan, which hands the window's bytes out in place.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
 
-#include "applier/decoding_reader.h"
+#include "lh5/decoding_reader.h"
+#include "lh5/file_source.h"
 #include "lh5/encoder.h"
 #include "tests/lh5/support.h"
 
 namespace lh5test {
 namespace {
 
-using applier::DecodingReader;
+using lh5::DecodingReader;
 
 Bytes RandomBytes(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -62,9 +61,10 @@ TEST(Lh5DecoderSpans, SpansGiveTheStreamInPlaceAndNeverCrossAWindow) {
     WriteFile(path, *lh5::EncodeFramed(in));
     for (uint32_t step : {1u, 7u, 4096u, 8192u, 100000u}) {
         SCOPED_TRACE("step " + std::to_string(step));
-        int fd = ::open(path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(DecodingReader::ResetFromFile(fd), 1);
+        lh5::FileSource file;
+        std::string error;
+        ASSERT_TRUE(file.Open(path, &error)) << error;
+        ASSERT_EQ(DecodingReader::ResetFromSource(file), 1);
         Bytes out;
         while (out.size() < in.size()) {
             const uint32_t want = std::min<uint32_t>(step, uint32_t(in.size() - out.size()));
@@ -86,7 +86,6 @@ TEST(Lh5DecoderSpans, SpansGiveTheStreamInPlaceAndNeverCrossAWindow) {
         EXPECT_EQ(got, 10u);
         EXPECT_EQ(Bytes(bytes, bytes + got), Bytes(10, 0));
         EXPECT_EQ(DecodingReader::Damaged(), 1);
-        ::close(fd);
     }
 }
 

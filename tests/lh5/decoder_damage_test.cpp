@@ -2,15 +2,17 @@
 // tables; it reports the damage through Damaged() and from then on hands out zero bytes. Also
 // the framing checks, reads past the end, SkipTo, and decoder-only vectors that no archiver we
 // run writes (a block of one literal repeated without any bits per symbol).
-#include <fcntl.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
 
-#include "applier/decoding_reader.h"
+#include "lh5/decoding_reader.h"
+#include "lh5/file_source.h"
 #include "lh5/block_writer.h"
 #include "lh5/encoder.h"
 #include "tests/lh5/support.h"
@@ -18,7 +20,7 @@
 namespace lh5test {
 namespace {
 
-using applier::DecodingReader;
+using lh5::DecodingReader;
 
 // Builds raw -lh5- data bit by bit.
 Bytes Bits(const std::function<void(lh5::BitWriter &)> &write) {
@@ -217,18 +219,45 @@ TEST(Lh5DecoderDamage, TruncatedFileIsReported) {
     EXPECT_EQ(DecodingReader::Damaged(), 1);
     // A file too short for the framing itself.
     WriteFile(path, Bytes(5, 1));
-    int fd = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(DecodingReader::ResetFromFile(fd), 0);
+    {
+        lh5::FileSource file;
+        std::string error;
+        ASSERT_TRUE(file.Open(path, &error)) << error;
+        EXPECT_EQ(DecodingReader::ResetFromSource(file), 0);
+        EXPECT_EQ(DecodingReader::Damaged(), 1);
+        EXPECT_EQ(DecodingReader::NextByte(), 0);
+    }
+    // A source whose reads fail: at the framing, and after the first chunk of data.
+    struct FailingSource final : lh5::ByteSource {
+        Bytes bytes;
+        size_t at = 0;
+        int Read(uint8_t *to, uint32_t size) override {
+            if (size > bytes.size() - at) return 0;
+            std::copy_n(bytes.begin() + long(at), size, to);
+            at += size;
+            return 1;
+        }
+    };
+    FailingSource none;
+    EXPECT_EQ(DecodingReader::ResetFromSource(none), 0);
     EXPECT_EQ(DecodingReader::Damaged(), 1);
-    EXPECT_EQ(DecodingReader::NextByte(), 0);
-    ::close(fd);
-    // A read that fails (a directory cannot be read).
-    fd = ::open(scratch.path().c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(DecodingReader::ResetFromFile(fd), 0);
+    FailingSource firstChunk;
+    firstChunk.bytes.assign(framed.begin(), framed.begin() + 8 + DecodingReader::kInputSize);
+    ASSERT_EQ(DecodingReader::ResetFromSource(firstChunk), 1);
+    Bytes out(in.size());
+    DecodingReader::ReadBytes(uint32_t(out.size()), out.data());
     EXPECT_EQ(DecodingReader::Damaged(), 1);
-    ::close(fd);
+    EXPECT_EQ(firstChunk.at, firstChunk.bytes.size());
+    // What the tools open is a regular file; a directory or a device is refused by name.
+    lh5::FileSource file;
+    std::string error;
+    EXPECT_FALSE(file.Open(scratch.path(), &error));
+    EXPECT_EQ(error, std::strerror(EISDIR));
+    EXPECT_FALSE(file.Open("/dev/null", &error));
+    EXPECT_EQ(error, "not a regular file");
+    EXPECT_FALSE(file.Open(scratch / "missing", &error));
+    EXPECT_EQ(error, std::strerror(ENOENT));
+    EXPECT_EQ(file.Read(out.data(), 1), 0);
 }
 
 TEST(Lh5DecoderDamage, GarbageNeverHangsAndIsReported) {
@@ -295,9 +324,10 @@ TEST(Lh5DecoderSkip, SkipToMovesForwardOnly) {
     ScratchDir scratch("skip");
     const std::string path = scratch / "s";
     WriteFile(path, *lh5::EncodeFramed(in));
-    int fd = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(DecodingReader::ResetFromFile(fd), 1);
+    lh5::FileSource file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path, &error)) << error;
+    ASSERT_EQ(DecodingReader::ResetFromSource(file), 1);
     // Across several windows, then within one; the next byte is the one at the offset.
     for (uint32_t offset : {5u, 20000u, 20001u, 40000u}) {
         DecodingReader::SkipTo(offset);
@@ -315,12 +345,11 @@ TEST(Lh5DecoderSkip, SkipToMovesForwardOnly) {
     EXPECT_EQ(DecodingReader::Consumed(), in.size());
     EXPECT_EQ(DecodingReader::Damaged(), 0);
     // Past the end from inside the stream: damage, and the count stands at the offset.
-    ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
-    ASSERT_EQ(DecodingReader::ResetFromFile(fd), 1);
+    ASSERT_TRUE(file.Seek(0));
+    ASSERT_EQ(DecodingReader::ResetFromSource(file), 1);
     DecodingReader::SkipTo(uint32_t(in.size()) + 50);
     EXPECT_EQ(DecodingReader::Consumed(), in.size() + 50);
     EXPECT_EQ(DecodingReader::Damaged(), 1);
-    ::close(fd);
 }
 
 }  // namespace

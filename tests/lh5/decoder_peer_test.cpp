@@ -1,20 +1,19 @@
 // Members that an independent -lh5- archiver (jlha) wrote, framed with their two sizes, must
 // decode byte for byte through APPLIER's reader: from memory, from a file (reading nothing past
 // the compressed data), and again after a reset in the middle of the stream.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <map>
 
 #include <gtest/gtest.h>
 
-#include "applier/decoding_reader.h"
+#include "lh5/decoding_reader.h"
+#include "lh5/file_source.h"
 #include "tests/lh5/support.h"
 
 namespace lh5test {
 namespace {
 
-using applier::DecodingReader;
+using lh5::DecodingReader;
 
 class Lh5JlhaMembers : public ::testing::Test {
 protected:
@@ -102,17 +101,17 @@ TEST_F(Lh5JlhaMembers, ResetInTheMiddleRestartsTheStream) {
         const std::string path = *scratch_ / (std::string(name) + ".rewind");
         WriteFile(path, Frame(m.data, m.originalSize));
 
-        int fd = ::open(path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(DecodingReader::ResetFromFile(fd), 1);
+        lh5::FileSource file;
+        std::string error;
+        ASSERT_TRUE(file.Open(path, &error)) << error;
+        ASSERT_EQ(DecodingReader::ResetFromSource(file), 1);
         Bytes first(m.originalSize / 2 + 77);
         DecodingReader::ReadBytes(uint32_t(first.size()), first.data());
-        ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
-        ASSERT_EQ(DecodingReader::ResetFromFile(fd), 1);
+        ASSERT_TRUE(file.Seek(0));
+        ASSERT_EQ(DecodingReader::ResetFromSource(file), 1);
         EXPECT_EQ(DecodingReader::Consumed(), 0u);
         Bytes again(m.originalSize);
         for (auto &b : again) b = DecodingReader::NextByte();
-        ::close(fd);
         EXPECT_TRUE(std::equal(first.begin(), first.end(), original.begin()));
         EXPECT_EQ(again, original);
         EXPECT_EQ(DecodingReader::Damaged(), 0);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "applier/decoding_reader.h"
+#include "lh5/decoding_reader.h"
 #include "lh5/encoder.h"
 #include "lh5/huffman.h"
 #include "tests/lh5/support.h"
@@ -14,7 +14,7 @@
 namespace lh5test {
 namespace {
 
-using applier::DecodingReader;
+using lh5::DecodingReader;
 
 struct Mode {
     const char *name;

@@ -12,7 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "applier/decoding_reader.h"
+#include "lh5/decoding_reader.h"
+#include "lh5/file_source.h"
 
 namespace lh5test {
 namespace {
@@ -154,7 +155,7 @@ std::string Quote(const std::string &word) {
 }
 
 Bytes DecodeFromMemory(const Bytes &framed, uint32_t size) {
-    using applier::DecodingReader;
+    using lh5::DecodingReader;
     EXPECT_EQ(DecodingReader::ResetFromMemory(framed.data(), uint32_t(framed.size())), 1);
     Bytes out(size);
     for (auto &b : out) b = DecodingReader::NextByte();
@@ -162,18 +163,18 @@ Bytes DecodeFromMemory(const Bytes &framed, uint32_t size) {
 }
 
 Bytes DecodeFromFile(const std::string &path, uint32_t size, long offset, long *endOffset) {
-    using applier::DecodingReader;
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        ADD_FAILURE() << "cannot open " << path;
+    using lh5::DecodingReader;
+    lh5::FileSource file;
+    std::string error;
+    if (!file.Open(path, &error)) {
+        ADD_FAILURE() << "cannot open " << path << ": " << error;
         return {};
     }
-    if (::lseek(fd, offset, SEEK_SET) != offset) ADD_FAILURE() << "cannot seek in " << path;
-    EXPECT_EQ(DecodingReader::ResetFromFile(fd), 1);
+    if (!file.Seek(uint64_t(offset))) ADD_FAILURE() << "cannot seek in " << path;
+    EXPECT_EQ(DecodingReader::ResetFromSource(file), 1);
     Bytes out(size);
     DecodingReader::ReadBytes(size, out.data());
-    if (endOffset) *endOffset = long(::lseek(fd, 0, SEEK_CUR));
-    ::close(fd);
+    if (endOffset) *endOffset = long(file.Position());
     return out;
 }
 

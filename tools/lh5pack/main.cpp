@@ -1,9 +1,10 @@
 // lh5pack: packs a file into a framed -lh5- stream (u32 compressed size, u32 uncompressed size,
-// the compressed data), or with -d unpacks one through APPLIER's own decoding reader, so that
-// what it unpacks is exactly what APPLIER would read. The build uses it to pack APPLIER's
+// the compressed data), or with -d unpacks one through the decoding reader APPLIER reads with, so
+// that what it unpacks is exactly what APPLIER would read. The build uses it to pack APPLIER's
 // message table; mkupdate uses the same encoder. Output goes through a temporary file beside OUT
 // (output_file.h): a failed run leaves OUT as it was, and OUT may not be IN.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "applier/decoding_reader.h"
-#include "applier/platform/os_layer.h"
+#include "lh5/decoding_reader.h"
 #include "lh5/encoder.h"
+#include "lh5/file_source.h"
 #include "project_version.h"
 #include "tools/lh5pack/output_file.h"
 
@@ -86,26 +87,15 @@ int Pack(const std::string &in, const std::string &out, bool best, bool verbose)
 }
 
 int Unpack(const std::string &in, const std::string &out, bool verbose) {
-    using applier::DecodingReader;
-    applier::FileHandle file = applier::kNoFile;
-    applier::UpdateFileOpen opened = applier::Os().OpenUpdateFile(in.c_str(), &file);
-    if (opened != applier::UpdateFileOpened) {
-        std::fprintf(stderr, "lh5pack: %s: %s\n", in.c_str(),
-                     opened == applier::UpdateFileNotRegular && errno != EISDIR
-                         ? "not a regular file"
-                         : std::strerror(errno));
-        return kExitFailed;
-    }
-    struct CloseFile {
-        applier::FileHandle f;
-        ~CloseFile() { applier::Os().Close(f); }
-    } closeIn{file};
-    if (!DecodingReader::ResetFromFile(file)) {
+    using lh5::DecodingReader;
+    std::string error;
+    lh5::FileSource file;
+    if (!file.Open(in, &error)) return Failed(in + ": " + error);
+    if (!DecodingReader::ResetFromSource(file)) {
         std::fprintf(stderr, "lh5pack: %s: not a framed stream (shorter than its 8-byte header)\n",
                      in.c_str());
         return kExitFailed;
     }
-    std::string error;
     lh5pack::OutputFile output;
     if (!output.Prepare(in, out, &error)) return Failed(error);
     std::FILE *o = std::fopen(output.TemporaryPath().c_str(), "wb");

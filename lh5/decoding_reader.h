@@ -1,10 +1,12 @@
-// The one byte reader of APPLIER: it decompresses a framed -lh5- stream (the message table in
-// memory, or an update file) and hands the bytes out one at a time, counting them. The count is
-// the offset the update file format uses to find its record boundaries.
+// The -lh5- decoder, as the one byte reader of APPLIER and of the tools: it decompresses a framed
+// -lh5- stream (APPLIER's message table in memory, an update file, a file lh5pack unpacks) and
+// hands the bytes out one at a time, counting them. The count is the offset the update file
+// format uses to find its record boundaries.
 //
 // Framing: u32 compressed size, u32 uncompressed size (little-endian), then that many bytes of
-// -lh5- data. All state is static (APPLIER has no heap); there is exactly one reader. Every reset
-// starts with a dictionary of blanks, as LHA decoders do.
+// -lh5- data. All state is static (APPLIER has no heap); there is exactly one reader. Compressed
+// bytes come from memory or from a ByteSource (byte_source.h) that the caller keeps open. Every
+// reset starts with a dictionary of blanks, as LHA decoders do.
 //
 // Damage: a stream that cannot be decoded (framing that does not fit, a file that ends early or
 // fails to read, code lengths that do not form a prefix code, a block that claims no symbols, a
@@ -15,15 +17,15 @@
 
 #include <cstdint>
 
-#include "applier/lh5_format.h"
-#include "applier/platform/os_layer.h"
+#include "lh5/byte_source.h"
+#include "lh5/format.h"
 
-namespace applier {
+namespace lh5 {
 
 class DecodingReader {
 public:
     static constexpr uint32_t kWindowSize =
-        lh5format::kWindowSize;                   // the LZSS dictionary and the output buffer
+        format::kWindowSize;                      // the LZSS dictionary and the output buffer
     static constexpr uint32_t kInputSize = 8192;  // compressed bytes read from a file at once
     static constexpr uint32_t kFrameSize = 8;     // the two u32 sizes in front of the data
 
@@ -33,11 +35,11 @@ public:
     // present in full and at most kInputSize bytes); otherwise 0 and the reader is damaged.
     static int ResetFromMemory(const uint8_t *bytes, uint32_t size);
 
-    // Starts over on an open file: reads the 8 framing bytes at the file's current position; the
-    // compressed data after them is read on demand in chunks of kInputSize through the OS layer.
-    // Bytes after the compressed data are never read. Returns 1 when the framing was read;
+    // Starts over on a byte source: reads the 8 framing bytes from it; the compressed data after
+    // them is read on demand in chunks of kInputSize. Bytes after the compressed data are never
+    // read. The source must stay valid until the next reset. Returns 1 when the framing was read;
     // otherwise 0 and the reader is damaged.
-    static int ResetFromFile(FileHandle file);
+    static int ResetFromSource(ByteSource &source);
 
     // The next decompressed byte; adds one to the consumed count. Past the uncompressed size, or
     // once the stream is damaged, the byte is 0 (and a read past the end marks the damage).
@@ -79,7 +81,7 @@ private:
 
     // A match reaches back at most kWindowSize bytes and is at most kMaxMatch long; its copy
     // moves 16 bytes a step and may write up to 15 bytes past its end.
-    static constexpr uint32_t kSlack = lh5format::kMaxMatch + 16;
+    static constexpr uint32_t kSlack = format::kMaxMatch + 16;
 
     // The dictionary (the last kWindowSize bytes decoded before this window), then the window,
     // the output buffer, then slack: a refill may end inside a match or a pair of literals, whose
@@ -90,4 +92,4 @@ private:
     static uint32_t consumed_;
 };
 
-}  // namespace applier
+}  // namespace lh5

@@ -1,11 +1,11 @@
 // The -lh5- stream format as both of its sides see it: the alphabets, the bit widths of the
-// counts in a block header, the longest code, the window and the match lengths. APPLIER's decoder
-// and the lh5/ encoder both take these from here, so that the two can never disagree.
+// counts in a block header, the longest code, the window and the match lengths. The decoder and
+// the encoder both take these from here, so that the two can never disagree.
 #pragma once
 
 #include <cstdint>
 
-namespace lh5format {
+namespace lh5::format {
 
 // Literal/length alphabet: 256 literals, then the match lengths 3..256 (symbol - 253 = length).
 constexpr uint32_t NC = 510;
@@ -27,4 +27,4 @@ constexpr uint32_t kMatchBias = 253;  // literal/length symbol - kMatchBias = ma
 // Symbols of one block: its count is a 16-bit field.
 constexpr uint32_t kMaxBlockSymbols = 65535;
 
-}  // namespace lh5format
+}  // namespace lh5::format

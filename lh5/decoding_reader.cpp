@@ -33,23 +33,23 @@
 // an error (the bit reader looks ahead past the end and sees zero bytes), but taking one of those
 // padding bits is: padBits counts the padding in the bit buffer, and taking into it means the
 // data was truncated.
-#include "applier/decoding_reader.h"
+#include "lh5/decoding_reader.h"
 
 #include <cstring>
 
-#include "applier/lh5_format.h"
+#include "lh5/format.h"
 
-namespace applier {
+namespace lh5 {
 namespace {
 
-using lh5format::CBIT;
-using lh5format::kMatchBias;
-using lh5format::kMaxCodeLength;
-using lh5format::NC;
-using lh5format::NP;
-using lh5format::NT;
-using lh5format::PBIT;
-using lh5format::TBIT;
+using format::CBIT;
+using format::kMatchBias;
+using format::kMaxCodeLength;
+using format::NC;
+using format::NP;
+using format::NT;
+using format::PBIT;
+using format::TBIT;
 constexpr int kCTableBits = 12;
 constexpr int kPTableBits = 8;
 constexpr uint32_t kTreeNodes = 2 * NC - 1;
@@ -90,11 +90,8 @@ constexpr uint32_t SmallValue(uint32_t e) { return (e >> 16) & 0x3FFF; }
 constexpr uint32_t PositionExtra(uint32_t p) { return p <= 1 ? 0 : p - 1; }
 constexpr uint32_t PositionBase(uint32_t p) { return p <= 1 ? p + 1 : (1u << (p - 1)) + 1; }
 
-enum SourceKind { SourceMemory, SourceFile };
-
-// Compressed byte source.
-SourceKind sourceKind = SourceMemory;
-FileHandle sourceFile = kNoFile;
+// Compressed byte source: null when the whole stream was copied in from memory.
+ByteSource *source = nullptr;
 uint8_t input[DecodingReader::kInputSize];
 uint32_t inputPos = 0;
 uint32_t inputEnd = 0;
@@ -138,8 +135,7 @@ uint8_t NextCompressedByte() {
         uint32_t want = remainingCompressed < DecodingReader::kInputSize
                             ? remainingCompressed
                             : DecodingReader::kInputSize;
-        uint32_t got = 0;
-        if (sourceKind != SourceFile || !Os().Read(sourceFile, input, want, &got) || got != want) {
+        if (source == nullptr || !source->Read(input, want)) {
             MarkDamaged();
             remainingCompressed = 0;
             padBits += 8;
@@ -603,7 +599,7 @@ void DecodingReader::ResetState() {
     carry = 0;
     uncompressedSize = 0;
     damaged = 0;
-    sourceFile = kNoFile;
+    source = nullptr;
 }
 
 static void PrimeBits() {
@@ -614,7 +610,6 @@ static void PrimeBits() {
 
 int DecodingReader::ResetFromMemory(const uint8_t *bytes, uint32_t size) {
     ResetState();
-    sourceKind = SourceMemory;
     if (bytes == nullptr || size < kFrameSize) {
         MarkDamaged();
         return 0;
@@ -632,13 +627,11 @@ int DecodingReader::ResetFromMemory(const uint8_t *bytes, uint32_t size) {
     return 1;
 }
 
-int DecodingReader::ResetFromFile(FileHandle file) {
+int DecodingReader::ResetFromSource(ByteSource &from) {
     ResetState();
-    sourceKind = SourceFile;
-    sourceFile = file;
+    source = &from;
     uint8_t frame[kFrameSize];
-    uint32_t got = 0;
-    if (!Os().Read(file, frame, kFrameSize, &got) || got != kFrameSize) {
+    if (!from.Read(frame, kFrameSize)) {
         MarkDamaged();
         return 0;
     }
@@ -649,7 +642,10 @@ int DecodingReader::ResetFromFile(FileHandle file) {
     return 1;
 }
 
-void DecodingReader::RefillWindow() {
+// The decoding loop is inlined here. Its place in the code mattered: the same instructions ran up
+// to 5% slower at some addresses than at others, depending on the binary linked around them. On a
+// 512-byte boundary it runs at the better speed in every binary.
+[[gnu::aligned(512)]] void DecodingReader::RefillWindow() {
     if (!damaged) {
         if (consumed_ >= uncompressedSize) {
             MarkDamaged();  // a read past the end of the stream
@@ -718,4 +714,4 @@ void DecodingReader::SkipTo(uint32_t offset) {
 
 int DecodingReader::Damaged() { return damaged; }
 
-}  // namespace applier
+}  // namespace lh5
