@@ -22,11 +22,8 @@ constexpr uint8_t kKindOf[StepCount] = {applier::PatchCopy, applier::PatchReplac
                                         applier::PatchInsert, applier::PatchSkip};
 constexpr uint32_t kUnreached = UINT32_MAX / 2;
 
-// A command byte keeps its kind in its top two bits (0x00, 0x40, 0x80, 0xC0; applier/
-// patch_command.h), so the kind shifted down by six is 0 to 3: the index of PatchPrices::command.
-constexpr int kKindBitsShift = 6;
 constexpr uint32_t commandPrice(const PatchPrices &prices, uint8_t kind) {
-    return prices.command[kind >> kKindBitsShift];
+    return prices.command[applier::PatchKindIndex(kind)];
 }
 
 // Where the cheapest path through the table ends: an old position of the last column and the
