@@ -17,6 +17,7 @@
 #include "prismel/colorset/keyword_table.h"
 #include "prismel/engine/block_cache.h"
 #include "prismel/engine/line_parser.h"
+#include "prismel/engine/window_parse.h"
 
 namespace {
 
