@@ -64,8 +64,8 @@ constexpr OptionSpec kOptions[] = {
     {"name", 0, "NAME", "the file name told to the plug-in (it picks the type by it)"},
     {"config-file", 0, "", "print the config file's path and stop"},
     {"no-config", 0, "", "read no config file"},
-    {"help", 'h', "", "this text"},
-    {"version", 'V', "", "the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 
 const char* const kHelpHead =

@@ -40,8 +40,8 @@ constexpr OptionSpec kOptions[] = {
      "../lib/prismel/prismel.so, ../lib/prismel.so)"},
     {"name", 0, "NAME", "the file name told to the plug-in (it picks the type by it)"},
     {"prompt", 'P', "PROMPT", ""},  // less's prompt: the status line is ours
-    {"help", 'h', "", "this text"},
-    {"version", 'V', "", "the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 
 std::string viewHelp() {

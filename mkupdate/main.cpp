@@ -42,17 +42,17 @@ constexpr tool_options::OptionSpec kBuildOptions[] = {
     {"skip-unfit", 0, "", "leave out (and list) entries an update cannot carry instead of failing"},
     {"best", 0, "", "pack harder, more slowly"},
     {"quiet", 'q', "", "no summary"},
-    {"help", 'h', "", "this text"},
-    {"version", 'V', "", "the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 constexpr tool_options::OptionSpec kCheckOptions[] = {
     {"tree", 0, "DIR", "the tree the update would be applied in (default: .)"},
-    {"help", 'h', "", "this text"},
-    {"version", 'V', "", "the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 constexpr tool_options::OptionSpec kListOptions[] = {
-    {"help", 'h', "", "this text"},
-    {"version", 'V', "", "the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 
 std::string usageText() {

@@ -23,8 +23,8 @@ constexpr tool_options::OptionSpec kOptions[] = {
     {"plugin", 0, "PATH",
      "the plug-in module (default: $KESTREL_PLUGIN, else the one beside kestrel: "
      "../lib/prismel/prismel.so or ../lib/prismel.so)"},
-    {"help", 'h', "", "this text"},
-    {"version", 'V', "", "the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 
 std::string lspHelp() {

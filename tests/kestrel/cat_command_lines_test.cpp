@@ -159,8 +159,13 @@ TEST(KestrelCatCommandLines, NamesWithControlBytesAreQuotedInMessages) {
         << plugin.err;
 }
 
+// A type as the loader takes it (a complete element): kestrel knows a colour set's types from
+// prismel-check, which loads the set.
+constexpr const char* kOneTypeColorSet =
+    "<Prismel><type name=\"cee\" descr=\"C\" exts=\"/\\.c$/\"></type></Prismel>\n";
+
 TEST(KestrelCatCommandLines, ConfigFileGivesOptionsTheCommandLineOverrides) {
-    ProbeFolder probe(true, "<Prismel><type name=\"cee\" descr=\"C\" exts=\"/\\.c$/\"/></Prismel>\n");
+    ProbeFolder probe(true, kOneTypeColorSet);
     const std::string file = probe.file("f.txt", "a\nb1\nc\n").string();
     const std::string conf = probe.file("site.conf", "x\n").string();
     const std::string config = probe.file("config",
@@ -185,7 +190,7 @@ TEST(KestrelCatCommandLines, ConfigFileGivesOptionsTheCommandLineOverrides) {
     }
     // --map-syntax on the command line and from the config: site.conf is told to the plug-in
     // as a name that type cee fits.
-    ProbeFolder mapping(true, "<Prismel><type name=\"cee\" descr=\"C\" exts=\"/\\.c$/\"/></Prismel>\n");
+    ProbeFolder mapping(true, kOneTypeColorSet);
     auto mapped = run(mapping, {{env}, {"--no-config", "--format=attrs", "-m", "*.conf:cee", conf}, 0, ""}, file);
     EXPECT_EQ(mapped.exitCode, 0) << mapped.err;
     auto fromConfig = run(mapping, {{env}, {"--format=attrs", "--style=plain", conf}, 0, ""}, file);

@@ -31,8 +31,8 @@ constexpr tool_options::OptionSpec kOptions[] = {
     {"best", 0, "", "smaller output, several times slower (optimal parse)"},
     {"decode", 'd', "", "unpack; a damaged or truncated stream is an error"},
     {"verbose", 'v', "", "print the sizes when done"},
-    {"help", 'h', "", "show this text"},
-    {"version", 'V', "", "show the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 
 std::string UsageText() {
