@@ -80,7 +80,7 @@ const char* const kHelpHead =
 
 const char* const kHelpTail =
     "\n"
-    "exit codes: 0 done, 1 a file could not be read or shown, 2 bad command line,\n"
+    "exit codes: 0 done, 2 bad command line or a file could not be read or shown,\n"
     "3 the plug-in could not be loaded\n";
 
 // The options given, before the format is settled.

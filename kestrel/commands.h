@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "tools/options/exit_status.h"
+
 namespace kestrel {
 
+// The statuses every tool shares, and one of kestrel's own.
 enum ExitCode {
-    kExitOk = 0,
-    kExitFileError = 1,    // a file could not be read or shown, or output failed
-    kExitUsage = 2,        // bad command line
-    kExitPluginError = 3,  // the plug-in could not be loaded
+    kExitOk = tool_options::kExitSuccess,
+    kExitFileError = tool_options::kExitTrouble,  // a file could not be read or shown, or output
+                                                  // failed
+    kExitUsage = tool_options::kExitTrouble,      // bad command line
+    kExitPluginError = 3,                         // the plug-in could not be loaded
 };
 
 // args: the words after the command name.

@@ -144,7 +144,7 @@ TEST(KestrelCatCommandLines, NamesWithControlBytesAreQuotedInMessages) {
     ScratchDir dir;
     const std::string evil = (dir / "\x1b]0;PWNED\a\x1b[2Jx").string();
     auto missing = runKestrel({"cat", "--plugin", probe.plugin(), evil});
-    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err, "kestrel: cannot read $'" + dir.path().string() +
                                "/\\033]0;PWNED\\a\\033[2Jx': No such file or directory\n");
     // The header shows it quoted too.

@@ -15,6 +15,7 @@
 #include "kestrel/user_config.h"
 #include "prismel/colorset/color_set.h"
 #include "project_version.h"
+#include "tools/options/exit_status.h"
 #include "tools/options/quoted_name.h"
 #include "tools/prismel-check/check_options.h"
 #include "tools/prismel-check/description_lint.h"
@@ -26,9 +27,9 @@
 
 namespace {
 
-constexpr int ExitClean = 0;
-constexpr int ExitMessages = 1;
-constexpr int ExitUnusable = 2;
+constexpr int ExitClean = tool_options::kExitSuccess;
+constexpr int ExitMessages = tool_options::kExitFindings;
+constexpr int ExitUnusable = tool_options::kExitTrouble;
 
 // Names and texts in messages come from the command line and the files; their control bytes
 // are shown as escapes, never sent to the terminal.
