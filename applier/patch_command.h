@@ -27,6 +27,9 @@ inline uint8_t PatchShortLength(uint8_t command) { return command & kPatchShortM
 // Insert and Replace carry new bytes; every kind but Insert moves through the old file.
 inline int PatchCarriesData(uint8_t kind) { return (kind & PatchInsert) != 0; }
 inline int PatchReadsOld(uint8_t kind) { return kind != PatchInsert; }
+// The four kinds numbered 0 to 3 (the kind sits in the top two bits), for tables by kind.
+constexpr int kPatchKinds = 4;
+constexpr int PatchKindIndex(uint8_t kind) { return kind >> 6; }
 
 // One decoded command: kind and length, or the end of the patch.
 struct PatchCommand {

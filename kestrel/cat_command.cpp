@@ -28,6 +28,7 @@
 #include "kestrel/line_stream.h"
 #include "kestrel/plugin_module.h"
 #include "kestrel/renderer.h"
+#include "kestrel/styled_line.h"
 #include "kestrel/user_colorset.h"
 #include "tools/options/quoted_name.h"
 
@@ -92,7 +93,7 @@ struct LineMarks {
 
 // Writes held line n, and the rest of it when only its head is held; a line outside the ranges
 // is passed over (its rest read and dropped).
-bool writeLine(LineStream& stream, long n, Renderer& renderer, OutputSink& out,
+bool writeLine(LineStream& stream, LineSource& shown, long n, Renderer& renderer, OutputSink& out,
                std::span<const Cell> cells, const LineMarks& marks) {
     const long number = n + 1;
     if (!marks.ranges.contains(number, true)) {
@@ -103,7 +104,7 @@ bool writeLine(LineStream& stream, long n, Renderer& renderer, OutputSink& out,
     if (auto change = marks.changes.find(number); change != marks.changes.end())
         info.change = change->second;
     renderer.beginLine(out, info);
-    renderer.text(out, *stream.line(n), cells);
+    renderer.text(out, *shown.line(n), cells);
     std::string ending(stream.ending(n));
     if (stream.isCut(n) &&
         !stream.readRest([&](std::string_view piece) { renderer.text(out, piece, {}); }, ending)) {
@@ -121,7 +122,7 @@ constexpr long kShortWindow = 100;
 // The editors of a diff's files are numbered apart from the pages' editors.
 constexpr int kFirstDiffEditor = 1 << 20;
 
-bool paintsTallWindows(LineStream& stream, PluginModule& plugin, int& editorId,
+bool paintsTallWindows(LineSource& stream, PluginModule& plugin, int& editorId,
                        const std::string& fileName, EditorWindow::View view) {
     EditorWindow tall(editorId++, fileName, stream);
     EditorWindow shortWindow(editorId++, fileName, stream);
@@ -157,10 +158,21 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId,
                 const CatOptions& options, const LineMarks& marks, PageHeight& pages,
                 bool& painted) {
     long& height = pages.rows;
-    EditorWindow window(editorId++, fileName, stream);
+    // A diff that git coloured itself (--color=always) is painted from its text without git's
+    // colour codes, as one without them is; any other text is shown as it came.
+    if (!stream.readPage(0, static_cast<size_t>(height), kPageBytes)) return false;
+    StyledLines decoded(stream);
+    LineSource& source =
+        !DiffLayout::looksLikeDiff(stream, fileName) && DiffLayout::looksLikeDiff(decoded, fileName)
+            ? static_cast<LineSource&>(decoded)
+            : stream;
+    EditorWindow window(editorId++, fileName, source);
     std::unique_ptr<DiffPainter> diff;  // a diff is painted in the languages of its files
     long top = 0;
     for (;;) {
+        // Decoded lines are kept for one page and the restart above it: the plug-in borrows
+        // them for a refresh only.
+        decoded.forget();
         if (!stream.readPage(top, static_cast<size_t>(height), kPageBytes)) return false;
         const long end = std::min(stream.endLine(), top + height);
         if (end == top) break;
@@ -169,7 +181,7 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId,
         view.height = height;
         // The whole page fits the window, so the type's default colour covers every line.
         size_t longest = 0;
-        for (long n = top; n < end; ++n) longest = std::max(longest, stream.line(n)->size());
+        for (long n = top; n < end; ++n) longest = std::max(longest, source.line(n)->size());
         view.width = std::max(options.render.width,
                               static_cast<long>(std::min<size_t>(longest, kMaxColumns)));
         view.shownWidth = options.render.width;
@@ -177,23 +189,23 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId,
         view.cursorColumn = options.cursorColumn;
         if (!pages.checked && top == 0 && height > kShortWindow && end > kShortWindow) {
             pages.checked = true;
-            if (!paintsTallWindows(stream, plugin, editorId, fileName, view)) {
+            if (!paintsTallWindows(source, plugin, editorId, fileName, view)) {
                 height = kShortWindow;
                 continue;
             }
         }
         window.setView(view);
         if (window.refresh(plugin) != 0) painted = true;
-        if (top == 0 && DiffLayout::looksLikeDiff(stream, fileName))
-            diff = std::make_unique<DiffPainter>(stream, plugin, kFirstDiffEditor);
+        if (top == 0 && DiffLayout::looksLikeDiff(source, fileName))
+            diff = std::make_unique<DiffPainter>(source, plugin, kFirstDiffEditor);
         if (diff) diff->paint(top, end - top, view.width);
         for (long n = top; n < end; ++n) {
             std::span<const Cell> cells = window.colors().cells(n);
             if (diff) cells = diff->cells(n, cells);
             // Without a background painted, nothing past the text shows.
             if (!window.colors().mayShowBackground(n))
-                cells = cells.first(std::min(cells.size(), stream.line(n)->size()));
-            if (!writeLine(stream, n, renderer, out, cells, marks)) return false;
+                cells = cells.first(std::min(cells.size(), source.line(n)->size()));
+            if (!writeLine(stream, source, n, renderer, out, cells, marks)) return false;
         }
         if (stream.finished() && end == stream.endLine()) break;
         // Past the last range nothing more is shown.

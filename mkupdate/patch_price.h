@@ -17,9 +17,9 @@ namespace mkupdate {
 constexpr uint32_t kPriceUnit = 16;  // prices are in 1/16 bits
 
 struct PatchPrices {
-    uint32_t of[256];     // a literal byte
-    uint32_t command[4];  // a command, by kind >> 6
-    bool binary = false;  // the file holds a NUL byte (in the sample)
+    uint32_t of[256];                        // a literal byte
+    uint32_t command[applier::kPatchKinds];  // a command, by applier::PatchKindIndex
+    bool binary = false;                     // the file holds a NUL byte (in the sample)
 
     explicit PatchPrices(std::span<const uint8_t> data) {
         // A sample of at most about 64 KiB of the bytes tells the frequencies well enough.
@@ -39,9 +39,9 @@ struct PatchPrices {
         for (uint8_t kind : {applier::PatchSkip, applier::PatchCopy, applier::PatchInsert,
                              applier::PatchReplace}) {
             const bool common = kind == applier::PatchCopy || kind == applier::PatchReplace;
-            command[kind >> 6] = !binary  ? 8 * kPriceUnit
-                                 : common ? 4 * kPriceUnit
-                                          : 16 * kPriceUnit;
+            command[applier::PatchKindIndex(kind)] = !binary  ? 8 * kPriceUnit
+                                                     : common ? 4 * kPriceUnit
+                                                              : 16 * kPriceUnit;
         }
     }
 };

@@ -153,7 +153,7 @@ private:
     // Walks a patch: every command complete, its end marker inside the record's data.
     bool patch(const std::string &where, uint32_t end) {
         static const char *const kNames[4] = {"skip", "copy", "insert", "replace"};
-        uint64_t counts[4] = {}, oldBytes = 0, newBytes = 0;
+        uint64_t counts[applier::kPatchKinds] = {}, oldBytes = 0, newBytes = 0;
         for (;;) {
             if (DecodingReader::Consumed() >= end)
                 return fail(where + "its patch has no end marker");
@@ -168,7 +168,7 @@ private:
             }
             uint8_t kind = c.kind;
             uint32_t length = c.length;
-            ++counts[kind >> 6];
+            ++counts[applier::PatchKindIndex(kind)];
             if (applier::PatchReadsOld(kind)) oldBytes += length;
             if (kind != applier::PatchSkip) newBytes += length;
             if (applier::PatchCarriesData(kind)) {
@@ -181,7 +181,8 @@ private:
             return fail(where + std::to_string(end - DecodingReader::Consumed()) +
                         " bytes follow its patch's end marker");
         out_ << "\n       patch: ";
-        for (int k = 0; k < 4; ++k) out_ << counts[k] << ' ' << kNames[k] << (k < 3 ? ", " : "");
+        for (int k = 0; k < applier::kPatchKinds; ++k)
+            out_ << counts[k] << ' ' << kNames[k] << (k < applier::kPatchKinds - 1 ? ", " : "");
         out_ << "; reads " << oldBytes << " old bytes, makes " << newBytes << "\n";
         return true;
     }

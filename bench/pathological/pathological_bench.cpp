@@ -4,7 +4,6 @@
 // Every measurement runs in a child process of its own, so that each peak belongs to one case;
 // kestrel's peak is also taken on an empty file of the same type, and the memory goal is about
 // what the case adds to that ("grown/MB": megabytes grown per megabyte of input).
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/colorset/plugin_exports.h"
 #include "prismel/host.h"
 
 namespace {
@@ -248,15 +248,8 @@ struct Host {
 int control(void* handle, int command, void* param) {
   auto* host = static_cast<Host*>(handle);
   switch (command) {
-    case CmdGetLine: {
-      auto* request = static_cast<LineRequest*>(param);
-      if (request->lineNumber < 0 || static_cast<size_t>(request->lineNumber) >= host->lines.size())
-        return 0;
-      const std::string& line = host->lines[static_cast<size_t>(request->lineNumber)];
-      request->text = line.data();
-      request->length = static_cast<HostWord>(line.size());
-      return 1;
-    }
+    case CmdGetLine:
+      return benchcolorset::answerLine(host->lines, param);
     case CmdGetView:
       *static_cast<EditorView*>(param) = host->view;
       return 1;
@@ -298,12 +291,9 @@ JumpResult measureJump(const std::string& module, const std::string& file, const
     std::fclose(in);
   }
   const long baseKilobytes = peakKilobytes();
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return result;
-  auto setStartupInfo = reinterpret_cast<SetStartupInfoFn>(dlsym(handle, "SetStartupInfo"));
-  auto processEditorEvent = reinterpret_cast<ProcessEditorEventFn>(dlsym(handle, "ProcessEditorEvent"));
-  auto exitKestrel = reinterpret_cast<ExitKESTRELFn>(dlsym(handle, "ExitKESTREL"));
-  if (!setStartupInfo || !processEditorEvent || !exitKestrel) return result;
+  benchcolorset::PluginExports plugin;
+  if (!benchcolorset::loadPluginExports(module, "pathological_bench", &plugin)) return result;
+  auto [setStartupInfo, processEditorEvent, exitKestrel] = plugin;
   HostStartupInfo info = {};
   std::strncpy(info.modulePath, module.c_str(), sizeof info.modulePath - 1);
   info.editorControl = &control;

@@ -17,6 +17,9 @@ struct ByteSet {
   constexpr void unite(const ByteSet& o) {
     for (int i = 0; i < 4; ++i) bits[i] |= o.bits[i];
   }
+  constexpr void invert() {
+    for (int i = 0; i < 4; ++i) bits[i] = ~bits[i];
+  }
   constexpr bool empty() const { return !(bits[0] | bits[1] | bits[2] | bits[3]); }
 
   // The compiled pattern keeps its sets as 32-byte bitmaps (value v is bit v mod 8 of byte

@@ -1,37 +1,43 @@
-// Works out what the first consumed byte of a match can be. The walk follows the pattern from
-// its start over every node that may match without consuming (assertions, look-around,
-// optional repetitions, alternatives) and unites the byte sets of the nodes it meets, until a
-// node that must consume. Anything whose effect it cannot bound gives up: back-references,
-// marks, groups that can succeed empty, look-around holding more than a plain item.
+// The first-byte walk. It follows the pattern from its start over every node that may match
+// without consuming (assertions, look-around, optional repetitions, alternatives) and unites the
+// byte sets of the nodes it meets, until a node that must consume. On the way it notes what a
+// skip must not pass over (anything that may write the record before the first byte) and what it
+// cannot bound at all (back-references).
 #include "prismel/regexp/first_set.h"
 
-#include <array>
 #include <cstring>
 
-#include "prismel/regexp/char_class.h"
 #include "prismel/regexp/element_bytes.h"
 #include "prismel/regexp/tree_builder.h"
 
 namespace prismel {
 namespace {
 
-struct FirstBytes {
-  ByteSet set;
-  bool mayBeEmpty;  // the item may match without consuming the byte at its start
-  bool unknown;     // no bound: the matcher must attempt every position
-};
+// Patterns are nested at most as deep as the compiler allows; beyond this the walk gives up
+// (every byte allowed) rather than recurse further.
+constexpr int MaxAnalysisDepth = 200;
 
-FirstBytes nothingYet() {
-  FirstBytes f;
+FirstBytes consuming(const ByteSet& set) { return FirstBytes{set, false, false, false}; }
+
+FirstBytes matchesEmpty() {
+  FirstBytes f{};
   f.set.clear();
-  f.mayBeEmpty = false;
-  f.unknown = false;
+  f.mayBeEmpty = true;
+  return f;
+}
+
+FirstBytes unboundedBytes() {
+  FirstBytes f{};
+  f.set.fill();
+  f.mayBeEmpty = true;
+  f.unbounded = true;
   return f;
 }
 
 // Look-around leaves the position where it was; it is harmless when its operand is one item
 // that can neither record positions nor run a continuation check.
 bool isPlainItem(const RegexpNode* node) {
+  if (!node) return false;
   switch (node->kind) {
     case NodeEmpty:
     case NodeClass:
@@ -43,7 +49,10 @@ bool isPlainItem(const RegexpNode* node) {
   }
 }
 
-bool mustMatchOperandFirst(const RegexpNode* node) {
+// A repetition that cannot succeed before its operand has matched once: the one-or-more forms
+// and the counted forms with a lower bound above 0. The lazy "{n,}?" is one of them: it takes
+// repetitions until it has n, and fails when the operand gives out before.
+bool mustRepeat(const RegexpNode* node) {
   switch (node->kind) {
     case NodePlus:
     case NodeLazyPlus: return true;
@@ -55,96 +64,85 @@ bool mustMatchOperandFirst(const RegexpNode* node) {
   }
 }
 
-void analyseList(const Regexp& re, const RegexpNode* first, FirstBytes& out);
+FirstBytes elementFirst(int32_t code, bool ignoreCase) {
+  ByteSet bytes;
+  if (elementBytes(code, ignoreCase, &bytes)) return consuming(bytes);
+  if (!isZeroWidthElement(code)) return unboundedBytes();
+  FirstBytes f = matchesEmpty();
+  f.mayWrite = code == ElementMarkStart || code == ElementMarkEnd;
+  return f;
+}
 
-void analyseNode(const Regexp& re, const RegexpNode* node, FirstBytes& out) {
-  out = nothingYet();
+FirstBytes listFirst(const RegexpNode* p, bool ignoreCase, int depth);
+
+FirstBytes nodeFirst(const RegexpNode* node, bool ignoreCase, int depth) {
+  if (!node || depth > MaxAnalysisDepth) return unboundedBytes();
   switch (node->kind) {
-    case NodeEmpty: out.mayBeEmpty = true; return;
-    case NodeElement: {
-      const int code = node->value.code;
-      if (code == ElementMarkStart || code == ElementMarkEnd) {
-        out.unknown = true;
-      } else if (code == ElementTextStart || code == ElementTextEnd || code == ElementWordStart ||
-                 code == ElementWordEnd || code == ElementNoWordBefore) {
-        out.mayBeEmpty = true;
-      } else {
-        elementBytes(code, re.ignoreCase != 0, &out.set);
-      }
-      return;
+    case NodeEmpty: return matchesEmpty();
+    case NodeElement: return elementFirst(node->value.code, ignoreCase);
+    case NodeClass:
+    case NodeNotClass: {
+      ByteSet bytes;
+      itemBytes(node, ignoreCase, &bytes);
+      return consuming(bytes);
     }
-    case NodeClass: out.set = ByteSet::fromBitmap(node->value.bitmap); return;
-    case NodeNotClass:
-      out.set = ByteSet::fromBitmap(node->value.bitmap);
-      for (uint64_t& word : out.set.bits) word = ~word;
-      return;
-    case NodeGroup:
-      analyseList(re, node->value.node, out);
+    case NodeGroup: {
+      FirstBytes f = listFirst(node->value.node, ignoreCase, depth + 1);
       // A group that can succeed without consuming writes its slots at any position.
-      if (out.mayBeEmpty && node->number != 0) out.unknown = true;
-      return;
+      if (f.mayBeEmpty && node->number != 0) f.mayWrite = true;
+      return f;
+    }
     case NodeAhead:
     case NodeNotAhead:
     case NodeBehind:
-    case NodeNotBehind:
-      out.mayBeEmpty = true;
-      out.unknown = !isPlainItem(node->value.node);
-      return;
-    case NodeAlternative:
-      analyseNode(re, node->value.node, out);
-      out.mayBeEmpty = true;  // standing alone it succeeds also when its item does not
-      return;
-    case NodeRef:
-    case NodeOtherRef: out.unknown = true; return;
-    default:  // the repetitions
-      analyseNode(re, node->value.node, out);
-      if (!mustMatchOperandFirst(node)) out.mayBeEmpty = true;
-      return;
+    case NodeNotBehind: {
+      // They put the position back, so what follows them decides.
+      FirstBytes f = matchesEmpty();
+      f.mayWrite = !isPlainItem(node->value.node);
+      return f;
+    }
+    case NodeAlternative: {
+      FirstBytes f = nodeFirst(node->value.node, ignoreCase, depth + 1);
+      f.mayBeEmpty = true;  // standing alone it succeeds also when its item does not
+      return f;
+    }
+    default: {
+      if (!isOperatorKind(node->kind)) return unboundedBytes();  // back-references
+      // A repetition begins with its operand; giving back never goes before where it began.
+      FirstBytes f = nodeFirst(node->value.node, ignoreCase, depth + 1);
+      if (!mustRepeat(node)) f.mayBeEmpty = true;
+      return f;
+    }
   }
 }
 
-void unite(FirstBytes& into, const FirstBytes& item) {
-  into.set.unite(item.set);
-  into.unknown = into.unknown || item.unknown;
+// Unites an item that may begin the step into *into; true when the item may match empty.
+bool addItem(FirstBytes* into, const FirstBytes& item) {
+  into->set.unite(item.set);
+  into->unbounded = into->unbounded || item.unbounded;
+  into->mayWrite = into->mayWrite || item.mayWrite;
+  return item.mayBeEmpty;
 }
 
-// A list is walked as the matcher's sequence walks it: a run of alternatives and the last
-// alternative after it are one step, and any of them may be the one that matches.
-void analyseList(const Regexp& re, const RegexpNode* first, FirstBytes& out) {
-  out = nothingYet();
-  out.mayBeEmpty = true;
-  const RegexpNode* p = first;
-  while (p && out.mayBeEmpty && !out.unknown) {
-    FirstBytes item;
-    if (p->kind != NodeAlternative) {
-      analyseNode(re, p, item);
-      unite(out, item);
-      out.mayBeEmpty = item.mayBeEmpty;
-      p = p->next;
-      continue;
-    }
+FirstBytes listFirst(const RegexpNode* p, bool ignoreCase, int depth) {
+  FirstBytes out = matchesEmpty();
+  while (p && out.mayBeEmpty) {
+    // Any alternative of a run, or the last one after it, may be the one that matches.
     bool stepMayBeEmpty = false;
-    while (p && p->kind == NodeAlternative) {
-      analyseNode(re, p->value.node, item);
-      unite(out, item);
-      stepMayBeEmpty = stepMayBeEmpty || item.mayBeEmpty;
-      p = p->next;
-    }
-    if (p) {
-      analyseNode(re, p, item);  // the last alternative
-      unite(out, item);
-      stepMayBeEmpty = stepMayBeEmpty || item.mayBeEmpty;
-      p = p->next;
-    } else {
-      stepMayBeEmpty = true;  // no last alternative: the run may match nothing
-    }
+    for (; p && p->kind == NodeAlternative; p = p->next)
+      stepMayBeEmpty |= addItem(&out, nodeFirst(p->value.node, ignoreCase, depth + 1));
+    if (!p) return out;  // no last alternative: the run may match nothing
+    stepMayBeEmpty |= addItem(&out, nodeFirst(p, ignoreCase, depth + 1));
+    p = p->next;
     out.mayBeEmpty = stepMayBeEmpty;
   }
+  return out;
 }
 
 // What the matcher's continuation check runs after the repetition rep: climbing through every
 // enclosing node, the rest of each list (a run of alternatives counts as its last one). The
-// walk stops at the first part that must consume; false when none must, or one is unbounded.
+// walk stops at the first part that must consume; false when none must, or one may write the
+// record first or is unbounded.
 bool continuationFirst(const Regexp& re, const RegexpNode* rep, ByteSet* set) {
   set->clear();
   int guard = 0;
@@ -156,9 +154,8 @@ bool continuationFirst(const Regexp& re, const RegexpNode* rep, ByteSet* set) {
       p = p->next;
     }
     if (!p->next) continue;
-    FirstBytes rest;
-    analyseList(re, p->next, rest);
-    if (rest.unknown) return false;
+    const FirstBytes rest = listFirst(p->next, re.ignoreCase != 0, 0);
+    if (rest.unbounded || rest.mayWrite) return false;
     set->unite(rest.set);
     if (!rest.mayBeEmpty) return true;
   }
@@ -175,12 +172,41 @@ void followSetsOfList(Regexp& re, RegexpNode* node, int depth) {
         set.toBitmap(node->follow);
       }
     }
-    if ((k == NodeGroup || (k >= 0x1001 && k <= 0x1FFF)) && node->value.node)
+    if ((k == NodeGroup || isOperatorKind(k)) && node->value.node)
       followSetsOfList(re, node->value.node, depth + 1);
   }
 }
 
 }  // namespace
+
+FirstBytes firstBytesOfNode(const RegexpNode* node, bool ignoreCase) {
+  return nodeFirst(node, ignoreCase, 0);
+}
+
+FirstBytes firstBytesOfList(const RegexpNode* first, bool ignoreCase) {
+  return listFirst(first, ignoreCase, 0);
+}
+
+bool isZeroWidthElement(int32_t code) {
+  switch (code) {
+    case ElementTextStart:
+    case ElementTextEnd:
+    case ElementWordStart:
+    case ElementWordEnd:
+    case ElementNoWordBefore:
+    case ElementMarkStart:
+    case ElementMarkEnd: return true;
+    default: return false;
+  }
+}
+
+bool itemBytes(const RegexpNode* node, bool ignoreCase, ByteSet* out) {
+  if (node->kind == NodeElement) return elementBytes(node->value.code, ignoreCase, out) != 0;
+  if (node->kind != NodeClass && node->kind != NodeNotClass) return false;
+  *out = ByteSet::fromBitmap(node->value.bitmap);
+  if (node->kind == NodeNotClass) out->invert();
+  return true;
+}
 
 void computeFollowSets(Regexp& re) {
   if (re.root) followSetsOfList(re, re.root, 0);
@@ -190,9 +216,8 @@ void computeFirstSet(Regexp& re) {
   std::memset(re.firstSet, 0, sizeof re.firstSet);
   re.useFirstSet = 0;
   if (!re.root) return;
-  FirstBytes bytes;
-  analyseNode(re, re.root, bytes);
-  if (bytes.unknown || bytes.mayBeEmpty) return;
+  const FirstBytes bytes = nodeFirst(re.root, re.ignoreCase != 0, 0);
+  if (bytes.unbounded || bytes.mayWrite || bytes.mayBeEmpty) return;
   bytes.set.toBitmap(re.firstSet);
   re.useFirstSet = 1;
 }

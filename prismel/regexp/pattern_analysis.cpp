@@ -1,12 +1,14 @@
-// The analyses of pattern_analysis.h over the compiled node tree of a pattern. Byte classes and
-// case folding are those of char_class.h (code page 866 letters are letters and word characters).
+// The analyses of pattern_analysis.h over the compiled node tree of a pattern. What a match or
+// the rest after a repetition can begin with comes from the one first-byte walk (first_set.h);
+// byte classes and case folding are those of char_class.h (code page 866 letters are letters
+// and word characters).
 #include "prismel/regexp/pattern_analysis.h"
 
 #include <array>
 #include <string>
 
 #include "prismel/regexp/char_class.h"
-#include "prismel/regexp/element_bytes.h"
+#include "prismel/regexp/first_set.h"
 #include "prismel/regexp/regexp.h"
 #include "prismel/regexp/tree_builder.h"
 
@@ -18,142 +20,6 @@ namespace {
 // (every byte allowed) rather than recurse further.
 constexpr int MaxAnalysisDepth = 200;
 
-template <typename Pred>
-ByteSet setOf(Pred pred) {
-  ByteSet s;
-  s.clear();
-  for (unsigned b = 0; b < 256; ++b)
-    if (pred(b)) s.add(b);
-  return s;
-}
-
-struct First {
-  ByteSet set;
-  bool nullable;  // the item can succeed without consuming the byte at its position
-};
-
-First all(bool nullable) {
-  First f;
-  f.set.fill();
-  f.nullable = nullable;
-  return f;
-}
-First none(bool nullable) {
-  First f;
-  f.set.clear();
-  f.nullable = nullable;
-  return f;
-}
-First consuming(const ByteSet& s) { return First{s, false}; }
-
-bool zeroWidthElement(int32_t code) {
-  switch (code) {
-    case ElementTextStart:
-    case ElementTextEnd:
-    case ElementWordStart:
-    case ElementWordEnd:
-    case ElementNoWordBefore:
-    case ElementMarkStart:
-    case ElementMarkEnd: return true;
-    default: return false;
-  }
-}
-
-bool classBytes(const RegexpNode* n, ByteSet* out) {
-  if (!n->value.bitmap) return false;
-  out->clear();
-  for (unsigned b = 0; b < 256; ++b) {
-    const bool set = (n->value.bitmap[b >> 3] >> (b & 7)) & 1;
-    if (set != (n->kind == NodeNotClass)) out->add(b);
-  }
-  return true;
-}
-
-First sequenceFirst(const RegexpNode* p, bool ignoreCase, int depth);
-
-First nodeFirst(const RegexpNode* n, bool ignoreCase, int depth) {
-  if (!n || depth > MaxAnalysisDepth) return all(true);
-  ByteSet s;
-  switch (n->kind) {
-    case NodeEmpty: return none(true);
-    case NodeElement:
-      if (elementBytes(n->value.code, ignoreCase, &s)) return consuming(s);
-      if (zeroWidthElement(n->value.code)) return none(true);
-      return all(true);
-    case NodeClass:
-    case NodeNotClass:
-      if (classBytes(n, &s)) return consuming(s);
-      return all(true);
-    case NodeGroup: return sequenceFirst(n->value.node, ignoreCase, depth + 1);
-    // Look-arounds put the position back, so what follows them decides.
-    case NodeAhead:
-    case NodeNotAhead:
-    case NodeBehind:
-    case NodeNotBehind: return none(true);
-    case NodeAlternative: {
-      // Alone (as an operand) it always succeeds.
-      First f = nodeFirst(n->value.node, ignoreCase, depth + 1);
-      f.nullable = true;
-      return f;
-    }
-    case NodeStar:
-    case NodeOptional:
-    case NodeLazyStar:
-    case NodeLazyOptional:
-    case NodePlus:
-    case NodeLazyPlus:
-    case NodeAtLeast:
-    case NodeBetween:
-    case NodeLazyAtLeast:
-    case NodeLazyBetween: {
-      First f = nodeFirst(n->value.node, ignoreCase, depth + 1);
-      // An operand that matches the empty text makes giving back depend on how the matcher ends
-      // such a repetition; assume nothing.
-      if (f.nullable) return all(true);
-      const bool mustRepeat =
-          n->kind == NodePlus || n->kind == NodeLazyPlus ||
-          ((n->kind == NodeAtLeast || n->kind == NodeBetween || n->kind == NodeLazyBetween) &&
-           n->number > 0);
-      f.nullable = !mustRepeat;
-      return f;
-    }
-    default:
-      // Back-references and anything unknown.
-      return all(true);
-  }
-}
-
-First sequenceFirst(const RegexpNode* p, bool ignoreCase, int depth) {
-  if (depth > MaxAnalysisDepth) return all(true);
-  First acc = none(true);
-  while (p) {
-    if (p->kind == NodeAlternative) {
-      // A run X|Y|...|Z: some alternative matches here, then the sequence goes on after Z.
-      bool anyNullable = false;
-      const RegexpNode* q = p;
-      while (q && q->kind == NodeAlternative) {
-        const First f = nodeFirst(q->value.node, ignoreCase, depth + 1);
-        acc.set.unite(f.set);
-        anyNullable = anyNullable || f.nullable;
-        q = q->next;
-      }
-      if (!q) return First{acc.set, true};  // the run ends the list: it may match nothing
-      const First last = nodeFirst(q, ignoreCase, depth + 1);
-      acc.set.unite(last.set);
-      anyNullable = anyNullable || last.nullable;
-      if (!anyNullable) return First{acc.set, false};
-      const First rest = sequenceFirst(q->next, ignoreCase, depth + 1);
-      acc.set.unite(rest.set);
-      return First{acc.set, rest.nullable};
-    }
-    const First f = nodeFirst(p, ignoreCase, depth + 1);
-    acc.set.unite(f.set);
-    if (!f.nullable) return First{acc.set, false};
-    p = p->next;
-  }
-  return First{acc.set, true};
-}
-
 }  // namespace
 
 void anchoredStartBytes(Regexp& re, ByteSet* out) {
@@ -161,9 +27,9 @@ void anchoredStartBytes(Regexp& re, ByteSet* out) {
     out->clear();
     return;
   }
-  const First f = nodeFirst(re.root, re.ignoreCase != 0, 0);
+  const FirstBytes f = firstBytesOfNode(re.root, re.ignoreCase != 0);
   // A pattern that can match the empty text matches whatever the byte is.
-  if (f.nullable)
+  if (f.mayBeEmpty)
     out->fill();
   else
     *out = f.set;
@@ -254,13 +120,11 @@ static bool consumedBytes(const RegexpNode* n, bool ignoreCase, ByteSet* out, in
     case NodeBehind:
     case NodeNotBehind: return true;  // nothing, or only looked at
     case NodeElement:
-      if (zeroWidthElement(n->value.code)) return true;
-      if (!elementBytes(n->value.code, ignoreCase, &s)) return false;
-      out->unite(s);
-      return true;
+      if (isZeroWidthElement(n->value.code)) return true;
+      [[fallthrough]];
     case NodeClass:
     case NodeNotClass:
-      if (!classBytes(n, &s)) return false;
+      if (!itemBytes(n, ignoreCase, &s)) return false;
       out->unite(s);
       return true;
     case NodeRef:
@@ -308,13 +172,13 @@ static int repetitionThenRest(const RegexpNode* n, const RegexpNode* const* rest
     *atEnd = endAlone ? 1 : 0;
     if (endAlone) return 1;
   }
-  First rest = sequenceFirst(after, ignoreCase, 1);
+  FirstBytes rest = firstBytesOfList(after, ignoreCase);
   need->unite(rest.set);
-  for (int i = levels - 1; i >= 0 && rest.nullable; --i) {
-    rest = sequenceFirst(rests[i], ignoreCase, 1);
+  for (int i = levels - 1; i >= 0 && rest.mayBeEmpty; --i) {
+    rest = firstBytesOfList(rests[i], ignoreCase);
     need->unite(rest.set);
   }
-  return rest.nullable ? 0 : 1;
+  return rest.mayBeEmpty ? 0 : 1;
 }
 
 int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need, int* atEnd) {
@@ -327,7 +191,7 @@ int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need, int* atEnd) {
   int levels = 0;
   const RegexpNode* n = re.root->value.node;
   for (;;) {
-    while (n && n->kind == NodeElement && zeroWidthElement(n->value.code)) n = n->next;
+    while (n && n->kind == NodeElement && isZeroWidthElement(n->value.code)) n = n->next;
     if (!n || n->kind != NodeGroup) break;
     if (levels >= MaxAnalysisDepth) return 0;
     rests[levels++] = n->next;
@@ -341,16 +205,9 @@ int skipThenNeed(Regexp& re, ByteSet* skip, ByteSet* need, int* atEnd) {
 
 // A zero-width element other than the marks, or a look-around: nodes that consume nothing.
 static bool passesOver(const RegexpNode* n) {
-  if (n->kind == NodeElement) return zeroWidthElement(n->value.code);
+  if (n->kind == NodeElement) return isZeroWidthElement(n->value.code);
   return n->kind == NodeAhead || n->kind == NodeNotAhead || n->kind == NodeBehind ||
          n->kind == NodeNotBehind;
-}
-
-// The bytes a single byte item (the operand of a repetition) matches.
-static bool singleItemBytes(const RegexpNode* n, bool ignoreCase, ByteSet* out) {
-  if (n->kind == NodeElement) return elementBytes(n->value.code, ignoreCase, out);
-  if (n->kind == NodeClass || n->kind == NodeNotClass) return classBytes(n, out);
-  return false;
 }
 
 int afterFirstByte(Regexp& re, ByteSet* skip, ByteSet* need) {
@@ -361,7 +218,7 @@ int afterFirstByte(Regexp& re, ByteSet* skip, ByteSet* need) {
   int levels = 0;
   const RegexpNode* n = re.root->value.node;
   for (;;) {
-    while (n && n->kind == NodeElement && zeroWidthElement(n->value.code) &&
+    while (n && n->kind == NodeElement && isZeroWidthElement(n->value.code) &&
            n->value.code != ElementMarkStart && n->value.code != ElementMarkEnd)
       n = n->next;
     if (!n || levels >= MaxAnalysisDepth) return 0;
@@ -370,7 +227,7 @@ int afterFirstByte(Regexp& re, ByteSet* skip, ByteSet* need) {
     n = n->value.node;
   }
   ByteSet first;
-  if (!singleItemBytes(n, ignoreCase, &first)) return 0;
+  if (!itemBytes(n, ignoreCase, &first)) return 0;
   skip->clear();
   // A repetition of a single byte item as the next consuming node of the innermost rest.
   const RegexpNode* r = rests[levels - 1];
@@ -378,16 +235,16 @@ int afterFirstByte(Regexp& re, ByteSet* skip, ByteSet* need) {
   if (r &&
       (r->kind == NodeStar || r->kind == NodePlus || r->kind == NodeLazyStar ||
        r->kind == NodeLazyPlus) &&
-      r->value.node && singleItemBytes(r->value.node, ignoreCase, skip)) {
+      r->value.node && itemBytes(r->value.node, ignoreCase, skip)) {
     rests[levels - 1] = r->next;
   } else {
     skip->clear();
   }
   need->clear();
   for (int i = levels - 1; i >= 0; --i) {
-    const First rest = sequenceFirst(rests[i], ignoreCase, 1);
+    const FirstBytes rest = firstBytesOfList(rests[i], ignoreCase);
     need->unite(rest.set);
-    if (!rest.nullable) {
+    if (!rest.mayBeEmpty) {
       for (int k = 0; k < 4; ++k)
         if (need->bits[k] & skip->bits[k]) return 0;  // the repetition could stop early
       return 1;
@@ -399,18 +256,12 @@ int afterFirstByte(Regexp& re, ByteSet* skip, ByteSet* need) {
 // A node that, tried at a position, either consumes one byte of *bytes or (for "$") matches only
 // at the text end, and writes nothing either way.
 static bool plainStart(const RegexpNode* n, bool ignoreCase, ByteSet* bytes, bool* atEnd) {
-  ByteSet s;
-  if (n->kind == NodeElement) {
-    if (n->value.code == ElementTextEnd) {
-      *atEnd = true;
-      return true;
-    }
-    if (!elementBytes(n->value.code, ignoreCase, &s)) return false;
-  } else if (n->kind == NodeClass || n->kind == NodeNotClass) {
-    if (!classBytes(n, &s)) return false;
-  } else {
-    return false;
+  if (n->kind == NodeElement && n->value.code == ElementTextEnd) {
+    *atEnd = true;
+    return true;
   }
+  ByteSet s;
+  if (!itemBytes(n, ignoreCase, &s)) return false;
   bytes->unite(s);
   return true;
 }
@@ -477,7 +328,7 @@ int prefixThenRun(Regexp& re, int* offset, ByteSet* run, ByteSet* need) {
       n = rests[--levels];
       continue;
     }
-    if (n->kind == NodeElement && zeroWidthElement(n->value.code)) {
+    if (n->kind == NodeElement && isZeroWidthElement(n->value.code)) {
       n = n->next;
       continue;
     }
@@ -485,7 +336,7 @@ int prefixThenRun(Regexp& re, int* offset, ByteSet* run, ByteSet* need) {
       n = n->next;
       continue;
     }
-    if (singleItemBytes(n, ignoreCase, &item)) {
+    if (itemBytes(n, ignoreCase, &item)) {
       ++fixed;
       n = n->next;
       continue;

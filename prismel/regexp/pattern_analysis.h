@@ -2,8 +2,8 @@
 // what a leading repetition must end before, what must stand before the position, and what a
 // forward search may skip or reuse. The engine tries every rule of a scheme at every column;
 // these answers let it skip rules that cannot match at a column, and end searches that cannot
-// succeed, without changing which rule wins or where an end is found. Only this module (and the
-// matcher) look inside the node tree; the byte classes come from char_class.h.
+// succeed, without changing which rule wins or where an end is found. Only the regexp module looks
+// inside the node tree; first bytes come from the walk of first_set.h.
 #pragma once
 
 #include <cstdint>

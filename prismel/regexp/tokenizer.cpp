@@ -3,6 +3,8 @@
 // of the dialect need.
 #include "prismel/regexp/tokenizer.h"
 
+#include <algorithm>
+
 #include "prismel/regexp/regexp.h"
 
 namespace prismel {
@@ -90,116 +92,167 @@ int readEscape(const unsigned char* body, int length, int at, int32_t* token) {
   return 2;
 }
 
+// What is open while the body is scanned, and where it was opened, for the fault report. Groups
+// nested past the stack keep the offset of the deepest one recorded.
+struct OpenBrackets {
+  static constexpr int kTrackedGroups = 64;
+  int groups = 0;
+  int groupOpens[kTrackedGroups] = {};
+  bool inClass = false;
+  bool inBrace = false;
+  int classOpen = 0;
+  int braceOpen = 0;
+};
+
+// Sets *fault (when given) and returns -1, the result of a token that makes the body malformed.
+int refuse(BodyFault* fault, const char* reason, int offset) {
+  if (fault) *fault = BodyFault{reason, offset};
+  return -1;
+}
+
+// A byte inside a class: only "]" (which closes it) and "-" (a range) are special there.
+int readClassByte(unsigned char c, OpenBrackets* open, int32_t* token) {
+  if (c == ']') {
+    *token = TokenClassClose;
+    open->inClass = false;
+  } else if (c == '-') {
+    *token = TokenRange;
+  } else {
+    *token = c;
+  }
+  return 1;
+}
+
+// The operators of two or three bytes outside a class: "*?", "+?", "??", "?#N", "?~N", "?=" and
+// "?!". Returns the bytes taken, 0 when none starts at body[at].
+int readLongOperator(const unsigned char* body, int length, int at, int32_t* token) {
+  const unsigned char c = body[at];
+  const unsigned char next = at + 1 < length ? body[at + 1] : 0;
+  if ((c == '*' || c == '+' || c == '?') && next == '?') {
+    *token = c == '*' ? NodeLazyStar : c == '+' ? NodeLazyPlus : NodeLazyOptional;
+    return 2;
+  }
+  if (c == '?' && (next == '#' || next == '~') && at + 2 < length && isDecimal(body[at + 2])) {
+    *token = (next == '#' ? TokenBehind : TokenNotBehind) + (body[at + 2] - '0');
+    return 3;
+  }
+  if (c == '?' && (next == '=' || next == '!')) {
+    *token = next == '=' ? NodeAhead : NodeNotAhead;
+    return 2;
+  }
+  return 0;
+}
+
+// A bracket outside a class: "(", ")", "[", "[^", "{", "}", "}?", and "]", which is a fault
+// there. Returns the bytes taken, 0 when body[at] is no bracket, -1 (with *fault) when the bracket
+// is not allowed where it stands: nothing opens inside a brace, and only what is open closes.
+int readBracket(const unsigned char* body, int length, int at, OpenBrackets* open, int32_t* token,
+                BodyFault* fault) {
+  const unsigned char c = body[at];
+  const unsigned char next = at + 1 < length ? body[at + 1] : 0;
+  switch (c) {
+    case ']': return refuse(fault, "']' without its '['", at);
+    case '[':
+      if (open->inBrace) return refuse(fault, "'[' inside a '{...}' count", at);
+      open->inClass = true;
+      open->classOpen = at;
+      *token = next == '^' ? TokenNotClassOpen : TokenClassOpen;
+      return next == '^' ? 2 : 1;
+    case '(':
+      if (open->inBrace) return refuse(fault, "'(' inside a '{...}' count", at);
+      if (open->groups < OpenBrackets::kTrackedGroups) open->groupOpens[open->groups] = at;
+      ++open->groups;
+      *token = TokenGroupOpen;
+      return 1;
+    case ')':
+      if (open->inBrace) return refuse(fault, "')' inside a '{...}' count", at);
+      if (open->groups == 0) return refuse(fault, "')' without its '('", at);
+      --open->groups;
+      *token = TokenGroupClose;
+      return 1;
+    case '{':
+      if (open->inBrace) return refuse(fault, "'{' inside a '{...}' count", at);
+      open->inBrace = true;
+      open->braceOpen = at;
+      *token = TokenBraceOpen;
+      return 1;
+    case '}':
+      if (!open->inBrace) return refuse(fault, "'}' without its '{'", at);
+      open->inBrace = false;
+      *token = next == '?' ? TokenLazyBraceClose : TokenBraceClose;
+      return next == '?' ? 2 : 1;
+    default: return 0;
+  }
+}
+
+// A byte outside a class that is no bracket or longer operator: an element or operator of one
+// byte, or else the character itself ("-" included).
+int32_t oneByteToken(unsigned char c) {
+  switch (c) {
+    case '^': return ElementTextStart;
+    case '$': return ElementTextEnd;
+    case '.': return ElementAny;
+    case '*': return NodeStar;
+    case '+': return NodePlus;
+    case '?': return NodeOptional;
+    case '|': return NodeAlternative;
+    default: return c;
+  }
+}
+
+// The token at body[at]: an escape, a byte of an open class, or what it is outside a class.
+// Returns the bytes taken, or -1 (with *fault) where the body is malformed.
+int readToken(const unsigned char* body, int length, int at, OpenBrackets* open, int32_t* token,
+              BodyFault* fault) {
+  if (body[at] == '\\') return readEscape(body, length, at, token);
+  if (open->inClass) return readClassByte(body[at], open, token);
+  int used = readLongOperator(body, length, at, token);
+  if (used == 0) used = readBracket(body, length, at, open, token, fault);
+  if (used == 0) {
+    *token = oneByteToken(body[at]);
+    used = 1;
+  }
+  return used;
+}
+
+// At the end of the body nothing may be open: why it is malformed, with the offset of the class,
+// brace or innermost recorded group left open in *at; null when all is closed.
+const char* leftOpen(const OpenBrackets& open, int* at) {
+  if (open.inClass) {
+    *at = open.classOpen;
+    return "unbalanced '['";
+  }
+  if (open.inBrace) {
+    *at = open.braceOpen;
+    return "unbalanced '{'";
+  }
+  if (open.groups == 0) return nullptr;
+  *at = open.groupOpens[std::min(open.groups, OpenBrackets::kTrackedGroups) - 1];
+  return "unbalanced '('";
+}
+
 }  // namespace
 
 int tokenizeBody(const unsigned char* body, int length, int extended, int32_t* tokens, int* count,
                  int32_t* offsets, BodyFault* fault) {
-  auto refuse = [fault](const char* reason, int offset) {
-    if (fault) *fault = BodyFault{reason, offset};
-    return 0;
-  };
-  int openGroups = 0;
-  // Where the open groups, class and brace began, for the fault report; groups nested past
-  // the stack keep the offset of the deepest one recorded.
-  constexpr int kTrackedGroups = 64;
-  int groupOpens[kTrackedGroups] = {};
-  int classOpen = 0, braceOpen = 0;
-  bool inClass = false;
-  bool inBrace = false;
+  OpenBrackets open;
   int n = 0;
-  int i = 0;
-  while (i < length) {
-    const unsigned char c = body[i];
-    const unsigned char next = i + 1 < length ? body[i + 1] : 0;
-    if (extended && c == ' ') {
+  for (int i = 0; i < length;) {
+    if (extended && body[i] == ' ') {  // the spaces of an "x" pattern give no token
       ++i;
       continue;
     }
     if (offsets) offsets[n] = i;
-    if (c == '\\') {
-      i += readEscape(body, length, i, &tokens[n++]);
-      continue;
-    }
-    if (inClass) {
-      if (c == ']') {
-        tokens[n++] = TokenClassClose;
-        inClass = false;
-      } else if (c == '-') {
-        tokens[n++] = TokenRange;
-      } else {
-        tokens[n++] = c;
-      }
-      ++i;
-      continue;
-    }
-    int used = 1;
-    int32_t token = c;
-    if (c == ']') {
-      return refuse("']' without its '['", i);
-    } else if (c == '[' && next == '^') {
-      if (inBrace) return refuse("'[' inside a '{...}' count", i);
-      token = TokenNotClassOpen;
-      classOpen = i;
-      inClass = true;
-      used = 2;
-    } else if ((c == '*' || c == '+' || c == '?') && next == '?') {
-      token = c == '*' ? NodeLazyStar : c == '+' ? NodeLazyPlus : NodeLazyOptional;
-      used = 2;
-    } else if (c == '?' && (next == '#' || next == '~') && i + 2 < length &&
-               isDecimal(body[i + 2])) {
-      token = (next == '#' ? TokenBehind : TokenNotBehind) + (body[i + 2] - '0');
-      used = 3;
-    } else if (c == '?' && (next == '=' || next == '!')) {
-      token = next == '=' ? NodeAhead : NodeNotAhead;
-      used = 2;
-    } else if (c == '(') {
-      if (inBrace) return refuse("'(' inside a '{...}' count", i);
-      token = TokenGroupOpen;
-      if (openGroups < kTrackedGroups) groupOpens[openGroups] = i;
-      ++openGroups;
-    } else if (c == ')') {
-      if (inBrace) return refuse("')' inside a '{...}' count", i);
-      if (openGroups == 0) return refuse("')' without its '('", i);
-      token = TokenGroupClose;
-      --openGroups;
-    } else if (c == '[') {
-      if (inBrace) return refuse("'[' inside a '{...}' count", i);
-      token = TokenClassOpen;
-      inClass = true;
-      classOpen = i;
-    } else if (c == '{') {
-      if (inBrace) return refuse("'{' inside a '{...}' count", i);
-      token = TokenBraceOpen;
-      inBrace = true;
-      braceOpen = i;
-    } else if (c == '}') {
-      if (!inBrace) return refuse("'}' without its '{'", i);
-      token = next == '?' ? TokenLazyBraceClose : TokenBraceClose;
-      used = next == '?' ? 2 : 1;
-      inBrace = false;
-    } else if (c == '^') {
-      token = ElementTextStart;
-    } else if (c == '$') {
-      token = ElementTextEnd;
-    } else if (c == '.') {
-      token = ElementAny;
-    } else if (c == '*') {
-      token = NodeStar;
-    } else if (c == '+') {
-      token = NodePlus;
-    } else if (c == '?') {
-      token = NodeOptional;
-    } else if (c == '|') {
-      token = NodeAlternative;
-    }
-    tokens[n++] = token;
+    const int used = readToken(body, length, i, &open, &tokens[n], fault);
+    if (used < 0) return 0;
+    ++n;
     i += used;
   }
-  if (inClass) return refuse("unbalanced '['", classOpen);
-  if (inBrace) return refuse("unbalanced '{'", braceOpen);
-  if (openGroups != 0)
-    return refuse("unbalanced '('",
-                  groupOpens[openGroups < kTrackedGroups ? openGroups - 1 : kTrackedGroups - 1]);
+  int at = 0;
+  if (const char* reason = leftOpen(open, &at)) {
+    refuse(fault, reason, at);
+    return 0;
+  }
   *count = n;
   return 1;
 }

@@ -60,6 +60,28 @@ TEST(DiffPainting, PaintsEachHunkInItsFilesLanguage) {
     EXPECT_NE(removed.substr(0, 2), added.substr(0, 2));
 }
 
+// git log -p --color=always: git's colour codes give way to the painting of the same diff
+// without them, byte for byte, in every format.
+TEST(DiffPainting, ADiffGitColouredIsPaintedAsTheSameDiffWithout) {
+    std::string coloured;
+    std::istringstream lines(kDiff);
+    for (std::string line; std::getline(lines, line);) {
+        const char* color = line[0] == '+' ? "\x1b[32m" : line[0] == '-' ? "\x1b[31m" : "\x1b[1m";
+        coloured += color + line + "\x1b[m\n";
+    }
+    for (const char* format : {"--format=attrs", "--format=ansi", "--format=html"}) {
+        ProcessResult plain = runKestrel({"cat", "--plugin", PRISMEL_PLUGIN, format, "-"}, kDiff);
+        ProcessResult fromGit =
+            runKestrel({"cat", "--plugin", PRISMEL_PLUGIN, format, "-"}, coloured);
+        EXPECT_EQ(fromGit.exitCode, 0) << fromGit.err;
+        EXPECT_EQ(fromGit.out, plain.out) << format;
+    }
+    // Text that is no diff keeps what it holds.
+    ProcessResult other = runKestrel(
+        {"cat", "--plugin", PRISMEL_PLUGIN, "--format=plain", "-"}, "\x1b[31mred\x1b[m\n");
+    EXPECT_EQ(other.out, "\x1b[31mred\x1b[m\n");
+}
+
 TEST(DiffPainting, KeepsTheDiffsColoursWhereTheFilesTypeIsUnknown) {
     std::string diff = kDiff;
     for (size_t at = diff.find("x.c"); at != std::string::npos; at = diff.find("x.c", at + 1))
