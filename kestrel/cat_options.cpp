@@ -17,7 +17,6 @@
 #include "kestrel/themes.h"
 #include "kestrel/user_colorset.h"
 #include "kestrel/user_config.h"
-#include "project_version.h"
 #include "tools/options/quoted_name.h"
 
 namespace kestrel {
@@ -211,15 +210,9 @@ void listThemes(bool colour, ColorDepth depth) {
 
 // The options that end the command at once: --help, --version, --config-file.
 std::optional<int> applyFinalOption(const GivenOption& option) {
-    if (option.is("help")) {
-        std::fputs(catHelp().c_str(), stdout);
-    } else if (option.is("version")) {
-        std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
-    } else if (option.is("config-file")) {
-        std::printf("%s\n", configFilePath().c_str());
-    } else {
-        return std::nullopt;
-    }
+    if (auto answered = answerHelpOrVersion(option.spec->name, catHelp)) return answered;
+    if (!option.is("config-file")) return std::nullopt;
+    std::printf("%s\n", configFilePath().c_str());
     return kExitOk;
 }
 

@@ -14,7 +14,6 @@
 #include "kestrel/commands.h"
 #include "kestrel/plugin_module.h"
 #include "kestrel/user_colorset.h"
-#include "project_version.h"
 #include "tools/options/option_table.h"
 #include "tools/options/quoted_name.h"
 
@@ -110,14 +109,7 @@ int runType(const std::vector<std::string>& args) {
     std::optional<std::string> name;
     std::string pluginPath = defaultPluginPath();
     for (const tool_options::GivenOption& option : parsed->options) {
-        if (option.is("help")) {
-            std::fputs(typeUsage().c_str(), stdout);
-            return kExitOk;
-        }
-        if (option.is("version")) {
-            std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
-            return kExitOk;
-        }
+        if (auto answered = answerHelpOrVersion(option.spec->name, typeUsage)) return *answered;
         if (option.is("name")) {
             name = option.value;
         } else {
