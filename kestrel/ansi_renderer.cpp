@@ -10,10 +10,10 @@
 #include <string>
 
 #include "kestrel/glyphs.h"
+#include "kestrel/painted_line.h"
 #include "kestrel/palette.h"
 #include "kestrel/renderer.h"
 #include "kestrel/themes.h"
-#include "kestrel/visible_marks.h"
 
 namespace kestrel {
 namespace {
@@ -44,9 +44,9 @@ size_t printableRunEnd(std::string_view text, const Cell* cells, size_t from, si
     return from;
 }
 
-class AnsiRenderer final : public Renderer {
+class AnsiRenderer final : public PaintedLineRenderer<AnsiRenderer> {
 public:
-    explicit AnsiRenderer(const RenderOptions& options) : options_(options) {
+    explicit AnsiRenderer(const RenderOptions& options) : PaintedLineRenderer(options) {
         for (int attribute = 0; attribute < 256; ++attribute) {
             plain_[static_cast<size_t>(attribute)] = sequenceFor(attribute, false);
             highlighted_[static_cast<size_t>(attribute)] = sequenceFor(attribute, true);
@@ -74,49 +74,8 @@ public:
         highlightedLine_ = info.highlighted;
     }
 
-    void text(OutputSink& out, std::string_view text, std::span<const Cell> cells) override {
-        if (line_.bytes == 0) line_.cells = cells;
-        GlyphScratch scratch;
-        long column = line_.column;
-        const size_t painted = std::min(text.size(), cells.size());
-        // -A shows blanks as marks, so runs are only taken without it.
-        const bool runs = !options_.showAll;
-        for (size_t i = 0; i < text.size();) {
-            const Cell cell = cellAt(cells, i);
-            select(out, shownAttribute(cell));
-            // A run of printable characters in one colour goes out in one piece.
-            size_t end = i;
-            if (runs && i < painted) {
-                end = printableRunEnd(text, cells.data(), i, painted, cell);
-            } else if (runs) {
-                while (end < text.size() && isPrintable(text[end])) ++end;
-            }
-            if (end > i) {
-                out.append(text.substr(i, end - i));
-                column += static_cast<long>(end - i);
-                i = end;
-                continue;
-            }
-            Glyph glyph = shownGlyph(text, i, column, options_, scratch);
-            out.append(glyph.shown);
-            column += glyph.width;
-            i += static_cast<size_t>(glyph.bytes);
-        }
-        line_.column = column;
-        line_.bytes += text.size();
-    }
-
     void endLine(OutputSink& out, std::string_view ending) override {
-        if (options_.showAll) {
-            select(out, kUnpaintedAttribute);
-            out.append(lineEndMark(ending));
-            line_.column += ending.empty() ? 0 : 1;
-        }
-        for (Cell cell : line_.tail(options_.width)) {
-            select(out, shownAttribute(cell));
-            out.append(' ');
-            ++line_.column;
-        }
+        showLineEnd(out, ending);
         if (highlightedLine_) {
             // The highlight runs to the window's edge.
             select(out, kUnpaintedAttribute);
@@ -128,6 +87,20 @@ public:
     }
 
 private:
+    friend class PaintedLineRenderer<AnsiRenderer>;
+
+    // A run of printable characters in one colour goes out in one piece; -A shows blanks as
+    // marks, so runs are only taken without it.
+    size_t plainRunEnd(std::string_view text, std::span<const Cell> cells, size_t from,
+                       Cell cell) const {
+        if (options_.showAll) return from;
+        const size_t painted = std::min(text.size(), cells.size());
+        if (from < painted) return printableRunEnd(text, cells.data(), from, painted, cell);
+        size_t end = from;
+        while (end < text.size() && isPrintable(text[end])) ++end;
+        return end;
+    }
+
     void select(OutputSink& out, int attribute) {
         if (attribute != current_) {
             out.append((*sequences_)[static_cast<size_t>(attribute)]);
@@ -175,7 +148,6 @@ private:
         return "\x1b[" + fg + ";" + bg + "m";
     }
 
-    RenderOptions options_;
     std::array<std::string, 256> plain_;
     std::array<std::string, 256> highlighted_;
     const std::array<std::string, 256>* sequences_ = &plain_;
@@ -183,7 +155,6 @@ private:
     int lineStart_ = kUnpaintedAttribute;
     int current_ = 0;
     bool highlightedLine_ = false;
-    LineProgress line_;
 };
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include "kestrel/themes.h"
 #include "kestrel/user_colorset.h"
 #include "kestrel/user_config.h"
-#include "project_version.h"
 #include "tools/options/quoted_name.h"
 
 namespace kestrel {
@@ -64,8 +63,8 @@ constexpr OptionSpec kOptions[] = {
     {"name", 0, "NAME", "the file name told to the plug-in (it picks the type by it)"},
     {"config-file", 0, "", "print the config file's path and stop"},
     {"no-config", 0, "", "read no config file"},
-    {"help", 'h', "", "this text"},
-    {"version", 'V', "", "the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 
 const char* const kHelpHead =
@@ -80,7 +79,7 @@ const char* const kHelpHead =
 
 const char* const kHelpTail =
     "\n"
-    "exit codes: 0 done, 1 a file could not be read or shown, 2 bad command line,\n"
+    "exit codes: 0 done, 2 bad command line or a file could not be read or shown,\n"
     "3 the plug-in could not be loaded\n";
 
 // The options given, before the format is settled.
@@ -211,15 +210,9 @@ void listThemes(bool colour, ColorDepth depth) {
 
 // The options that end the command at once: --help, --version, --config-file.
 std::optional<int> applyFinalOption(const GivenOption& option) {
-    if (option.is("help")) {
-        std::fputs(catHelp().c_str(), stdout);
-    } else if (option.is("version")) {
-        std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
-    } else if (option.is("config-file")) {
-        std::printf("%s\n", configFilePath().c_str());
-    } else {
-        return std::nullopt;
-    }
+    if (auto answered = answerHelpOrVersion(option.spec->name, catHelp)) return answered;
+    if (!option.is("config-file")) return std::nullopt;
+    std::printf("%s\n", configFilePath().c_str());
     return kExitOk;
 }
 

@@ -2,7 +2,6 @@
 #include "kestrel/colorset_audit.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,28 +9,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <vector>
 
-extern char** environ;
+#include "kestrel/checker_process.h"
 
 namespace kestrel {
-namespace {
-
-std::string checkerPath() {
-    char self[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    std::string exe(self, static_cast<size_t>(n));
-    return exe.substr(0, exe.rfind('/') + 1) + "prismel-check";
-}
-
-}  // namespace
-
 // The files of a colour set: the description files (*.hrc) in the main file's folder and the
 // folders right below (they are named relative to the main file), with their sizes and change
 // times. Other files there (the plug-in, a build's libraries) change without the colour set.
@@ -119,26 +105,11 @@ ColorSetAudit::ColorSetAudit(const std::string& colorSetPath) : colorSetPath_(co
     key_ = colorSetKey(colorSetPath);
     if (!cacheFile_.empty()) cached_ = lookUp(cacheFile_, key_);
     if (cached_) return;
-    const std::string checker = checkerPath();
-    if (checker.empty() || ::access(checker.c_str(), X_OK) != 0) return;
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> argv{const_cast<char*>(checker.c_str()),
-                            const_cast<char*>(colorSetPath_.c_str()), nullptr};
-    if (posix_spawn(&child_, checker.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        child_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    if (child_ < 0) {
-        ::close(pipe[0]);
-        return;
-    }
-    output_ = pipe[0];
+    std::string error;  // no check, no report: the audit only adds to what is shown
+    auto child = startChecker({colorSetPath_}, true, error);
+    if (!child) return;
+    child_ = child->pid;
+    output_ = child->output;
     ::fcntl(output_, F_SETFL, O_NONBLOCK);
 }
 

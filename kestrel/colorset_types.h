@@ -1,5 +1,6 @@
-// The file types a colour set declares, read by kestrel itself: the plug-in offers no way to
-// list them or to choose one by name, but it chooses by file name, so a type can be asked for
+// The file types a colour set declares, as prismel-check lists them (the loader reads the
+// description files, kestrel does not): the plug-in offers no way to list them or to choose one
+// by name, but it chooses by file name, so a type can be asked for
 // by telling the plug-in a name that the type's pattern fits.
 #ifndef KESTREL_COLORSET_TYPES_H
 #define KESTREL_COLORSET_TYPES_H
@@ -16,8 +17,8 @@ struct FileTypeInfo {
     std::string pattern;  // the "exts" attribute as written: /regular expression/flags
 };
 
-// The "type" elements of the colour set at path and of the files it includes, in load order.
-// A file that cannot be read adds nothing.
+// The types of the colour set at path and of the files it includes, in load order; none when
+// the set does not load or prismel-check is not beside kestrel.
 std::vector<FileTypeInfo> readFileTypes(const std::string& path);
 
 // A file name that the pattern fits ("x.c" for /\.[ch]$/): each group's first alternative, each

@@ -2,17 +2,38 @@
 #ifndef KESTREL_COMMANDS_H
 #define KESTREL_COMMANDS_H
 
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "project_version.h"
+#include "tools/options/exit_status.h"
 
 namespace kestrel {
 
+// The statuses every tool shares, and one of kestrel's own.
 enum ExitCode {
-    kExitOk = 0,
-    kExitFileError = 1,    // a file could not be read or shown, or output failed
-    kExitUsage = 2,        // bad command line
-    kExitPluginError = 3,  // the plug-in could not be loaded
+    kExitOk = tool_options::kExitSuccess,
+    kExitFileError = tool_options::kExitTrouble,  // a file could not be read or shown, or output
+                                                  // failed
+    kExitUsage = tool_options::kExitTrouble,      // bad command line
+    kExitPluginError = 3,                         // the plug-in could not be loaded
 };
+
+// --help (the command's own text) and --version, as every command answers them: the status to
+// end with once answered, nullopt for any other option.
+inline std::optional<int> answerHelpOrVersion(std::string_view option, std::string (*help)()) {
+    if (option == "help") {
+        std::fputs(help().c_str(), stdout);
+    } else if (option == "version") {
+        std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
+    } else {
+        return std::nullopt;
+    }
+    return kExitOk;
+}
 
 // args: the words after the command name.
 int runCat(const std::vector<std::string>& args);

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "kestrel/glyphs.h"
+#include "kestrel/painted_line.h"
 #include "kestrel/palette.h"
 #include "kestrel/renderer.h"
 #include "kestrel/themes.h"
-#include "kestrel/visible_marks.h"
 
 namespace kestrel {
 namespace {
@@ -34,9 +34,9 @@ void appendEscaped(OutputSink& out, std::string_view text) {
     out.append(text.substr(plain));
 }
 
-class HtmlRenderer final : public Renderer {
+class HtmlRenderer final : public PaintedLineRenderer<HtmlRenderer> {
 public:
-    explicit HtmlRenderer(const RenderOptions& options) : options_(options) {
+    explicit HtmlRenderer(const RenderOptions& options) : PaintedLineRenderer(options) {
         for (int attribute = 0; attribute < 256; ++attribute) {
             const int foreground = attribute & 15;
             const int background = attribute >> 4;
@@ -78,30 +78,8 @@ public:
         decorate(out, decoratedGutter(options_.decorations, info));
     }
 
-    void text(OutputSink& out, std::string_view text, std::span<const Cell> cells) override {
-        if (line_.bytes == 0) line_.cells = cells;
-        GlyphScratch scratch;
-        long column = line_.column;
-        for (size_t i = 0; i < text.size();) {
-            select(out, shownAttribute(cellAt(cells, i)));
-            Glyph glyph = shownGlyph(text, i, column, options_, scratch);
-            appendEscaped(out, glyph.shown);
-            column += glyph.width;
-            i += static_cast<size_t>(glyph.bytes);
-        }
-        line_.column = column;
-        line_.bytes += text.size();
-    }
-
     void endLine(OutputSink& out, std::string_view ending) override {
-        if (options_.showAll) {
-            select(out, kUnpaintedAttribute);
-            out.append(lineEndMark(ending));
-        }
-        for (Cell cell : line_.tail(options_.width)) {
-            select(out, shownAttribute(cell));
-            out.append(' ');
-        }
+        showLineEnd(out, ending);
         select(out, kUnpaintedAttribute);
         if (highlighted_) out.append("</span>");
         out.append('\n');
@@ -119,6 +97,10 @@ public:
     }
 
 private:
+    friend class PaintedLineRenderer<HtmlRenderer>;
+
+    void writeGlyph(OutputSink& out, std::string_view shown) { appendEscaped(out, shown); }
+
     void select(OutputSink& out, int attribute) {
         if (spans_[static_cast<size_t>(attribute)] == spans_[static_cast<size_t>(current_)]) return;
         if (!spans_[static_cast<size_t>(current_)].empty()) out.append("</span>");
@@ -142,12 +124,10 @@ private:
         titlePending_ = false;
     }
 
-    RenderOptions options_;
     std::string spans_[256];
     bool titlePending_ = false;
     bool highlighted_ = false;
     int current_ = kUnpaintedAttribute;
-    LineProgress line_;
 };
 
 }  // namespace

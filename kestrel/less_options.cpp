@@ -10,7 +10,6 @@
 #include "kestrel/commands.h"
 #include "kestrel/glyphs.h"
 #include "kestrel/plugin_module.h"
-#include "project_version.h"
 #include "tools/options/option_table.h"
 #include "tools/options/quoted_name.h"
 
@@ -40,8 +39,8 @@ constexpr OptionSpec kOptions[] = {
      "../lib/prismel/prismel.so, ../lib/prismel.so)"},
     {"name", 0, "NAME", "the file name told to the plug-in (it picks the type by it)"},
     {"prompt", 'P', "PROMPT", ""},  // less's prompt: the status line is ours
-    {"help", 'h', "", "this text"},
-    {"version", 'V', "", "the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 
 std::string viewHelp() {
@@ -77,14 +76,7 @@ struct Reader {
     // One option of the table; an exit status when the run ends here.
     std::optional<int> apply(const OptionSpec& spec, const std::string& value) {
         const std::string_view name = spec.name;
-        if (name == "help") {
-            std::fputs(viewHelp().c_str(), stdout);
-            return kExitOk;
-        }
-        if (name == "version") {
-            std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
-            return kExitOk;
-        }
+        if (auto answered = answerHelpOrVersion(name, viewHelp)) return answered;
         if (name == "quit-if-one-screen")
             options.quitIfOneScreen = true;
         else if (name == "no-init")

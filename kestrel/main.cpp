@@ -24,7 +24,7 @@ const char* const kUsage =
     "  kestrel COMMAND --help   options of a command\n"
     "  kestrel --version        version\n"
     "\n"
-    "exit codes: 0 done, 1 a file could not be read or shown, 2 bad command line,\n"
+    "exit codes: 0 done, 2 bad command line or a file could not be read or shown,\n"
     "3 the plug-in could not be loaded\n";
 
 }  // namespace

@@ -2,28 +2,20 @@
 // line that "kestrel cat" hands it. The plug-in has no way to say which type it took, so the
 // answer comes from prismel-check (installed beside kestrel), which runs the plug-in's own
 // choice on the plug-in's colour set.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kestrel/checker_process.h"
 #include "kestrel/colorset_check.h"
 #include "kestrel/commands.h"
 #include "kestrel/plugin_module.h"
 #include "kestrel/user_colorset.h"
-#include "project_version.h"
 #include "tools/options/option_table.h"
 #include "tools/options/quoted_name.h"
-
-extern char** environ;
 
 namespace kestrel {
 namespace {
@@ -32,8 +24,8 @@ namespace {
 constexpr tool_options::OptionSpec kOptions[] = {
     {"name", 0, "NAME", "the file name told to the plug-in instead of the path"},
     {"plugin", 0, "PATH", "the plug-in module whose colour set decides (default as for cat)"},
-    {"help", 'h', "", "this text"},
-    {"version", 'V', "", "the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 
 std::string typeUsage() {
@@ -74,68 +66,25 @@ std::optional<std::string> firstLine(const std::string& path, std::string& error
     return line;
 }
 
-std::string checkerPath() {
-    char self[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    std::string exe(self, static_cast<size_t>(n));
-    return exe.substr(0, exe.rfind('/') + 1) + "prismel-check";
-}
-
 // Runs prismel-check --which-type over the questions; its output lines, or nullopt.
 std::optional<std::vector<std::string>> askChecker(const std::string& colorSet,
                                                    const std::vector<std::string>& names,
                                                    const std::vector<std::string>& lines) {
-    const std::string checker = checkerPath();
-    if (checker.empty() || ::access(checker.c_str(), X_OK) != 0) {
-        reportError("type: prismel-check is not beside kestrel (" + checker + ")");
-        return std::nullopt;
-    }
-    std::vector<std::string> words{checker};
+    std::vector<std::string> arguments;
     for (size_t i = 0; i < names.size(); ++i) {
-        words.push_back("--which-type");
-        words.push_back(names[i]);
-        words.push_back(lines[i]);
+        arguments.push_back("--which-type");
+        arguments.push_back(names[i]);
+        arguments.push_back(lines[i]);
     }
-    words.push_back(colorSet);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t child = -1;
-    const int spawned =
-        posix_spawn(&child, checker.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    if (spawned != 0) {
-        ::close(pipe[0]);
-        reportError("type: cannot run " + checker + ": " + std::strerror(spawned));
+    arguments.push_back(colorSet);
+    std::string error;
+    auto run = runChecker(arguments, false, error);
+    if (!run) {
+        reportError("type: " + error);
         return std::nullopt;
     }
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(pipe[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    std::vector<std::string> answers;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        answers.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    if (run->exitStatus != 0) return std::nullopt;
+    std::vector<std::string> answers = outputLines(run->output);
     if (answers.size() != names.size()) return std::nullopt;
     return answers;
 }
@@ -160,14 +109,7 @@ int runType(const std::vector<std::string>& args) {
     std::optional<std::string> name;
     std::string pluginPath = defaultPluginPath();
     for (const tool_options::GivenOption& option : parsed->options) {
-        if (option.is("help")) {
-            std::fputs(typeUsage().c_str(), stdout);
-            return kExitOk;
-        }
-        if (option.is("version")) {
-            std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
-            return kExitOk;
-        }
+        if (auto answered = answerHelpOrVersion(option.spec->name, typeUsage)) return *answered;
         if (option.is("name")) {
             name = option.value;
         } else {

@@ -15,13 +15,16 @@
 #include "mkupdate/update_check.h"
 #include "mkupdate/update_lister.h"
 #include "project_version.h"
+#include "tools/options/exit_status.h"
 #include "tools/options/option_table.h"
 #include "tools/options/quoted_name.h"
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+// Anything that stops the job; a checked update that would fail is a finding.
+constexpr int kExitFailed = tool_options::kExitTrouble;
+constexpr int kExitUsage = tool_options::kExitTrouble;
+constexpr int kExitWouldFail = tool_options::kExitFindings;
 constexpr size_t kMaxTitle = 66;
 constexpr size_t kMaxPassword = 24;
 
@@ -42,17 +45,17 @@ constexpr tool_options::OptionSpec kBuildOptions[] = {
     {"skip-unfit", 0, "", "leave out (and list) entries an update cannot carry instead of failing"},
     {"best", 0, "", "pack harder, more slowly"},
     {"quiet", 'q', "", "no summary"},
-    {"help", 'h', "", "this text"},
-    {"version", 'V', "", "the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 constexpr tool_options::OptionSpec kCheckOptions[] = {
     {"tree", 0, "DIR", "the tree the update would be applied in (default: .)"},
-    {"help", 'h', "", "this text"},
-    {"version", 'V', "", "the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 constexpr tool_options::OptionSpec kListOptions[] = {
-    {"help", 'h', "", "this text"},
-    {"version", 'V', "", "the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 
 std::string usageText() {
@@ -72,9 +75,8 @@ std::string usageText() {
            tool_options::optionHelp(kBuildOptions) + "\ncheck options:\n" +
            tool_options::optionHelp(kCheckOptions) +
            "\n"
-           "Exit status: 0 done, 1 the build failed, the listed file is damaged or the checked "
-           "update\n"
-           "would not end with status 0, 2 bad usage.\n";
+           "Exit status: 0 done, 1 the checked update would not end with status 0, 2 bad usage,\n"
+           "the build failed or the listed file is damaged.\n";
 }
 
 // A message on standard error; names in it come from the command line and the trees, so their
@@ -249,7 +251,7 @@ int check(const std::vector<std::string> &args) {
         complain(fault);
         return kExitFailed;
     }
-    return result.applierStatus == 0 ? 0 : kExitFailed;
+    return result.applierStatus == 0 ? 0 : kExitWouldFail;
 }
 
 int list(const std::vector<std::string> &args) {

@@ -11,7 +11,6 @@
 #include "kestrel/lsp/file_type_choice.h"
 #include "kestrel/lsp/language_server.h"
 #include "kestrel/plugin_module.h"
-#include "project_version.h"
 #include "tools/options/option_table.h"
 #include "tools/options/quoted_name.h"
 
@@ -23,8 +22,8 @@ constexpr tool_options::OptionSpec kOptions[] = {
     {"plugin", 0, "PATH",
      "the plug-in module (default: $KESTREL_PLUGIN, else the one beside kestrel: "
      "../lib/prismel/prismel.so or ../lib/prismel.so)"},
-    {"help", 'h', "", "this text"},
-    {"version", 'V', "", "the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 
 std::string lspHelp() {
@@ -53,14 +52,7 @@ int runLsp(const std::vector<std::string>& args) {
     if (!parsed) return usageError(error);
     std::string pluginPath = defaultPluginPath();
     for (const tool_options::GivenOption& option : parsed->options) {
-        if (option.is("help")) {
-            std::fputs(lspHelp().c_str(), stdout);
-            return kExitOk;
-        }
-        if (option.is("version")) {
-            std::printf("kestrel %s\n", PROJECT_VERSION_TEXT);
-            return kExitOk;
-        }
+        if (auto answered = answerHelpOrVersion(option.spec->name, lspHelp)) return *answered;
         pluginPath = option.value;
     }
     if (!parsed->operands.empty()) return usageError("it takes no file: editors send them");

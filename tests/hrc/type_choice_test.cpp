@@ -106,7 +106,7 @@ TEST(KestrelType, OneLineAFileAndAnErrorForWhatCannotBeRead) {
     writeFile(dir / "tool", "#!/bin/bash\necho\n");
     ProcessResult r = runKestrel({"type", (dir / "a.py").string(), (dir / "missing").string(),
                                   (dir / "tool").string()});
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, (dir / "a.py").string() + ": python (Python)\n" + (dir / "tool").string() +
                          ": shell (Shell script)\n");
     EXPECT_NE(r.err.find("missing"), std::string::npos) << r.err;

@@ -144,7 +144,7 @@ TEST(KestrelCatCommandLines, NamesWithControlBytesAreQuotedInMessages) {
     ScratchDir dir;
     const std::string evil = (dir / "\x1b]0;PWNED\a\x1b[2Jx").string();
     auto missing = runKestrel({"cat", "--plugin", probe.plugin(), evil});
-    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err, "kestrel: cannot read $'" + dir.path().string() +
                                "/\\033]0;PWNED\\a\\033[2Jx': No such file or directory\n");
     // The header shows it quoted too.
@@ -159,8 +159,13 @@ TEST(KestrelCatCommandLines, NamesWithControlBytesAreQuotedInMessages) {
         << plugin.err;
 }
 
+// A type as the loader takes it (a complete element): kestrel knows a colour set's types from
+// prismel-check, which loads the set.
+constexpr const char* kOneTypeColorSet =
+    "<Prismel><type name=\"cee\" descr=\"C\" exts=\"/\\.c$/\"></type></Prismel>\n";
+
 TEST(KestrelCatCommandLines, ConfigFileGivesOptionsTheCommandLineOverrides) {
-    ProbeFolder probe(true, "<Prismel><type name=\"cee\" descr=\"C\" exts=\"/\\.c$/\"/></Prismel>\n");
+    ProbeFolder probe(true, kOneTypeColorSet);
     const std::string file = probe.file("f.txt", "a\nb1\nc\n").string();
     const std::string conf = probe.file("site.conf", "x\n").string();
     const std::string config = probe.file("config",
@@ -185,7 +190,7 @@ TEST(KestrelCatCommandLines, ConfigFileGivesOptionsTheCommandLineOverrides) {
     }
     // --map-syntax on the command line and from the config: site.conf is told to the plug-in
     // as a name that type cee fits.
-    ProbeFolder mapping(true, "<Prismel><type name=\"cee\" descr=\"C\" exts=\"/\\.c$/\"/></Prismel>\n");
+    ProbeFolder mapping(true, kOneTypeColorSet);
     auto mapped = run(mapping, {{env}, {"--no-config", "--format=attrs", "-m", "*.conf:cee", conf}, 0, ""}, file);
     EXPECT_EQ(mapped.exitCode, 0) << mapped.err;
     auto fromConfig = run(mapping, {{env}, {"--format=attrs", "--style=plain", conf}, 0, ""}, file);

@@ -150,11 +150,11 @@ TEST(KestrelCatErrors, FailsWithAMessageAndExitCode) {
         std::vector<std::string> inMessage;
         std::string out;
     } cases[] = {
-        {{"cat", "--plugin", probe.plugin(), (dir / "nope.c").string()}, 1,
+        {{"cat", "--plugin", probe.plugin(), (dir / "nope.c").string()}, 2,
          {"cannot read '" + (dir / "nope.c").string() + "'", "No such file or directory"}, ""},
-        {{"cat", "--plugin", probe.plugin(), dir.path().string()}, 1, {"is a directory"}, ""},
+        {{"cat", "--plugin", probe.plugin(), dir.path().string()}, 2, {"is a directory"}, ""},
         // The other files are still shown.
-        {{"cat", "--plugin", probe.plugin(), "--format=plain", (dir / "nope.c").string(), good}, 1,
+        {{"cat", "--plugin", probe.plugin(), "--format=plain", (dir / "nope.c").string(), good}, 2,
          {"nope.c"}, "ok\n"},
         {{"cat", "--plugin", (dir / "missing.so").string(), good}, 3,
          {"cannot load plug-in '" + (dir / "missing.so").string() + "'", "No such file"}, ""},
@@ -180,7 +180,7 @@ TEST(KestrelCatErrors, FailsWithAMessageAndExitCode) {
         {{"cat", "--plugin", probe.plugin(), "-l", "cobol", good}, 2, {"no type 'cobol'"}, ""},
         {{"frobnicate"}, 2, {"unknown command 'frobnicate'"}, ""},
         {{"view", "--plugin", probe.plugin(), good}, 2, {"needs a terminal"}, ""},
-        {{"view", "--plugin", probe.plugin(), (dir / "nope.c").string()}, 1, {"cannot read"}, ""},
+        {{"view", "--plugin", probe.plugin(), (dir / "nope.c").string()}, 2, {"cannot read"}, ""},
     };
     for (const Case& c : cases) {
         auto result = runKestrel(c.args);

@@ -1,6 +1,6 @@
 // lh5pack as a user meets it: packs and unpacks files (both modes), refuses bad command lines
-// with status 2, and names the file and the reason with status 1 when a file is missing or a
-// stream is damaged, leaving no half-written output behind; never writes over its input or over
+// with status 2, and names the file and the reason, also with status 2, when a file is missing
+// or a stream is damaged, leaving no half-written output behind; never writes over its input or over
 // anything but a regular file.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -73,12 +73,12 @@ TEST(Lh5pack, FailuresNameTheFileAndLeaveNoOutput) {
     const std::string missing = dir / "missing";
     // An input that cannot be opened leaves an existing output alone.
     WriteFile(dir / "o", Bytes{'k', 'e', 'e', 'p'});
-    EXPECT_EQ(Lh5pack(Quote(missing) + " " + Quote(dir / "o"), dir, &err), 1);
+    EXPECT_EQ(Lh5pack(Quote(missing) + " " + Quote(dir / "o"), dir, &err), 2);
     EXPECT_NE(err.find(missing + ": No such file"), std::string::npos) << err;
     EXPECT_EQ(ReadFile(dir / "o"), (Bytes{'k', 'e', 'e', 'p'}));
-    EXPECT_EQ(Lh5pack("-d " + Quote(missing) + " " + Quote(dir / "o"), dir, &err), 1);
+    EXPECT_EQ(Lh5pack("-d " + Quote(missing) + " " + Quote(dir / "o"), dir, &err), 2);
     EXPECT_NE(err.find(missing), std::string::npos) << err;
-    EXPECT_EQ(Lh5pack(Quote(dir / "stdout") + " " + Quote(dir / "no/such/dir/o"), dir, &err), 1);
+    EXPECT_EQ(Lh5pack(Quote(dir / "stdout") + " " + Quote(dir / "no/such/dir/o"), dir, &err), 2);
     EXPECT_NE(err.find("no/such/dir/o"), std::string::npos) << err;
 
     // A stream cut short, and one shorter than its header.
@@ -86,11 +86,11 @@ TEST(Lh5pack, FailuresNameTheFileAndLeaveNoOutput) {
     ASSERT_EQ(Lh5pack(Quote(dir / "in") + " " + Quote(dir / "packed"), dir), 0);
     Bytes packed = ReadFile(dir / "packed");
     WriteFile(dir / "cut", Bytes(packed.begin(), packed.begin() + long(packed.size() / 2)));
-    EXPECT_EQ(Lh5pack("-d " + Quote(dir / "cut") + " " + Quote(dir / "out"), dir, &err), 1);
+    EXPECT_EQ(Lh5pack("-d " + Quote(dir / "cut") + " " + Quote(dir / "out"), dir, &err), 2);
     EXPECT_NE(err.find("damaged stream"), std::string::npos) << err;
     EXPECT_NE(access((dir / "out").c_str(), F_OK), 0) << "partial output left behind";
     WriteFile(dir / "tiny", Bytes(3, 0));
-    EXPECT_EQ(Lh5pack("-d " + Quote(dir / "tiny") + " " + Quote(dir / "out"), dir, &err), 1);
+    EXPECT_EQ(Lh5pack("-d " + Quote(dir / "tiny") + " " + Quote(dir / "out"), dir, &err), 2);
     EXPECT_NE(err.find("not a framed stream"), std::string::npos) << err;
 }
 
@@ -130,7 +130,7 @@ TEST(Lh5pack, RefusesToWriteOverItsInput) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.mode) + c.in + " " + c.out);
         std::string err;
-        EXPECT_EQ(Lh5pack(c.mode + Quote(dir / c.in) + " " + Quote(dir / c.out), dir, &err), 1);
+        EXPECT_EQ(Lh5pack(c.mode + Quote(dir / c.in) + " " + Quote(dir / c.out), dir, &err), 2);
         EXPECT_NE(err.find("is the input file"), std::string::npos) << err;
         EXPECT_EQ(ReadFile(dir / "plain"), text);
         EXPECT_EQ(ReadFile(dir / "packed"), packed);
@@ -157,7 +157,7 @@ TEST(Lh5pack, RefusesOutputsThatAreNotRegularFiles) {
             ASSERT_EQ(lstat((dir / out).c_str(), &before), 0);
             const std::string in = *mode ? "packed" : "in";
             std::string err;
-            EXPECT_EQ(Lh5pack(mode + Quote(dir / in) + " " + Quote(dir / out), dir, &err), 1);
+            EXPECT_EQ(Lh5pack(mode + Quote(dir / in) + " " + Quote(dir / out), dir, &err), 2);
             EXPECT_NE(err.find(dir / out), std::string::npos) << err;
             EXPECT_TRUE(err.find("not a regular file") != std::string::npos ||
                         err.find("symbolic link") != std::string::npos)
@@ -183,7 +183,7 @@ TEST(Lh5pack, ReplacesAnOutputOnlyWhenDone) {
     WriteFile(dir / "cut", Bytes(packed.begin(), packed.begin() + long(packed.size() / 2)));
     WriteFile(dir / "out", old);
     ASSERT_EQ(chmod((dir / "out").c_str(), 0600), 0);
-    EXPECT_EQ(Lh5pack("-d " + Quote(dir / "cut") + " " + Quote(dir / "out"), dir), 1);
+    EXPECT_EQ(Lh5pack("-d " + Quote(dir / "cut") + " " + Quote(dir / "out"), dir), 2);
     EXPECT_EQ(ReadFile(dir / "out"), old);
     EXPECT_TRUE(Leftovers(dir).empty());
 

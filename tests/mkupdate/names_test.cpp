@@ -160,7 +160,7 @@ TEST(MkupdateNames, EveryUpdateAppliesToTheNewTreeOrIsRefused) {
             if (g.unfit && !skipping) {
                 // Refused, naming what no update can carry, and nothing written.
                 ++refused;
-                EXPECT_EQ(built.status, 1) << built.output;
+                EXPECT_EQ(built.status, 2) << built.output;
                 EXPECT_FALSE(fs::exists(update));
                 EXPECT_NE(built.output.find("new/SRC: its name differs only by case from " + (newRoot / "src").string()),
                           std::string::npos)
@@ -233,7 +233,7 @@ TEST(MkupdateNames, TheReportSaysWhatWasSentDifferently) {
         {"names that differ by case are refused, naming both",
          {{"x.txt", "x"}},
          {{"A.TXT", "upper"}, {"a.txt", "lower"}},
-         {}, 1, {"new/a.txt: its name differs only by case from ", "new/A.TXT", "nothing written"}, {}},
+         {}, 2, {"new/a.txt: its name differs only by case from ", "new/A.TXT", "nothing written"}, {}},
         {"with --skip-unfit one is left out, and said which",
          {{"x.txt", "x"}},
          {{"Doc/a.txt", "upper"}, {"doc/b.txt", "lower"}},
@@ -337,7 +337,7 @@ TEST(MkupdateCheck, PredictsTheStatusApplierEndsWith) {
     RunResult usage = mkupdate(scratch.path(), {"check"});
     EXPECT_EQ(usage.status, 2) << usage.output;
     RunResult missing = mkupdate(scratch.path(), {"check", "nothing.upd"});
-    EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_EQ(missing.status, 2) << missing.output;
 }
 
 }  // namespace

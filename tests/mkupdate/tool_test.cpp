@@ -277,14 +277,14 @@ TEST_F(MkupdateFiles, ListFindsTheFirstFaultOfADamagedFile) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RunResult r = mkupdate(scratch.path(), {"list", packed(c.stream).string()});
-        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(r.status, 2) << r.output;
         EXPECT_NE(r.output.find(c.fault), std::string::npos) << r.output;
     }
     fs::path good = buildSmallUpdate();
     std::string bytes = readFile(good);
     writeFile(scratch / "cut.upd", bytes.substr(0, bytes.size() / 2));
     RunResult cut = mkupdate(scratch.path(), {"list", "cut.upd"});
-    EXPECT_EQ(cut.status, 1) << cut.output;
+    EXPECT_EQ(cut.status, 2) << cut.output;
     EXPECT_NE(cut.output.find("damaged"), std::string::npos) << cut.output;
 }
 
@@ -298,7 +298,7 @@ TEST_F(MkupdateFiles, RefusesWhatNoUpdateCanCarry) {
     while (deep.size() < 140) deep += "/deeper";
     writeFile(scratch / deep / "f", "deep");
     RunResult refused = mkupdate(scratch.path(), {"build", "old", "new", "out.upd"});
-    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.status, 2);
     for (const char *what : {"link: symbolic link", "pipe: special file", ".txt: name cannot be written in code page 437",
                              "path longer than 127 characters", "nothing written"})
         EXPECT_NE(refused.output.find(what), std::string::npos) << what << "\n" << refused.output;
@@ -322,8 +322,8 @@ TEST_F(MkupdateFiles, RefusesBadOptions) {
     } cases[] = {
         {{"--title", std::string(67, 't')}, 2, "longer than 66 characters"},
         {{"--title", "\xE6\x97\xA5"}, 2, "code page 437 cannot show"},
-        {{"--password-file", "long-secret"}, 1, "longer than 24 characters"},
-        {{"--password-file", "missing"}, 1, "missing: cannot be read"},
+        {{"--password-file", "long-secret"}, 2, "longer than 24 characters"},
+        {{"--password-file", "missing"}, 2, "missing: cannot be read"},
         {{"--add-threshold", "ten"}, 2, "--add-threshold takes a whole number"},
         {{"--bogus"}, 2, "unknown option '--bogus'"},
         {{"-qz"}, 2, "unknown option '-z' in '-qz'"},
@@ -337,7 +337,7 @@ TEST_F(MkupdateFiles, RefusesBadOptions) {
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_FALSE(fs::exists(scratch / "out.upd"));
     }
-    EXPECT_EQ(mkupdate(scratch.path(), {"build", "old", "missing-dir", "out.upd"}).status, 1);
+    EXPECT_EQ(mkupdate(scratch.path(), {"build", "old", "missing-dir", "out.upd"}).status, 2);
 }
 
 TEST_F(MkupdateFiles, RefusesABackupNameTakenByATreeFile) {
@@ -346,7 +346,7 @@ TEST_F(MkupdateFiles, RefusesABackupNameTakenByATreeFile) {
     writeFile(scratch / "new/a.txt", std::string(4000, 'a') + "more");
     writeFile(scratch / "new/a.txt.BAK", "a file of the tree");
     RunResult r = mkupdate(scratch.path(), {"build", "old", "new", "out.upd"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("its backup name a.txt.BAK is taken"), std::string::npos) << r.output;
     EXPECT_EQ(mkupdate(scratch.path(), {"build", "old", "new", "out.upd", "--backup-ext", ".orig"}).status, 0);
 }
@@ -397,7 +397,7 @@ TEST_F(MkupdateFiles, BuildReplacesNoInputAndNothingButARegularFile) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.output);
         RunResult r = mkupdate(scratch.path(), {"build", "old", "new", c.output});
-        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(r.status, 2) << r.output;
         EXPECT_NE(r.output.find(c.fault), std::string::npos) << r.output;
     }
     struct stat info;
@@ -421,7 +421,7 @@ TEST_F(MkupdateFiles, ListNamesTheGivenFile) {
     };
     for (const Case &c : cases) {
         RunResult r = mkupdate(scratch.path(), {"list", c.file});
-        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_EQ(r.status, 2) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("damaged"), std::string::npos) << r.output;
     }

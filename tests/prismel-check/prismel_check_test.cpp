@@ -343,3 +343,30 @@ TEST(PrismelCheck, MessagesNameTheMainFileByItsOwnName) {
                              "column 4",
                        set + ":4: cannot find color define 'nosuch' in mine.hrc"}));
 }
+
+// --list-types answers from the loader: types of included files in load order, texts as written
+// (the markup has no entities), a type the loader refuses (no complete element) left out; a set that does not load
+// gives no list and exit 2.
+TEST(PrismelCheck, ListTypesNamesWhatTheLoaderRead) {
+  ScratchDir scratch;
+  std::ofstream(scratch.dir / "colorset.hrc")
+      << "<Prismel>\n"
+         "<!-- <type name=\"commented\" descr=\"no\" exts=\"/x/\"></type> -->\n"
+         "<type name=\"first\" descr=\"A &amp; B\" exts=\"/\\.a$/i\"><scheme name=\"s\"/></type>\n"
+         "<type name=\"bare\" descr=\"Bare\" exts=\"/\\.b$/\"/>\n"
+         "<include name=\"more.hrc\"/>\n"
+         "</Prismel>\n";
+  std::ofstream(scratch.dir / "more.hrc")
+      << "<type name=\"second\" descr=\"Second\" exts=\"/^x&lt;y$/\"></type>\n";
+  std::ofstream(scratch.dir / "notypes.hrc") << "<Prismel></Prismel>\n";
+  RunResult listed =
+      runChecker(Checker, {"--list-types", (scratch.dir / "colorset.hrc").string()}, scratch.dir);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, (std::vector<std::string>{"first\tA &amp; B\t/\\.a$/i",
+                                                  "second\tSecond\t/^x&lt;y$/"}));
+  RunResult none =
+      runChecker(Checker, {"--list-types", (scratch.dir / "notypes.hrc").string()}, scratch.dir);
+  EXPECT_EQ(none.status, 2);
+  EXPECT_TRUE(none.out.empty());
+  EXPECT_NE(none.err.find("did not load"), std::string::npos) << none.err;
+}

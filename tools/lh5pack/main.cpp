@@ -17,22 +17,24 @@
 #include "lh5/file_source.h"
 #include "project_version.h"
 #include "tools/lh5pack/output_file.h"
+#include "tools/options/exit_status.h"
 #include "tools/options/option_table.h"
 #include "tools/options/quoted_name.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;  // a file could not be read or written, or a stream is damaged
-constexpr int kExitUsage = 2;
+constexpr int kExitOk = tool_options::kExitSuccess;
+// A file could not be read or written, or a stream is damaged; a usage error.
+constexpr int kExitFailed = tool_options::kExitTrouble;
+constexpr int kExitUsage = tool_options::kExitTrouble;
 
 // The options, read by the reader every tool shares; the table also makes --help.
 constexpr tool_options::OptionSpec kOptions[] = {
     {"best", 0, "", "smaller output, several times slower (optimal parse)"},
     {"decode", 'd', "", "unpack; a damaged or truncated stream is an error"},
     {"verbose", 'v', "", "print the sizes when done"},
-    {"help", 'h', "", "show this text"},
-    {"version", 'V', "", "show the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 
 std::string UsageText() {
@@ -47,8 +49,8 @@ std::string UsageText() {
            "OUT is written through a temporary file beside it and replaced only when done;\n"
            "an OUT that is IN, or that exists and is not a regular file, is refused.\n"
            "\n"
-           "Exit status: 0 done, 1 a file failed, OUT was refused or the stream is damaged,\n"
-           "2 usage error.\n";
+           "Exit status: 0 done, 2 a usage error, a file failed, OUT was refused or the stream\n"
+           "is damaged.\n";
 }
 
 int Usage(const std::string &problem) {

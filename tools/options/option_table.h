@@ -30,6 +30,10 @@ struct OptionSpec {
 
 using OptionTable = std::span<const OptionSpec>;
 
+// The two options every tool's table ends with.
+constexpr OptionSpec kHelpOption{"help", 'h', "", "this text"};
+constexpr OptionSpec kVersionOption{"version", 'V', "", "the version"};
+
 struct GivenOption {
     const OptionSpec* spec = nullptr;
     std::string value;                // empty for a flag; the first of several values

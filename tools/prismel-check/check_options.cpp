@@ -17,6 +17,9 @@ constexpr tool_options::OptionSpec kOptions[] = {
     {"which-type", 0, "NAME LINE",
      "print which type the plug-in chooses for a file called NAME whose first line is LINE "
      "(\"NAME<tab> DESCRIPTION\", \"-\" for none) and check nothing; may be given again"},
+    {"list-types", 0, "",
+     "print the types the colour set declares, one a line (\"NAME<tab>DESCRIPTION<tab>PATTERN\"), "
+     "and check nothing"},
     {"verbose", 'v', "",
      "print the whole log as well, banners with their time stamps included, and for each text the "
      "share of the budget its busiest line used"},
@@ -24,8 +27,8 @@ constexpr tool_options::OptionSpec kOptions[] = {
     {"user", 0, "",
      "check the colour set with your own descriptions added, as kestrel shows files with it "
      "($XDG_CONFIG_HOME/kestrel/hrc/*.hrc)"},
-    {"help", 'h', "", "show this text"},
-    {"version", 'V', "", "show the version"},
+    tool_options::kHelpOption,
+    tool_options::kVersionOption,
 };
 
 }  // namespace
@@ -33,6 +36,7 @@ constexpr tool_options::OptionSpec kOptions[] = {
 std::string checkUsage() {
     return "usage: prismel-check [--log FILE] [--text FILE]... [--verbose] [--strict] [COLORSET]\n"
            "       prismel-check --which-type NAME LINE... [COLORSET]\n"
+           "       prismel-check --list-types [COLORSET]\n"
            "\n"
            "Loads a PRISMEL colour set the way the plug-in does, reads the files of every file\n"
            "type it declares, and prints the messages of the load log, each once, with the file\n"
@@ -73,6 +77,7 @@ std::optional<CheckOptions> parseCheckOptions(const std::vector<std::string_view
         } else if (option.is("which-type")) {
             options.whichType.push_back({option.values[0], option.values[1]});
         }
+        options.listTypes = options.listTypes || option.is("list-types");
         options.verbose = options.verbose || option.is("verbose");
         options.strict = options.strict || option.is("strict");
         options.user = options.user || option.is("user");

@@ -15,6 +15,7 @@ struct CheckOptions {
     std::optional<std::string> logFile;   // keep the load log here instead of a temporary file
     std::vector<std::string> texts;       // --text: parsed with the type their names select
     std::vector<TypeQuestion> whichType;  // --which-type: only say which type each would get
+    bool listTypes = false;               // --list-types: only list the types the set declares
     bool verbose = false;                 // also print the banners
     bool strict = false;                  // warnings fail the check as messages do
     bool user = false;                    // the set with the user's descriptions added

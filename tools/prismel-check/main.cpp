@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "kestrel/user_config.h"
 #include "prismel/colorset/color_set.h"
 #include "project_version.h"
+#include "tools/options/exit_status.h"
 #include "tools/options/quoted_name.h"
 #include "tools/prismel-check/check_options.h"
 #include "tools/prismel-check/description_lint.h"
@@ -25,9 +27,9 @@
 
 namespace {
 
-constexpr int ExitClean = 0;
-constexpr int ExitMessages = 1;
-constexpr int ExitUnusable = 2;
+constexpr int ExitClean = tool_options::kExitSuccess;
+constexpr int ExitMessages = tool_options::kExitFindings;
+constexpr int ExitUnusable = tool_options::kExitTrouble;
 
 // Names and texts in messages come from the command line and the files; their control bytes
 // are shown as escapes, never sent to the terminal.
@@ -125,60 +127,58 @@ std::vector<prismel_check::TextCheck> loadEverything(const std::string& colorSet
     return checks;
 }
 
-int run(const prismel_check::CheckOptions& options, const char* argv0) {
+// The colour set to check: the one named or shipped, with the user's descriptions added under
+// --user; nullopt (said why) when it cannot be used.
+std::optional<std::string> chosenColorSet(const prismel_check::CheckOptions& options,
+                                          const char* argv0) {
     std::string colorSet = options.colorSet.empty() ? defaultColorSet(argv0) : options.colorSet;
-    if (!checkReadable(colorSet)) return ExitUnusable;
-    if (options.user) {
-        // The same combined set kestrel builds, so that what is checked is what is shown.
-        std::string error;
-        auto folder =
-            kestrel::combinedColorSetFolder(colorSet, kestrel::userDescriptionFolder(), error);
-        if (!error.empty()) {
-            fail(error);
-            return ExitUnusable;
-        }
-        if (folder) colorSet = *folder + "/colorset.hrc";
+    if (!checkReadable(colorSet)) return std::nullopt;
+    if (!options.user) return colorSet;
+    // The same combined set kestrel builds, so that what is checked is what is shown.
+    std::string error;
+    auto folder =
+        kestrel::combinedColorSetFolder(colorSet, kestrel::userDescriptionFolder(), error);
+    if (!error.empty()) {
+        fail(error);
+        return std::nullopt;
     }
-    if (!options.whichType.empty()) {
-        const std::vector<std::string> answers =
-            prismel_check::chooseTypes(colorSet, options.whichType);
-        if (answers.empty()) {
-            fail(colorSet + ": no root element \"Prismel\"");
-            return ExitUnusable;
-        }
-        for (const std::string& answer : answers) std::cout << answer << "\n";
-        return ExitClean;
-    }
+    return folder ? *folder + "/colorset.hrc" : colorSet;
+}
 
-    prismel_check::TempLogFile temp;
-    std::string logPath;
-    if (options.logFile) {
-        logPath = *options.logFile;
-        // Each run deletes the log first: it must not be the colour set itself.
-        std::error_code ec;
-        if (std::filesystem::equivalent(logPath, colorSet, ec)) {
-            fail("the log " + logPath + " is the colour set itself");
-            return ExitUnusable;
-        }
-        if (!checkWritable(logPath)) return ExitUnusable;
-    } else {
-        logPath = temp.path();
-        if (logPath.empty()) {
-            fail(std::string("cannot create a temporary log file: ") + std::strerror(errno));
-            return ExitUnusable;
-        }
-    }
-
-    prismel_check::FindingList findings;
-    const std::vector<prismel_check::TextCheck> checks =
-        loadEverything(colorSet, logPath, options.texts, findings);
-
-    prismel_check::LoadLogReport report;
-    if (!prismel_check::readLoadLog(logPath, report)) {
-        fail("cannot read the log " + logPath + ": " + std::strerror(errno));
+// --which-type and --list-types: lines about the set's types, nothing checked.
+int printTypeLines(const std::string& colorSet, const std::vector<std::string>& lines) {
+    if (lines.empty()) {
+        fail(colorSet + ": the colour set did not load (no root element \"Prismel\", or no type)");
         return ExitUnusable;
     }
-    if (options.verbose) {
+    for (const std::string& line : lines) std::cout << line << "\n";
+    return ExitClean;
+}
+
+// Where the load log goes: --log's file (emptied by each run) or the temporary file; empty
+// (said why) when neither can be used.
+std::string chosenLogPath(const prismel_check::CheckOptions& options, const std::string& colorSet,
+                          const prismel_check::TempLogFile& temp) {
+    if (!options.logFile) {
+        if (temp.path().empty())
+            fail(std::string("cannot create a temporary log file: ") + std::strerror(errno));
+        return temp.path();
+    }
+    const std::string& logPath = *options.logFile;
+    // Each run deletes the log first: it must not be the colour set itself.
+    std::error_code ec;
+    if (std::filesystem::equivalent(logPath, colorSet, ec)) {
+        fail("the log " + logPath + " is the colour set itself");
+        return {};
+    }
+    return checkWritable(logPath) ? logPath : std::string();
+}
+
+// The lint's warnings added to the findings, and all of them on standard output, each load-log
+// error with the lint's explanation.
+void lintAndPrint(const std::string& colorSet, const prismel_check::LoadLogReport& report,
+                  prismel_check::FindingList& findings, bool verbose) {
+    if (verbose) {
         for (const std::string& line : report.lines)
             std::cout << tool_options::visibleControls(line) << "\n";
     }
@@ -193,6 +193,9 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
         }
         std::cout << tool_options::visibleControls(line) << "\n";
     }
+}
+// Each text's warnings on standard output; the count of texts warned about.
+int printTextChecks(const std::vector<prismel_check::TextCheck>& checks, bool verbose) {
     int warnings = 0;
     for (const prismel_check::TextCheck& check : checks) {
         if (!check.readable) {
@@ -201,28 +204,56 @@ int run(const prismel_check::CheckOptions& options, const char* argv0) {
             continue;
         }
         if (check.exhaustedLines > 0) ++warnings;
-        for (const std::string& line : prismel_check::describeTextCheck(check, options.verbose))
+        for (const std::string& line : prismel_check::describeTextCheck(check, verbose))
             std::cout << tool_options::visibleControls(line) << "\n";
     }
-    std::cout.flush();
-    if (report.rootMissing) {
-        fail(colorSet + ": no root element \"Prismel\"");
-        return ExitUnusable;
-    }
+    return warnings;
+}
 
+// The summary on standard error and the exit status it comes to.
+int summarize(const std::string& colorSet, const prismel_check::FindingList& findings,
+              int textWarnings, bool strict) {
     const int messages = findings.count(false);
     const int errors = findings.errors();
     const int colorSetWarnings = findings.count(true);
     auto counted = [](int n, const char* what) {
         return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
     };
-    if (warnings > 0) fail(counted(warnings, "text") + " with a warning");
+    if (textWarnings > 0) fail(counted(textWarnings, "text") + " with a warning");
     if (messages > 0 || colorSetWarnings > 0)
         fail(colorSet + ": " + counted(messages - errors, "message") + " in the load log, " +
              (errors > 0 ? counted(errors, "error") + ", " : std::string()) +
              counted(colorSetWarnings, "warning"));
-    return messages > 0 || warnings > 0 || (options.strict && colorSetWarnings > 0) ? ExitMessages
-                                                                                    : ExitClean;
+    return messages > 0 || textWarnings > 0 || (strict && colorSetWarnings > 0) ? ExitMessages
+                                                                                : ExitClean;
+}
+
+int run(const prismel_check::CheckOptions& options, const char* argv0) {
+    const std::optional<std::string> colorSet = chosenColorSet(options, argv0);
+    if (!colorSet) return ExitUnusable;
+    if (!options.whichType.empty())
+        return printTypeLines(*colorSet, prismel_check::chooseTypes(*colorSet, options.whichType));
+    if (options.listTypes) return printTypeLines(*colorSet, prismel_check::listTypes(*colorSet));
+
+    prismel_check::TempLogFile temp;
+    const std::string logPath = chosenLogPath(options, *colorSet, temp);
+    if (logPath.empty()) return ExitUnusable;
+    prismel_check::FindingList findings;
+    const std::vector<prismel_check::TextCheck> checks =
+        loadEverything(*colorSet, logPath, options.texts, findings);
+    prismel_check::LoadLogReport report;
+    if (!prismel_check::readLoadLog(logPath, report)) {
+        fail("cannot read the log " + logPath + ": " + std::strerror(errno));
+        return ExitUnusable;
+    }
+    lintAndPrint(*colorSet, report, findings, options.verbose);
+    const int textWarnings = printTextChecks(checks, options.verbose);
+    std::cout.flush();
+    if (report.rootMissing) {
+        fail(*colorSet + ": no root element \"Prismel\"");
+        return ExitUnusable;
+    }
+    return summarize(*colorSet, findings, textWarnings, options.strict);
 }
 
 }  // namespace

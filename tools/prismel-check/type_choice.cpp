@@ -2,9 +2,16 @@
 #include "tools/prismel-check/type_choice.h"
 
 #include "prismel/colorset/color_set.h"
+#include "prismel/colorset/file_type.h"
+#include "prismel/markup/markup_element.h"
 #include "prismel/shell/choose_type.h"
 
 namespace prismel_check {
+namespace {
+
+std::string orEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+}  // namespace
 
 std::vector<std::string> chooseTypes(const std::string& colorSet,
                                      const std::vector<TypeQuestion>& questions) {
@@ -18,11 +25,23 @@ std::vector<std::string> chooseTypes(const std::string& colorSet,
             answers.emplace_back("-");
             continue;
         }
-        std::string name = type->name != nullptr ? type->name : "";
-        std::string description = type->description != nullptr ? type->description : "";
-        answers.push_back(name + "\t" + description);
+        answers.push_back(orEmpty(type->name) + "\t" + orEmpty(type->description));
     }
     return answers;
+}
+
+std::vector<std::string> listTypes(const std::string& colorSet) {
+    std::vector<std::string> lines;
+    prismel::ColorSet set(colorSet.c_str(), nullptr);
+    if (!set.isLoaded()) return lines;
+    for (prismel::FileType* type = set.nextType(nullptr); type != nullptr;
+         type = set.nextType(type)) {
+        const char* pattern =
+            type->element != nullptr ? type->element->getAttribute("exts") : nullptr;
+        lines.push_back(orEmpty(type->name) + "\t" + orEmpty(type->description) + "\t" +
+                        orEmpty(pattern));
+    }
+    return lines;
 }
 
 }  // namespace prismel_check

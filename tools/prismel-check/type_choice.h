@@ -18,4 +18,9 @@ struct TypeQuestion {
 std::vector<std::string> chooseTypes(const std::string& colorSet,
                                      const std::vector<TypeQuestion>& questions);
 
+// The types the colour set declares, in load order, one line each: "NAME<TAB>DESCRIPTION<TAB>
+// PATTERN" (the "exts" attribute as written). kestrel's --list-languages and -l read these, so
+// that only the loader reads description files. Empty when the colour set does not load.
+std::vector<std::string> listTypes(const std::string& colorSet);
+
 }  // namespace prismel_check
