@@ -1254,7 +1254,8 @@ int runView(const std::vector<std::string>& args) {
         auto name = fileNameForLanguage(*plugin, options.language);
         if (!name) {
             reportError("view: the colour set has no type '" + options.language +
-                        "' (see 'kestrel cat --list-languages')");
+                        "' (see 'kestrel cat --list-languages'; the types are listed by "
+                        "prismel-check, installed beside kestrel)");
             return kExitUsage;
         }
         typeName = *name;
