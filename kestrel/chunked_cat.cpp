@@ -1,0 +1,364 @@
+// One large file painted in chunks on several threads (see chunked_cat.h).
+#include "kestrel/chunked_cat.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "kestrel/cat_paging.h"
+#include "kestrel/diff_layout.h"
+#include "kestrel/editor_window.h"
+#include "kestrel/line_stream.h"
+#include "kestrel/renderer.h"
+#include "kestrel/styled_line.h"
+
+namespace kestrel {
+namespace {
+
+// The file's lines as kestrel cat's stream splits them: at "\n", a "\r" before it part of the
+// line end, a last line without one.
+class FileLines {
+public:
+    FileLines(const char* data, size_t size) : data_(data), size_(size) {
+        for (size_t at = 0; at < size;) {
+            starts_.push_back(at);
+            const void* newline = std::memchr(data + at, '\n', size - at);
+            at = newline ? static_cast<size_t>(static_cast<const char*>(newline) - data) + 1 : size;
+        }
+        starts_.push_back(size);
+    }
+    long count() const { return static_cast<long>(starts_.size()) - 1; }
+    std::string_view text(long n) const {
+        std::string_view whole = wholeLine(n);
+        if (!whole.empty() && whole.back() == '\n') whole.remove_suffix(1);
+        if (whole.size() < wholeLine(n).size() && !whole.empty() && whole.back() == '\r')
+            whole.remove_suffix(1);
+        return whole;
+    }
+    std::string_view ending(long n) const {
+        return wholeLine(n).substr(text(n).size());
+    }
+    size_t offset(long n) const { return starts_[static_cast<size_t>(n)]; }
+    size_t size() const { return size_; }
+
+private:
+    std::string_view wholeLine(long n) const {
+        const size_t from = starts_[static_cast<size_t>(n)];
+        return std::string_view(data_ + from, starts_[static_cast<size_t>(n) + 1] - from);
+    }
+    const char* data_;
+    size_t size_;
+    std::vector<size_t> starts_;  // of every line, then the file's size
+};
+
+// The lines an editor may read: those below the end of the page it shows, as the one-thread
+// path holds them (the plug-in's parse stops at the first line it is refused).
+class HeldLines final : public LineSource {
+public:
+    explicit HeldLines(const FileLines& lines) : lines_(lines) {}
+    void holdBelow(long end) { end_ = end; }
+    std::optional<std::string_view> line(long n) override {
+        if (n < 0 || n >= end_) return std::nullopt;
+        return lines_.text(n);
+    }
+
+private:
+    const FileLines& lines_;
+    long end_ = 0;
+};
+
+// The pages of the one-thread path: `rows` lines, or fewer once kPageBytes of text are held.
+std::vector<long> pageTops(const FileLines& lines, long rows) {
+    std::vector<long> tops;
+    for (long top = 0; top < lines.count();) {
+        tops.push_back(top);
+        size_t bytes = 0;
+        long end = top;
+        do {
+            bytes += lines.text(end).size();
+            ++end;
+        } while (end < lines.count() && end - top < rows && bytes < kPageBytes);
+        top = end;
+    }
+    tops.push_back(lines.count());
+    return tops;
+}
+
+}  // namespace
+
+struct ChunkedFile::Impl {
+    int fd = -1;
+    const char* data = nullptr;
+    size_t size = 0;
+    std::optional<FileLines> lines;
+    std::vector<long> tops;  // page tops, then the line count
+
+    // One chunk: pages firstPage to endPage - 1. Its own worker's parse starts from a guess;
+    // from page realFrom on (once decided) it is the real one, and the pages before it were
+    // painted by the real parse of the chunks before ("borrowed").
+    struct Chunk {
+        size_t firstPage = 0;
+        size_t endPage = 0;
+        std::vector<std::string> states;  // own state at each page's top line
+        std::vector<std::string> pages;   // own painted pages
+        bool decided = false;
+        size_t realFrom = 0;
+        std::vector<std::string> borrowed;
+    };
+    std::vector<Chunk> chunks;
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t nextChunk = 0;
+    size_t written = 0;  // chunks written out
+    size_t ahead = 1;    // chunks a worker may start past the one being written
+    std::atomic<bool> painted{false};
+
+    ~Impl() {
+        if (data != nullptr) ::munmap(const_cast<char*>(data), size);
+        if (fd >= 0) ::close(fd);
+    }
+
+    void cut(size_t chunkBytes, long chunkLines) {
+        const size_t pages = tops.size() - 1;
+        size_t first = 0;
+        for (size_t p = 1; p <= pages; ++p) {
+            const bool far = chunkLines > 0
+                                 ? tops[p] - tops[first] >= chunkLines
+                                 : lines->offset(tops[p]) - lines->offset(tops[first]) >= chunkBytes;
+            if (p == pages || far) {
+                Chunk chunk;
+                chunk.firstPage = first;
+                chunk.endPage = p;
+                chunks.push_back(std::move(chunk));
+                first = p;
+            }
+        }
+        chunks[0].decided = true;  // the first chunk starts where the file does
+    }
+
+    bool takeChunk(size_t& chunk) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return nextChunk >= chunks.size() || nextChunk < written + ahead; });
+        if (nextChunk >= chunks.size()) return false;
+        chunk = nextChunk++;
+        return true;
+    }
+    template <typename Ready>
+    void waitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
+        changed.wait(lock, ready);
+    }
+    std::string ownState(size_t chunk, size_t page) {
+        std::unique_lock lock(mutex);
+        Chunk& c = chunks[chunk];
+        waitFor(lock, [&] { return c.states.size() > page - c.firstPage; });
+        return c.states[page - c.firstPage];
+    }
+    void decide(size_t chunk, size_t realFrom, std::vector<std::string> borrowed) {
+        std::lock_guard lock(mutex);
+        Chunk& c = chunks[chunk];
+        c.realFrom = realFrom;
+        c.borrowed = std::move(borrowed);
+        c.decided = true;
+        changed.notify_all();
+    }
+};
+
+std::unique_ptr<ChunkedFile> ChunkedFile::open(const std::string& path, const std::string& fileName,
+                                               const CatOptions& options, PluginModule& plugin) {
+    if (path == "-" || !plugin.hasLineState() || !options.ranges.empty() ||
+        !options.highlights.empty() || options.cursorLine >= 0 ||
+        options.render.decorations.changes) {
+        return nullptr;
+    }
+    auto file = std::make_unique<ChunkedFile>(Key(), options, fileName);
+    file->impl_ = std::make_unique<Impl>();
+    Impl& impl = *file->impl_;
+    impl.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (impl.fd < 0 || ::fstat(impl.fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    impl.size = static_cast<size_t>(info.st_size);
+    if (options.chunkLines <= 0 && impl.size < 2 * kSmallestChunkBytes) return nullptr;
+    if (impl.size == 0) return nullptr;
+    void* mapped = ::mmap(nullptr, impl.size, PROT_READ, MAP_PRIVATE, impl.fd, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    impl.data = static_cast<const char*>(mapped);
+    impl.lines.emplace(impl.data, impl.size);
+    const FileLines& lines = *impl.lines;
+    if (options.chunkLines > 0 && lines.count() <= options.chunkLines) return nullptr;
+    // A line the stream holds only the head of is shown in pieces: the one-thread path's.
+    for (long n = 0; n < lines.count(); ++n)
+        if (lines.text(n).size() > kLineHeadBytes) return nullptr;
+    impl.tops = pageTops(lines, options.height);
+    HeldLines held(lines);
+    held.holdBelow(impl.tops[1]);
+    StyledLines decoded(held);
+    if (DiffLayout::looksLikeDiff(held, fileName) || DiffLayout::looksLikeDiff(decoded, fileName))
+        return nullptr;
+    if (options.height > kShortWindow && impl.tops[1] > kShortWindow) {
+        EditorWindow::View view;
+        view.height = options.height;
+        view.width = options.render.width;
+        for (long n = 0; n < impl.tops[1]; ++n) {
+            view.width = std::max(view.width, static_cast<long>(std::min<size_t>(
+                                                  lines.text(n).size(), kMaxColumns)));
+        }
+        view.shownWidth = options.render.width;
+        int editorId = 1;
+        if (!paintsTallWindows(held, plugin, editorId, fileName, view)) return nullptr;
+    }
+    return file;
+}
+
+ChunkedFile::ChunkedFile(Key, const CatOptions& options, std::string fileName)
+    : options_(options), fileName_(std::move(fileName)) {}
+
+ChunkedFile::~ChunkedFile() = default;
+
+void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
+    Impl& impl = *impl_;
+    const FileLines& lines = *impl.lines;
+    const CatOptions& options = options_;
+    const size_t chunkBytes =
+        std::clamp(impl.size / (2 * static_cast<size_t>(workers.count())), kSmallestChunkBytes,
+                   kLargestChunkBytes);
+    impl.cut(chunkBytes, options.chunkLines);
+    impl.ahead = static_cast<size_t>(workers.count()) + 1;
+
+    // One refresh of the editor with the window at page p's top (the page's lines held), or at
+    // the single line `line` (a probe of the state there); the state at the window's top.
+    auto refresh = [&](EditorWindow& window, PluginModule& plugin, HeldLines& held, long top,
+                       long end, long height) {
+        held.holdBelow(end);
+        EditorWindow::View view;
+        view.topLine = top;
+        view.height = height;
+        size_t longest = 0;
+        for (long n = top; n < end; ++n) longest = std::max(longest, lines.text(n).size());
+        view.width = std::max(options.render.width,
+                              static_cast<long>(std::min<size_t>(longest, kMaxColumns)));
+        view.shownWidth = options.render.width;
+        window.setView(view);
+        if (window.refresh(plugin) != 0) impl.painted = true;
+        std::string state;
+        if (!plugin.lineState(&window, top, state)) state.clear();
+        return state;
+    };
+    auto refreshPage = [&](EditorWindow& window, PluginModule& plugin, HeldLines& held,
+                           size_t page) {
+        return refresh(window, plugin, held, impl.tops[page], impl.tops[page + 1],
+                       options.height);
+    };
+    // The lines of page p as the window holds their colours, as the one-thread path writes them.
+    auto render = [&](const EditorWindow& window, Renderer& renderer, size_t page) {
+        std::string text;
+        OutputSink sink([&text](std::string_view block) { text.append(block); });
+        for (long n = impl.tops[page]; n < impl.tops[page + 1]; ++n) {
+            const std::string_view line = lines.text(n);
+            std::span<const Cell> cells = window.colors().cells(n);
+            if (!window.colors().mayShowBackground(n))
+                cells = cells.first(std::min(cells.size(), line.size()));
+            renderer.beginLine(sink, LineInfo{n + 1});
+            renderer.text(sink, line, cells);
+            renderer.endLine(sink, lines.ending(n));
+        }
+        sink.flush();
+        return text;
+    };
+    // Equal states, both known, mean equal colours from there on.
+    auto agree = [](const std::string& a, const std::string& b) { return !a.empty() && a == b; };
+
+    // The real parse in window has reached chunk `next`: it settles where that chunk's own parse
+    // becomes the real one, painting the pages before that itself, and goes on into the chunk
+    // after when the whole chunk was its own.
+    auto continueInto = [&](EditorWindow& window, PluginModule& plugin, HeldLines& held,
+                            Renderer& renderer, size_t next) {
+        for (; next < impl.chunks.size(); ++next) {
+            const size_t first = impl.chunks[next].firstPage;
+            const size_t end = impl.chunks[next].endPage;
+            const long top = impl.tops[first];
+            if (agree(refresh(window, plugin, held, top, top + 1, 1), impl.ownState(next, first))) {
+                impl.decide(next, first, {});
+                return;
+            }
+            std::vector<std::string> borrowed;
+            size_t page = first;
+            for (; page < end; ++page) {
+                const std::string state = refreshPage(window, plugin, held, page);
+                if (page > first && agree(state, impl.ownState(next, page))) break;
+                borrowed.push_back(render(window, renderer, page));
+            }
+            impl.decide(next, page, std::move(borrowed));
+            if (page < end) return;
+        }
+    };
+
+    auto work = [&](int, PluginModule& plugin) {
+        auto renderer = makeRenderer(options.format, options.render);
+        HeldLines held(lines);
+        size_t k = 0;
+        while (impl.takeChunk(k)) {
+            Impl::Chunk& chunk = impl.chunks[k];
+            EditorWindow window(static_cast<int>(k) + 1, fileName_, held);
+            for (size_t page = chunk.firstPage; page < chunk.endPage; ++page) {
+                std::string state = refreshPage(window, plugin, held, page);
+                std::string text = render(window, *renderer, page);
+                std::lock_guard lock(impl.mutex);
+                chunk.states.push_back(std::move(state));
+                chunk.pages.push_back(std::move(text));
+                impl.changed.notify_all();
+            }
+            bool real = false;
+            {
+                std::unique_lock lock(impl.mutex);
+                impl.waitFor(lock, [&] { return chunk.decided; });
+                real = chunk.realFrom < chunk.endPage;
+            }
+            if (real) continueInto(window, plugin, held, *renderer, k + 1);
+            window.close(plugin);
+        }
+    };
+
+    auto writer = [&] {
+        for (size_t k = 0; k < impl.chunks.size(); ++k) {
+            Impl::Chunk& chunk = impl.chunks[k];
+            std::vector<std::string> borrowed;
+            size_t realFrom = 0;
+            {
+                std::unique_lock lock(impl.mutex);
+                impl.waitFor(lock, [&] { return chunk.decided; });
+                borrowed = std::move(chunk.borrowed);
+                realFrom = chunk.realFrom;
+            }
+            for (const std::string& page : borrowed) out.append(page);
+            for (size_t page = realFrom; page < chunk.endPage; ++page) {
+                std::string text;
+                {
+                    std::unique_lock lock(impl.mutex);
+                    impl.waitFor(lock, [&] { return chunk.pages.size() > page - chunk.firstPage; });
+                    text = std::move(chunk.pages[page - chunk.firstPage]);
+                }
+                out.append(text);
+            }
+            std::lock_guard lock(impl.mutex);
+            // The guessed pages before the real parse took over are not needed either.
+            chunk.pages.clear();
+            chunk.pages.shrink_to_fit();
+            impl.written = k + 1;
+            impl.changed.notify_all();
+        }
+    };
+    workers.run(work, writer);
+    if (impl.painted) painted = true;
+}
+
+}  // namespace kestrel

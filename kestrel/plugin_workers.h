@@ -1,0 +1,44 @@
+// Threads that paint at once, each with an instance of the plug-in of its own: the plug-in keeps
+// its state in globals and is called on one thread, so every worker gets its own copy of the
+// module (see PluginModule::load). The C library gives only a few namespaces to such copies, so
+// a run takes the workers it can get, and one worker means the one-thread path.
+#ifndef KESTREL_PLUGIN_WORKERS_H
+#define KESTREL_PLUGIN_WORKERS_H
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kestrel/plugin_module.h"
+
+namespace kestrel {
+
+// More workers than this gain little (the output is written by one thread), and each costs a
+// namespace of the C library, of which it has about 15, fewer as each copy takes static TLS.
+inline constexpr int kMostWorkers = 8;
+
+// The cores this process may run on (its affinity mask), at least 1.
+int availableCores();
+
+class PluginWorkers {
+public:
+    // Workers for `wanted` threads: `first`, the module loaded already, and up to wanted - 1
+    // more instances of the module at path (fewer when the C library refuses more).
+    PluginWorkers(PluginModule& first, const std::string& path, const std::string& colorSetFolder,
+                  int wanted);
+    int count() const { return static_cast<int>(modules_.size()); }
+
+    // Runs work(worker, module) on one thread per worker, and meanwhile `writer` on the calling
+    // thread; returns when all have returned.
+    void run(const std::function<void(int, PluginModule&)>& work,
+             const std::function<void()>& writer);
+
+private:
+    std::vector<PluginModule*> modules_;
+    std::vector<std::unique_ptr<PluginModule>> owned_;
+};
+
+}  // namespace kestrel
+
+#endif
