@@ -45,9 +45,7 @@ public:
             whole.remove_suffix(1);
         return whole;
     }
-    std::string_view ending(long n) const {
-        return wholeLine(n).substr(text(n).size());
-    }
+    std::string_view ending(long n) const { return wholeLine(n).substr(text(n).size()); }
     size_t offset(long n) const { return starts_[static_cast<size_t>(n)]; }
     size_t size() const { return size_; }
 
@@ -132,9 +130,9 @@ struct ChunkedFile::Impl {
         const size_t pages = tops.size() - 1;
         size_t first = 0;
         for (size_t p = 1; p <= pages; ++p) {
-            const bool far = chunkLines > 0
-                                 ? tops[p] - tops[first] >= chunkLines
-                                 : lines->offset(tops[p]) - lines->offset(tops[first]) >= chunkBytes;
+            const bool far =
+                chunkLines > 0 ? tops[p] - tops[first] >= chunkLines
+                               : lines->offset(tops[p]) - lines->offset(tops[first]) >= chunkBytes;
             if (p == pages || far) {
                 Chunk chunk;
                 chunk.firstPage = first;
@@ -148,7 +146,8 @@ struct ChunkedFile::Impl {
 
     bool takeChunk(size_t& chunk) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return nextChunk >= chunks.size() || nextChunk < written + ahead; });
+        changed.wait(lock,
+                     [&] { return nextChunk >= chunks.size() || nextChunk < written + ahead; });
         if (nextChunk >= chunks.size()) return false;
         chunk = nextChunk++;
         return true;
@@ -209,8 +208,8 @@ std::unique_ptr<ChunkedFile> ChunkedFile::open(const std::string& path, const st
         view.height = options.height;
         view.width = options.render.width;
         for (long n = 0; n < impl.tops[1]; ++n) {
-            view.width = std::max(view.width, static_cast<long>(std::min<size_t>(
-                                                  lines.text(n).size(), kMaxColumns)));
+            view.width = std::max(
+                view.width, static_cast<long>(std::min<size_t>(lines.text(n).size(), kMaxColumns)));
         }
         view.shownWidth = options.render.width;
         int editorId = 1;
@@ -228,9 +227,8 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
     Impl& impl = *impl_;
     const FileLines& lines = *impl.lines;
     const CatOptions& options = options_;
-    const size_t chunkBytes =
-        std::clamp(impl.size / (2 * static_cast<size_t>(workers.count())), kSmallestChunkBytes,
-                   kLargestChunkBytes);
+    const size_t chunkBytes = std::clamp(impl.size / (2 * static_cast<size_t>(workers.count())),
+                                         kSmallestChunkBytes, kLargestChunkBytes);
     impl.cut(chunkBytes, options.chunkLines);
     impl.ahead = static_cast<size_t>(workers.count()) + 1;
 
@@ -255,8 +253,7 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
     };
     auto refreshPage = [&](EditorWindow& window, PluginModule& plugin, HeldLines& held,
                            size_t page) {
-        return refresh(window, plugin, held, impl.tops[page], impl.tops[page + 1],
-                       options.height);
+        return refresh(window, plugin, held, impl.tops[page], impl.tops[page + 1], options.height);
     };
     // The lines of page p as the window holds their colours, as the one-thread path writes them.
     auto render = [&](const EditorWindow& window, Renderer& renderer, size_t page) {
