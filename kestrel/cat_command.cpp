@@ -346,6 +346,21 @@ void showFilesInTurn(CatRun& run, PluginModule& plugin, const std::vector<std::s
     }
 }
 
+// Whether two of the files are one stream (standard input twice, a pipe named twice, "-" and
+// /dev/stdin): read at once, they would share its lines instead of the first taking them all.
+bool readsOneStreamTwice(const std::vector<std::string>& files) {
+    std::vector<std::pair<dev_t, ino_t>> streams;
+    for (const std::string& path : files) {
+        struct stat info {};
+        const int done = path == "-" ? ::fstat(STDIN_FILENO, &info) : ::stat(path.c_str(), &info);
+        if (done != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) continue;
+        const std::pair<dev_t, ino_t> id{info.st_dev, info.st_ino};
+        if (std::find(streams.begin(), streams.end(), id) != streams.end()) return true;
+        streams.push_back(id);
+    }
+    return false;
+}
+
 // A held file's output waits for its turn once it has this much.
 constexpr size_t kHeldFileBytes = 4u << 20;
 
@@ -430,7 +445,7 @@ int runCat(const std::vector<std::string>& args) {
     if (threads > 1 && names.size() == 1 && options.files.size() == 1)
         chunked = ChunkedFile::open(options.files[0], names[0], options, *plugin);
     std::optional<PluginWorkers> workers;
-    if (threads > 1 && (chunked || names.size() > 1)) {
+    if (threads > 1 && (chunked || (names.size() > 1 && !readsOneStreamTwice(options.files)))) {
         workers.emplace(*plugin, options.pluginPath, colorSetFolder,
                         chunked ? threads : std::min<int>(threads, static_cast<int>(names.size())));
     }

@@ -27,16 +27,18 @@ protected:
         return (dir_ / name).string();
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    ProcessResult cat(const std::vector<std::string>& options, const std::string& threads) const {
+    ProcessResult cat(const std::vector<std::string>& options, const std::string& threads,
+                      const std::string& input = "") const {
         std::vector<std::string> args{"cat", "--no-config", "--plugin",
                                       (dir_ / "prismel.so").string(), "--threads", threads};
         args.insert(args.end(), options.begin(), options.end());
-        return runKestrel(args);
+        return runKestrel(args, input);
     }
     // The run on 4 threads gives what the run on one gives: output, messages and exit status.
-    void expectSameAsOneThread(const std::vector<std::string>& options, const std::string& what) {
-        const ProcessResult one = cat(options, "1");
-        const ProcessResult four = cat(options, "4");
+    void expectSameAsOneThread(const std::vector<std::string>& options, const std::string& what,
+                               const std::string& input = "") {
+        const ProcessResult one = cat(options, "1", input);
+        const ProcessResult four = cat(options, "4", input);
         EXPECT_EQ(four.exitCode, one.exitCode) << what;
         EXPECT_EQ(four.err, one.err) << what;
         EXPECT_EQ(four.out, one.out) << what;
@@ -122,6 +124,9 @@ TEST_F(KestrelThreads, SeveralFilesAreWrittenInTheirOrder) {
         expectSameAsOneThread(options, what);
         EXPECT_NE(cat(options, "4").exitCode, 0);
     }
+    // Standard input named twice: the first takes all its lines, as on one thread.
+    expectSameAsOneThread({"--format=attrs", "-l", "chk", "-", files[0], "-"}, "standard input",
+                          "/* a\nb */ 1\n");
     // The files are also chunked when alone.
     expectSameAsOneThread({"--format=attrs", "--chunk-lines", "3", files[5]}, "alone");
 }
