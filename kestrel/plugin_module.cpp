@@ -36,6 +36,11 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, Editor
                                                  std::string& error,
                                                  const std::string& colorSetFolder,
                                                  bool ownInstance) {
+    if (ownInstance && !furtherInstances()) {
+        error = "cannot load a further instance of plug-in " + tool_options::quoteName(path) +
+                " in this build";
+        return nullptr;
+    }
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) {
         error =

@@ -20,12 +20,28 @@ public:
     // the module and the reason (the loader's own message where there is one). With a
     // colorSetFolder the plug-in is told that it lives there, so it reads the colour set there.
     // ownInstance loads a further instance of the module in a new namespace; the C library
-    // allows only a few of those, so a caller must expect it to fail.
+    // allows only a few of those, so a caller must expect it to fail (it always does where
+    // furtherInstances() is false).
     static std::unique_ptr<PluginModule> load(const std::string& path, EditorControl control,
                                               std::string& error,
                                               const std::string& colorSetFolder = {},
                                               bool ownInstance = false);
     ~PluginModule();
+    // False in a build with the address sanitizer: its runtime, which a sanitized module
+    // needs, cannot be loaded again into a second namespace (the process would stop).
+    static constexpr bool furtherInstances() {
+#if defined(__SANITIZE_ADDRESS__)
+        return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        return false;
+#else
+        return true;
+#endif
+#else
+        return true;
+#endif
+    }
     PluginModule(const PluginModule&) = delete;
     PluginModule& operator=(const PluginModule&) = delete;
 

@@ -101,6 +101,7 @@ TEST_F(LineStateTest, EqualWhereTheParsesAgree) {
 }
 
 TEST_F(LineStateTest, EqualAcrossInstancesOfTheModule) {
+    if (!PluginModule::furtherInstances()) GTEST_SKIP() << "one instance only in this build";
     auto first = load(false);
     auto second = load(true);
     ASSERT_TRUE(first && second);
