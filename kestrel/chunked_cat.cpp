@@ -30,6 +30,7 @@ namespace {
 class FileLines {
 public:
     FileLines(const char* data, size_t size) : data_(data), size_(size) {
+        starts_.reserve(size / 32 + 2);  // about the lines of source code
         for (size_t at = 0; at < size;) {
             starts_.push_back(at);
             const void* newline = std::memchr(data + at, '\n', size - at);
@@ -109,6 +110,8 @@ struct ChunkedFile::Impl {
         size_t endPage = 0;
         std::vector<std::string> states;  // own state at each page's top line
         std::vector<std::string> pages;   // own painted pages
+        bool taken = false;               // its own worker has started it
+        bool claimed = false;  // the real parse got there first: it paints the chunk itself
         bool decided = false;
         size_t realFrom = 0;
         std::vector<std::string> borrowed;
@@ -119,6 +122,8 @@ struct ChunkedFile::Impl {
     size_t nextChunk = 0;
     size_t written = 0;  // chunks written out
     size_t ahead = 1;    // chunks a worker may start past the one being written
+    int ableWorkers = 1;
+    bool claimFreely = true;
     std::atomic<bool> painted{false};
 
     ~Impl() {
@@ -146,11 +151,32 @@ struct ChunkedFile::Impl {
 
     bool takeChunk(size_t& chunk) {
         std::unique_lock lock(mutex);
-        changed.wait(lock,
-                     [&] { return nextChunk >= chunks.size() || nextChunk < written + ahead; });
-        if (nextChunk >= chunks.size()) return false;
+        for (;;) {
+            while (nextChunk < chunks.size() && chunks[nextChunk].claimed) ++nextChunk;
+            if (nextChunk >= chunks.size()) return false;
+            if (nextChunk < written + ahead) break;
+            changed.wait(lock);
+        }
+        chunks[nextChunk].taken = true;
         chunk = nextChunk++;
         return true;
+    }
+    // Whether the real parse, arriving at chunk, paints it alone: when no worker has started it
+    // (they all wait for chunks before it to be settled), there is no guess to wait for. With
+    // claimFreely off (--chunk-lines, for tests) it waits for a worker to start the chunk, as
+    // long as any other worker can.
+    bool claim(size_t chunk) {
+        std::unique_lock lock(mutex);
+        Chunk& c = chunks[chunk];
+        waitFor(lock, [&] { return c.taken || claimFreely || ableWorkers < 2; });
+        if (!c.taken) c.claimed = true;
+        return c.claimed;
+    }
+    // A worker that could not load its plug-in instance.
+    void lose() {
+        std::lock_guard lock(mutex);
+        --ableWorkers;
+        changed.notify_all();
     }
     template <typename Ready>
     void waitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
@@ -162,11 +188,16 @@ struct ChunkedFile::Impl {
         waitFor(lock, [&] { return c.states.size() > page - c.firstPage; });
         return c.states[page - c.firstPage];
     }
-    void decide(size_t chunk, size_t realFrom, std::vector<std::string> borrowed) {
+    // A page the real parse painted in place of chunk's own; the writer takes it at once.
+    void lend(size_t chunk, std::string page) {
+        std::lock_guard lock(mutex);
+        chunks[chunk].borrowed.push_back(std::move(page));
+        changed.notify_all();
+    }
+    void decide(size_t chunk, size_t realFrom) {
         std::lock_guard lock(mutex);
         Chunk& c = chunks[chunk];
         c.realFrom = realFrom;
-        c.borrowed = std::move(borrowed);
         c.decided = true;
         changed.notify_all();
     }
@@ -188,7 +219,8 @@ std::unique_ptr<ChunkedFile> ChunkedFile::open(const std::string& path, const st
     impl.size = static_cast<size_t>(info.st_size);
     if (options.chunkLines <= 0 && impl.size < 2 * kSmallestChunkBytes) return nullptr;
     if (impl.size == 0) return nullptr;
-    void* mapped = ::mmap(nullptr, impl.size, PROT_READ, MAP_PRIVATE, impl.fd, 0);
+    // Read in at once: faulting the pages in one by one costs more than the indexing.
+    void* mapped = ::mmap(nullptr, impl.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, impl.fd, 0);
     if (mapped == MAP_FAILED) return nullptr;
     impl.data = static_cast<const char*>(mapped);
     impl.lines.emplace(impl.data, impl.size);
@@ -231,6 +263,8 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
                                          kSmallestChunkBytes, kLargestChunkBytes);
     impl.cut(chunkBytes, options.chunkLines);
     impl.ahead = static_cast<size_t>(workers.count()) + 1;
+    impl.ableWorkers = workers.count();
+    impl.claimFreely = options.chunkLines <= 0;
 
     // One refresh of the editor with the window at page p's top (the page's lines held), or at
     // the single line `line` (a probe of the state there); the state at the window's top.
@@ -283,18 +317,25 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
             const size_t first = impl.chunks[next].firstPage;
             const size_t end = impl.chunks[next].endPage;
             const long top = impl.tops[first];
+            if (impl.claim(next)) {
+                for (size_t page = first; page < end; ++page) {
+                    refreshPage(window, plugin, held, page);
+                    impl.lend(next, render(window, renderer, page));
+                }
+                impl.decide(next, end);
+                continue;
+            }
             if (agree(refresh(window, plugin, held, top, top + 1, 1), impl.ownState(next, first))) {
-                impl.decide(next, first, {});
+                impl.decide(next, first);
                 return;
             }
-            std::vector<std::string> borrowed;
             size_t page = first;
             for (; page < end; ++page) {
                 const std::string state = refreshPage(window, plugin, held, page);
                 if (page > first && agree(state, impl.ownState(next, page))) break;
-                borrowed.push_back(render(window, renderer, page));
+                impl.lend(next, render(window, renderer, page));
             }
-            impl.decide(next, page, std::move(borrowed));
+            impl.decide(next, page);
             if (page < end) return;
         }
     };
@@ -328,15 +369,23 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
     auto writer = [&] {
         for (size_t k = 0; k < impl.chunks.size(); ++k) {
             Impl::Chunk& chunk = impl.chunks[k];
-            std::vector<std::string> borrowed;
+            // The real parse's pages first, as they come, until it is settled where the chunk's
+            // own parse takes over.
             size_t realFrom = 0;
-            {
-                std::unique_lock lock(impl.mutex);
-                impl.waitFor(lock, [&] { return chunk.decided; });
-                borrowed = std::move(chunk.borrowed);
-                realFrom = chunk.realFrom;
+            for (size_t lent = 0;;) {
+                std::string text;
+                {
+                    std::unique_lock lock(impl.mutex);
+                    impl.waitFor(lock,
+                                 [&] { return chunk.borrowed.size() > lent || chunk.decided; });
+                    if (chunk.borrowed.size() == lent) {
+                        realFrom = chunk.realFrom;
+                        break;
+                    }
+                    text = std::move(chunk.borrowed[lent++]);
+                }
+                out.append(text);
             }
-            for (const std::string& page : borrowed) out.append(page);
             for (size_t page = realFrom; page < chunk.endPage; ++page) {
                 std::string text;
                 {
@@ -350,11 +399,13 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
             // The guessed pages before the real parse took over are not needed either.
             chunk.pages.clear();
             chunk.pages.shrink_to_fit();
+            chunk.borrowed.clear();
+            chunk.borrowed.shrink_to_fit();
             impl.written = k + 1;
             impl.changed.notify_all();
         }
     };
-    workers.run(work, writer);
+    workers.run(work, writer, [&] { impl.lose(); });
     if (impl.painted) painted = true;
 }
 

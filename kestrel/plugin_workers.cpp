@@ -17,24 +17,27 @@ int availableCores() {
     return std::max(1, CPU_COUNT(&set));
 }
 
-PluginWorkers::PluginWorkers(PluginModule& first, const std::string& path,
-                             const std::string& colorSetFolder, int wanted) {
-    modules_.push_back(&first);
-    std::string error;
-    for (int n = 1; n < std::min(wanted, kMostWorkers); ++n) {
-        auto module = PluginModule::load(path, &EditorWindow::control, error, colorSetFolder, true);
-        if (!module) break;
-        modules_.push_back(module.get());
-        owned_.push_back(std::move(module));
-    }
-}
+PluginWorkers::PluginWorkers(PluginModule& first, std::string path, std::string colorSetFolder,
+                             int wanted)
+    : first_(first),
+      path_(std::move(path)),
+      colorSetFolder_(std::move(colorSetFolder)),
+      count_(std::clamp(wanted, 1, kMostWorkers)) {}
 
 void PluginWorkers::run(const std::function<void(int, PluginModule&)>& work,
-                        const std::function<void()>& writer) {
+                        const std::function<void()>& writer, const std::function<void()>& lost) {
     std::vector<std::thread> threads;
-    for (size_t n = 0; n < modules_.size(); ++n) {
-        threads.emplace_back(
-            [&work, n, module = modules_[n]] { work(static_cast<int>(n), *module); });
+    threads.emplace_back([&] { work(0, first_); });
+    for (int n = 1; n < count_; ++n) {
+        threads.emplace_back([this, &work, &lost, n] {
+            std::string error;
+            auto module =
+                PluginModule::load(path_, &EditorWindow::control, error, colorSetFolder_, true);
+            if (module)
+                work(n, *module);
+            else
+                lost();
+        });
     }
     writer();
     for (std::thread& thread : threads) thread.join();

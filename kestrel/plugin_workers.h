@@ -23,20 +23,24 @@ int availableCores();
 
 class PluginWorkers {
 public:
-    // Workers for `wanted` threads: `first`, the module loaded already, and up to wanted - 1
-    // more instances of the module at path (fewer when the C library refuses more).
-    PluginWorkers(PluginModule& first, const std::string& path, const std::string& colorSetFolder,
-                  int wanted);
-    int count() const { return static_cast<int>(modules_.size()); }
+    // Workers for `wanted` threads (at most kMostWorkers): the first uses `first`, the module
+    // loaded already; each other loads an instance of the module at path on its own thread, so
+    // that they start in parallel, and does nothing when the C library refuses it one. Work
+    // must therefore never wait for a particular worker other than the first.
+    PluginWorkers(PluginModule& first, std::string path, std::string colorSetFolder, int wanted);
+    int count() const { return count_; }
 
     // Runs work(worker, module) on one thread per worker, and meanwhile `writer` on the calling
-    // thread; returns when all have returned.
-    void run(const std::function<void(int, PluginModule&)>& work,
-             const std::function<void()>& writer);
+    // thread; returns when all have returned. A worker that got no instance calls lost().
+    void run(
+        const std::function<void(int, PluginModule&)>& work, const std::function<void()>& writer,
+        const std::function<void()>& lost = [] {});
 
 private:
-    std::vector<PluginModule*> modules_;
-    std::vector<std::unique_ptr<PluginModule>> owned_;
+    PluginModule& first_;
+    std::string path_;
+    std::string colorSetFolder_;
+    int count_;
 };
 
 }  // namespace kestrel
