@@ -262,6 +262,7 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
     const size_t chunkBytes = std::clamp(impl.size / (2 * static_cast<size_t>(workers.count())),
                                          kSmallestChunkBytes, kLargestChunkBytes);
     impl.cut(chunkBytes, options.chunkLines);
+    workers.limitTo(static_cast<int>(impl.chunks.size()));
     impl.ahead = static_cast<size_t>(workers.count()) + 1;
     impl.ableWorkers = workers.count();
     impl.claimFreely = options.chunkLines <= 0;

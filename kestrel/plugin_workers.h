@@ -5,6 +5,7 @@
 #ifndef KESTREL_PLUGIN_WORKERS_H
 #define KESTREL_PLUGIN_WORKERS_H
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ public:
     // must therefore never wait for a particular worker other than the first.
     PluginWorkers(PluginModule& first, std::string path, std::string colorSetFolder, int wanted);
     int count() const { return count_; }
+    // Starts no more than n workers (at least one): a run with fewer jobs needs no more.
+    void limitTo(int n) { count_ = std::clamp(n, 1, count_); }
 
     // Runs work(worker, module) on one thread per worker, and meanwhile `writer` on the calling
     // thread; returns when all have returned. A worker that got no instance calls lost().
