@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "kestrel/cat_paging.h"
@@ -29,15 +30,28 @@ namespace {
 // line end, a last line without one.
 class FileLines {
 public:
+    // Stops at the first line longer than kLineHeadBytes (fits() is then false): the stream holds
+    // only its head and shows it in pieces, the one-thread path's way. A large file is indexed
+    // in pieces on several threads (reading it in is most of the cost).
     FileLines(const char* data, size_t size) : data_(data), size_(size) {
-        starts_.reserve(size / 32 + 2);  // about the lines of source code
-        for (size_t at = 0; at < size;) {
-            starts_.push_back(at);
-            const void* newline = std::memchr(data + at, '\n', size - at);
-            at = newline ? static_cast<size_t>(static_cast<const char*>(newline) - data) + 1 : size;
-        }
+        const size_t pieces =
+            std::clamp<size_t>(size / kIndexPieceBytes, 1, static_cast<size_t>(availableCores()));
+        std::vector<std::vector<size_t>> starts(pieces);
+        std::vector<char> fit(pieces, 0);
+        auto index = [&](size_t i) {
+            fit[i] = indexPiece(size * i / pieces, size * (i + 1) / pieces, starts[i]);
+        };
+        std::vector<std::thread> threads;
+        for (size_t i = 1; i < pieces; ++i) threads.emplace_back(index, i);
+        index(0);
+        for (std::thread& thread : threads) thread.join();
+        if (std::find(fit.begin(), fit.end(), 0) != fit.end()) return;
+        for (const std::vector<size_t>& piece : starts)
+            starts_.insert(starts_.end(), piece.begin(), piece.end());
         starts_.push_back(size);
+        fits_ = true;
     }
+    bool fits() const { return fits_; }
     long count() const { return static_cast<long>(starts_.size()) - 1; }
     std::string_view text(long n) const {
         std::string_view whole = wholeLine(n);
@@ -55,9 +69,44 @@ private:
         const size_t from = starts_[static_cast<size_t>(n)];
         return std::string_view(data_ + from, starts_[static_cast<size_t>(n) + 1] - from);
     }
+    // Files are indexed in pieces of about this size, one per thread.
+    static constexpr size_t kIndexPieceBytes = 4u << 20;
+
+    // The starts of the lines that begin in bytes from to to - 1 (the line holding `from` is
+    // the piece before's); false at a line longer than kLineHeadBytes.
+    bool indexPiece(size_t from, size_t to, std::vector<size_t>& starts) const {
+        size_t at = from;
+        if (from > 0) {
+            const size_t rest = size_ - (from - 1);
+            const void* newline =
+                std::memchr(data_ + from - 1, '\n', std::min(rest, kLineHeadBytes + 2));
+            if (newline == nullptr) return rest <= kLineHeadBytes + 2;
+            at = static_cast<size_t>(static_cast<const char*>(newline) - data_) + 1;
+        }
+        starts.reserve((to - from) / 32 + 1);  // about the lines of source code
+        while (at < to) {
+            starts.push_back(at);
+            const size_t rest = size_ - at;
+            const void* newline = std::memchr(data_ + at, '\n', std::min(rest, kLineHeadBytes + 2));
+            if (newline == nullptr && rest > kLineHeadBytes) return false;
+            const size_t end =
+                newline ? static_cast<size_t>(static_cast<const char*>(newline) - data_) + 1
+                        : size_;
+            size_t length = end - at;
+            if (newline != nullptr) {
+                --length;
+                if (length > 0 && data_[end - 2] == '\r') --length;
+            }
+            if (length > kLineHeadBytes) return false;
+            at = end;
+        }
+        return true;
+    }
+
     const char* data_;
     size_t size_;
     std::vector<size_t> starts_;  // of every line, then the file's size
+    bool fits_ = false;
 };
 
 // The lines an editor may read: those below the end of the page it shows, as the one-thread
@@ -111,7 +160,8 @@ struct ChunkedFile::Impl {
         std::vector<std::string> states;  // own state at each page's top line
         std::vector<std::string> pages;   // own painted pages
         bool taken = false;               // its own worker has started it
-        bool claimed = false;  // the real parse got there first: it paints the chunk itself
+        bool claimed = false;    // the real parse got there first: it paints the chunk itself
+        bool abandoned = false;  // its own parse stopped before the real parse came to it
         bool decided = false;
         size_t realFrom = 0;
         std::vector<std::string> borrowed;
@@ -124,6 +174,8 @@ struct ChunkedFile::Impl {
     size_t ahead = 1;    // chunks a worker may start past the one being written
     int ableWorkers = 1;
     bool claimFreely = true;
+    bool givenUp = false;  // no more chunks are started: see decide()
+    std::vector<std::string> spareTexts;
     std::atomic<bool> painted{false};
 
     ~Impl() {
@@ -153,7 +205,7 @@ struct ChunkedFile::Impl {
         std::unique_lock lock(mutex);
         for (;;) {
             while (nextChunk < chunks.size() && chunks[nextChunk].claimed) ++nextChunk;
-            if (nextChunk >= chunks.size()) return false;
+            if (nextChunk >= chunks.size() || givenUp) return false;
             if (nextChunk < written + ahead) break;
             changed.wait(lock);
         }
@@ -182,11 +234,38 @@ struct ChunkedFile::Impl {
     void waitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
         changed.wait(lock, ready);
     }
-    std::string ownState(size_t chunk, size_t page) {
+    // The chunk's own state at the page's top. The real parse does not wait for a guess that is
+    // behind it (it would go at the guess's pace): nothing, unless claimFreely is off.
+    std::optional<std::string> ownState(size_t chunk, size_t page) {
         std::unique_lock lock(mutex);
         Chunk& c = chunks[chunk];
-        waitFor(lock, [&] { return c.states.size() > page - c.firstPage; });
-        return c.states[page - c.firstPage];
+        const size_t at = page - c.firstPage;
+        if (!claimFreely) waitFor(lock, [&] { return c.states.size() > at; });
+        if (c.abandoned || c.states.size() <= at) return std::nullopt;
+        return c.states[at];
+    }
+    // Whether the chunk's own parse should stop: the real parse has painted the whole chunk,
+    // or (once guessing was given up) it has not come to the chunk yet, which it then paints
+    // alone: the chunk is abandoned, and its states are not compared any more.
+    bool stopOwn(Chunk& c) {
+        std::lock_guard lock(mutex);
+        if (c.decided) return c.realFrom >= c.endPage;
+        c.abandoned = givenUp;
+        return c.abandoned;
+    }
+    // Painted pages are large (fresh memory for each would be mapped and faulted in anew): the
+    // writer gives their strings back for the next pages.
+    std::string takeText() {
+        std::lock_guard lock(mutex);
+        if (spareTexts.empty()) return {};
+        std::string text = std::move(spareTexts.back());
+        spareTexts.pop_back();
+        text.clear();
+        return text;
+    }
+    void giveBack(std::string text) {
+        std::lock_guard lock(mutex);
+        if (spareTexts.size() < 2 * ahead) spareTexts.push_back(std::move(text));
     }
     // A page the real parse painted in place of chunk's own; the writer takes it at once.
     void lend(size_t chunk, std::string page) {
@@ -199,6 +278,10 @@ struct ChunkedFile::Impl {
         Chunk& c = chunks[chunk];
         c.realFrom = realFrom;
         c.decided = true;
+        // A guess that was wrong for a whole chunk means blocks longer than chunks (a comment
+        // or string open to the end): later guesses would be wrong too, and only slow the real
+        // parse down. The chunks not started yet it paints alone.
+        if (realFrom >= c.endPage && claimFreely) givenUp = true;
         changed.notify_all();
     }
 };
@@ -219,16 +302,13 @@ std::unique_ptr<ChunkedFile> ChunkedFile::open(const std::string& path, const st
     impl.size = static_cast<size_t>(info.st_size);
     if (options.chunkLines <= 0 && impl.size < 2 * kSmallestChunkBytes) return nullptr;
     if (impl.size == 0) return nullptr;
-    // Read in at once: faulting the pages in one by one costs more than the indexing.
-    void* mapped = ::mmap(nullptr, impl.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, impl.fd, 0);
+    void* mapped = ::mmap(nullptr, impl.size, PROT_READ, MAP_PRIVATE, impl.fd, 0);
     if (mapped == MAP_FAILED) return nullptr;
     impl.data = static_cast<const char*>(mapped);
     impl.lines.emplace(impl.data, impl.size);
     const FileLines& lines = *impl.lines;
     if (options.chunkLines > 0 && lines.count() <= options.chunkLines) return nullptr;
-    // A line the stream holds only the head of is shown in pieces: the one-thread path's.
-    for (long n = 0; n < lines.count(); ++n)
-        if (lines.text(n).size() > kLineHeadBytes) return nullptr;
+    if (!lines.fits()) return nullptr;
     impl.tops = pageTops(lines, options.height);
     HeldLines held(lines);
     held.holdBelow(impl.tops[1]);
@@ -292,7 +372,7 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
     };
     // The lines of page p as the window holds their colours, as the one-thread path writes them.
     auto render = [&](const EditorWindow& window, Renderer& renderer, size_t page) {
-        std::string text;
+        std::string text = impl.takeText();
         OutputSink sink([&text](std::string_view block) { text.append(block); });
         for (long n = impl.tops[page]; n < impl.tops[page + 1]; ++n) {
             const std::string_view line = lines.text(n);
@@ -307,7 +387,9 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
         return text;
     };
     // Equal states, both known, mean equal colours from there on.
-    auto agree = [](const std::string& a, const std::string& b) { return !a.empty() && a == b; };
+    auto agree = [](const std::string& a, const std::optional<std::string>& b) {
+        return !a.empty() && b && a == *b;
+    };
 
     // The real parse in window has reached chunk `next`: it settles where that chunk's own parse
     // becomes the real one, painting the pages before that itself, and goes on into the chunk
@@ -348,7 +430,8 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
         while (impl.takeChunk(k)) {
             Impl::Chunk& chunk = impl.chunks[k];
             EditorWindow window(static_cast<int>(k) + 1, fileName_, held);
-            for (size_t page = chunk.firstPage; page < chunk.endPage; ++page) {
+            for (size_t page = chunk.firstPage; page < chunk.endPage && !impl.stopOwn(chunk);
+                 ++page) {
                 std::string state = refreshPage(window, plugin, held, page);
                 std::string text = render(window, *renderer, page);
                 std::lock_guard lock(impl.mutex);
@@ -386,6 +469,7 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
                     text = std::move(chunk.borrowed[lent++]);
                 }
                 out.append(text);
+                impl.giveBack(std::move(text));
             }
             for (size_t page = realFrom; page < chunk.endPage; ++page) {
                 std::string text;
@@ -395,6 +479,7 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
                     text = std::move(chunk.pages[page - chunk.firstPage]);
                 }
                 out.append(text);
+                impl.giveBack(std::move(text));
             }
             std::lock_guard lock(impl.mutex);
             // The guessed pages before the real parse took over are not needed either.

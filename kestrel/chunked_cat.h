@@ -20,8 +20,11 @@
 
 namespace kestrel {
 
-// Files smaller than this stay on one thread: two chunks of the smallest size.
-inline constexpr size_t kSmallestChunkBytes = 768u << 10;
+// Files smaller than two chunks of the smallest size stay on one thread. Below it the fixed
+// costs (the index, the threads, the instances, a guess restarted `backparse` lines above each
+// chunk) outweigh the gain; 768 KB chunks made 2 MB files whose guesses never agree (a block
+// open to the end) a third slower.
+inline constexpr size_t kSmallestChunkBytes = 1u << 20;
 // Larger chunks would hold more output while the chunks before them are written.
 inline constexpr size_t kLargestChunkBytes = 4u << 20;
 
