@@ -130,6 +130,12 @@ std::vector<long> pageTops(const FileLines& lines, long rows) {
     std::vector<long> tops;
     for (long top = 0; top < lines.count();) {
         tops.push_back(top);
+        // Most pages are far below kPageBytes with their line ends: no need to add up lines.
+        const long full = std::min(lines.count(), top + rows);
+        if (lines.offset(full) - lines.offset(top) < kPageBytes) {
+            top = full;
+            continue;
+        }
         size_t bytes = 0;
         long end = top;
         do {
