@@ -123,6 +123,17 @@ constexpr int kFirstDiffEditor = 1 << 20;
 
 }  // namespace
 
+EditorWindow::View pageView(LineSource& lines, long top, long end, long height, long shownWidth) {
+    size_t longest = 0;
+    for (long n = top; n < end; ++n) longest = std::max(longest, lines.line(n)->size());
+    EditorWindow::View view;
+    view.topLine = top;
+    view.height = height;
+    view.width = std::max(shownWidth, static_cast<long>(std::min<size_t>(longest, kMaxColumns)));
+    view.shownWidth = shownWidth;
+    return view;
+}
+
 // The check parses 400 lines once.
 bool paintsTallWindows(LineSource& stream, PluginModule& plugin, int& editorId,
                        const std::string& fileName, EditorWindow::View view) {
@@ -180,15 +191,7 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId,
         if (!stream.readPage(top, static_cast<size_t>(height), kPageBytes)) return false;
         const long end = std::min(stream.endLine(), top + height);
         if (end == top) break;
-        EditorWindow::View view;
-        view.topLine = top;
-        view.height = height;
-        // The whole page fits the window, so the type's default colour covers every line.
-        size_t longest = 0;
-        for (long n = top; n < end; ++n) longest = std::max(longest, source.line(n)->size());
-        view.width = std::max(options.render.width,
-                              static_cast<long>(std::min<size_t>(longest, kMaxColumns)));
-        view.shownWidth = options.render.width;
+        EditorWindow::View view = pageView(source, top, end, height, options.render.width);
         view.cursorLine = options.cursorLine;
         view.cursorColumn = options.cursorColumn;
         if (!pages.checked && top == 0 && height > kShortWindow && end > kShortWindow) {

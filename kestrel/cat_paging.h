@@ -15,6 +15,11 @@ namespace kestrel {
 // A page also ends once it holds this much text, so that two held pages stay small.
 inline constexpr size_t kPageBytes = 8u << 20;
 
+// The window of a page: `height` rows from top, as wide as the longest of the page's lines
+// (top to end - 1) so that the type's default colour covers every line, never narrower than the
+// shown width, and no wider than the plug-in takes.
+EditorWindow::View pageView(LineSource& lines, long top, long end, long height, long shownWidth);
+
 // The plug-in's region table had 100 rows whatever the window's height (rows below get the
 // default colour only) before it grew with the window. Two editors show the first lines: one in
 // a window of 200 rows, one rows 100 to 199 in a window of 100; when their colours differ,

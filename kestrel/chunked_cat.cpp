@@ -322,14 +322,8 @@ std::unique_ptr<ChunkedFile> ChunkedFile::open(const std::string& path, const st
     if (DiffLayout::looksLikeDiff(held, fileName) || DiffLayout::looksLikeDiff(decoded, fileName))
         return nullptr;
     if (options.height > kShortWindow && impl.tops[1] > kShortWindow) {
-        EditorWindow::View view;
-        view.height = options.height;
-        view.width = options.render.width;
-        for (long n = 0; n < impl.tops[1]; ++n) {
-            view.width = std::max(
-                view.width, static_cast<long>(std::min<size_t>(lines.text(n).size(), kMaxColumns)));
-        }
-        view.shownWidth = options.render.width;
+        const EditorWindow::View view =
+            pageView(held, 0, impl.tops[1], options.height, options.render.width);
         int editorId = 1;
         if (!paintsTallWindows(held, plugin, editorId, fileName, view)) return nullptr;
     }
@@ -358,15 +352,7 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
     auto refresh = [&](EditorWindow& window, PluginModule& plugin, HeldLines& held, long top,
                        long end, long height) {
         held.holdBelow(end);
-        EditorWindow::View view;
-        view.topLine = top;
-        view.height = height;
-        size_t longest = 0;
-        for (long n = top; n < end; ++n) longest = std::max(longest, lines.text(n).size());
-        view.width = std::max(options.render.width,
-                              static_cast<long>(std::min<size_t>(longest, kMaxColumns)));
-        view.shownWidth = options.render.width;
-        window.setView(view);
+        window.setView(pageView(held, top, end, height, options.render.width));
         if (window.refresh(plugin) != 0) impl.painted = true;
         std::string state;
         if (!plugin.lineState(&window, top, state)) state.clear();
