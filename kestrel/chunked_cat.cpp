@@ -9,147 +9,19 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "kestrel/cat_paging.h"
 #include "kestrel/diff_layout.h"
 #include "kestrel/editor_window.h"
-#include "kestrel/line_stream.h"
+#include "kestrel/file_lines.h"
 #include "kestrel/renderer.h"
 #include "kestrel/styled_line.h"
 
 namespace kestrel {
-namespace {
-
-// The file's lines as kestrel cat's stream splits them: at "\n", a "\r" before it part of the
-// line end, a last line without one.
-class FileLines {
-public:
-    // Stops at the first line longer than kLineHeadBytes (fits() is then false): the stream holds
-    // only its head and shows it in pieces, the one-thread path's way. A large file is indexed
-    // in pieces on several threads (reading it in is most of the cost).
-    FileLines(const char* data, size_t size) : data_(data), size_(size) {
-        const size_t pieces =
-            std::clamp<size_t>(size / kIndexPieceBytes, 1, static_cast<size_t>(availableCores()));
-        std::vector<std::vector<size_t>> starts(pieces);
-        std::vector<char> fit(pieces, 0);
-        auto index = [&](size_t i) {
-            fit[i] = indexPiece(size * i / pieces, size * (i + 1) / pieces, starts[i]);
-        };
-        std::vector<std::thread> threads;
-        for (size_t i = 1; i < pieces; ++i) threads.emplace_back(index, i);
-        index(0);
-        for (std::thread& thread : threads) thread.join();
-        if (std::find(fit.begin(), fit.end(), 0) != fit.end()) return;
-        for (const std::vector<size_t>& piece : starts)
-            starts_.insert(starts_.end(), piece.begin(), piece.end());
-        starts_.push_back(size);
-        fits_ = true;
-    }
-    bool fits() const { return fits_; }
-    long count() const { return static_cast<long>(starts_.size()) - 1; }
-    std::string_view text(long n) const {
-        std::string_view whole = wholeLine(n);
-        if (!whole.empty() && whole.back() == '\n') whole.remove_suffix(1);
-        if (whole.size() < wholeLine(n).size() && !whole.empty() && whole.back() == '\r')
-            whole.remove_suffix(1);
-        return whole;
-    }
-    std::string_view ending(long n) const { return wholeLine(n).substr(text(n).size()); }
-    size_t offset(long n) const { return starts_[static_cast<size_t>(n)]; }
-    size_t size() const { return size_; }
-
-private:
-    std::string_view wholeLine(long n) const {
-        const size_t from = starts_[static_cast<size_t>(n)];
-        return std::string_view(data_ + from, starts_[static_cast<size_t>(n) + 1] - from);
-    }
-    // Files are indexed in pieces of about this size, one per thread.
-    static constexpr size_t kIndexPieceBytes = 4u << 20;
-
-    // The starts of the lines that begin in bytes from to to - 1 (the line holding `from` is
-    // the piece before's); false at a line longer than kLineHeadBytes.
-    bool indexPiece(size_t from, size_t to, std::vector<size_t>& starts) const {
-        size_t at = from;
-        if (from > 0) {
-            const size_t rest = size_ - (from - 1);
-            const void* newline =
-                std::memchr(data_ + from - 1, '\n', std::min(rest, kLineHeadBytes + 2));
-            if (newline == nullptr) return rest <= kLineHeadBytes + 2;
-            at = static_cast<size_t>(static_cast<const char*>(newline) - data_) + 1;
-        }
-        starts.reserve((to - from) / 32 + 1);  // about the lines of source code
-        while (at < to) {
-            starts.push_back(at);
-            const size_t rest = size_ - at;
-            const void* newline = std::memchr(data_ + at, '\n', std::min(rest, kLineHeadBytes + 2));
-            if (newline == nullptr && rest > kLineHeadBytes) return false;
-            const size_t end =
-                newline ? static_cast<size_t>(static_cast<const char*>(newline) - data_) + 1
-                        : size_;
-            size_t length = end - at;
-            if (newline != nullptr) {
-                --length;
-                if (length > 0 && data_[end - 2] == '\r') --length;
-            }
-            if (length > kLineHeadBytes) return false;
-            at = end;
-        }
-        return true;
-    }
-
-    const char* data_;
-    size_t size_;
-    std::vector<size_t> starts_;  // of every line, then the file's size
-    bool fits_ = false;
-};
-
-// The lines an editor may read: those below the end of the page it shows, as the one-thread
-// path holds them (the plug-in's parse stops at the first line it is refused).
-class HeldLines final : public LineSource {
-public:
-    explicit HeldLines(const FileLines& lines) : lines_(lines) {}
-    void holdBelow(long end) { end_ = end; }
-    std::optional<std::string_view> line(long n) override {
-        if (n < 0 || n >= end_) return std::nullopt;
-        return lines_.text(n);
-    }
-
-private:
-    const FileLines& lines_;
-    long end_ = 0;
-};
-
-// The pages of the one-thread path: `rows` lines, or fewer once kPageBytes of text are held.
-std::vector<long> pageTops(const FileLines& lines, long rows) {
-    std::vector<long> tops;
-    for (long top = 0; top < lines.count();) {
-        tops.push_back(top);
-        // Most pages are far below kPageBytes with their line ends: no need to add up lines.
-        const long full = std::min(lines.count(), top + rows);
-        if (lines.offset(full) - lines.offset(top) < kPageBytes) {
-            top = full;
-            continue;
-        }
-        size_t bytes = 0;
-        long end = top;
-        do {
-            bytes += lines.text(end).size();
-            ++end;
-        } while (end < lines.count() && end - top < rows && bytes < kPageBytes);
-        top = end;
-    }
-    tops.push_back(lines.count());
-    return tops;
-}
-
-}  // namespace
-
 struct ChunkedFile::Impl {
     int fd = -1;
     const char* data = nullptr;
