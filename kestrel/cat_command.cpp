@@ -446,7 +446,7 @@ int runCat(const std::vector<std::string>& args) {
     const int threads = options.threads > 0 ? options.threads : availableCores();
     std::unique_ptr<ChunkedFile> chunked;
     if (threads > 1 && names.size() == 1 && options.files.size() == 1)
-        chunked = ChunkedFile::open(options.files[0], names[0], options, *plugin);
+        chunked = ChunkedFile::open(options.files[0], names[0], options, *plugin, threads);
     std::optional<PluginWorkers> workers;
     if (threads > 1 && (chunked || (names.size() > 1 && !readsOneStreamTwice(options.files)))) {
         workers.emplace(*plugin, options.pluginPath, colorSetFolder,

@@ -165,7 +165,8 @@ struct ChunkedFile::Impl {
 };
 
 std::unique_ptr<ChunkedFile> ChunkedFile::open(const std::string& path, const std::string& fileName,
-                                               const CatOptions& options, PluginModule& plugin) {
+                                               const CatOptions& options, PluginModule& plugin,
+                                               int workers) {
     if (path == "-" || !plugin.hasLineState() || !options.ranges.empty() ||
         !options.highlights.empty() || options.cursorLine >= 0 ||
         options.render.decorations.changes) {
@@ -199,6 +200,11 @@ std::unique_ptr<ChunkedFile> ChunkedFile::open(const std::string& path, const st
         int editorId = 1;
         if (!paintsTallWindows(held, plugin, editorId, fileName, view)) return nullptr;
     }
+    const size_t chunkBytes =
+        std::clamp(impl.size / (2 * static_cast<size_t>(std::clamp(workers, 1, kMostWorkers))),
+                   kSmallestChunkBytes, kLargestChunkBytes);
+    impl.cut(chunkBytes, options.chunkLines);
+    if (impl.chunks.size() < 2) return nullptr;
     return file;
 }
 
@@ -211,9 +217,6 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
     Impl& impl = *impl_;
     const FileLines& lines = *impl.lines;
     const CatOptions& options = options_;
-    const size_t chunkBytes = std::clamp(impl.size / (2 * static_cast<size_t>(workers.count())),
-                                         kSmallestChunkBytes, kLargestChunkBytes);
-    impl.cut(chunkBytes, options.chunkLines);
     workers.limitTo(static_cast<int>(impl.chunks.size()));
     impl.ahead = static_cast<size_t>(workers.count()) + 1;
     impl.ableWorkers = workers.count();

@@ -33,9 +33,11 @@ public:
     // The file at path, mapped and cut into pages, when it is worth cutting: a regular file of
     // two chunks at least (or more than options.chunkLines lines), no line longer than a page
     // holds whole, no diff, shown without line ranges, cursor or changes marks, and a plug-in
-    // with LineState that paints tall windows. Otherwise null: the one-thread path shows it.
+    // with LineState that paints tall windows, cut for `workers` into two chunks at least.
+    // Otherwise null: the one-thread path shows it.
     static std::unique_ptr<ChunkedFile> open(const std::string& path, const std::string& fileName,
-                                             const CatOptions& options, PluginModule& plugin);
+                                             const CatOptions& options, PluginModule& plugin,
+                                             int workers);
     ~ChunkedFile();
     ChunkedFile(const ChunkedFile&) = delete;
     ChunkedFile& operator=(const ChunkedFile&) = delete;

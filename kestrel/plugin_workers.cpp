@@ -1,6 +1,7 @@
 // Worker threads with their own plug-in instances (see plugin_workers.h).
 #include "kestrel/plugin_workers.h"
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -26,6 +27,11 @@ PluginWorkers::PluginWorkers(PluginModule& first, std::string path, std::string 
 
 void PluginWorkers::run(const std::function<void(int, PluginModule&)>& work,
                         const std::function<void()>& writer, const std::function<void()>& lost) {
+    // The workers' painted pages are large and come and go; with the heap grown (and kept) in
+    // steps of 64 MB of address space, not 128 KB, the calls that change the mapping, each of
+    // which holds up every thread's page faults, drop from 18,600 to 6,100 on 50 MB of 2.6 KB
+    // lines (133 to 112 ms; C 10 MB 37 to 34 ms).
+    mallopt(M_TOP_PAD, 64 << 20);
     std::vector<std::thread> threads;
     threads.emplace_back([&] { work(0, first_); });
     for (int n = 1; n < count_; ++n) {
