@@ -189,22 +189,23 @@ std::unique_ptr<ChunkedFile> ChunkedFile::open(const std::string& path, const st
     if (options.chunkLines > 0 && lines.count() <= options.chunkLines) return nullptr;
     if (!lines.fits()) return nullptr;
     impl.tops = pageTops(lines, options.height);
+    const size_t chunkBytes =
+        std::clamp(impl.size / (2 * static_cast<size_t>(std::clamp(workers, 1, kMostWorkers))),
+                   kSmallestChunkBytes, kLargestChunkBytes);
+    impl.cut(chunkBytes, options.chunkLines);
+    if (impl.chunks.size() < 2) return nullptr;
     HeldLines held(lines);
     held.holdBelow(impl.tops[1]);
     StyledLines decoded(held);
     if (DiffLayout::looksLikeDiff(held, fileName) || DiffLayout::looksLikeDiff(decoded, fileName))
         return nullptr;
+    // Last, as it parses 400 lines.
     if (options.height > kShortWindow && impl.tops[1] > kShortWindow) {
         const EditorWindow::View view =
             pageView(held, 0, impl.tops[1], options.height, options.render.width);
         int editorId = 1;
         if (!paintsTallWindows(held, plugin, editorId, fileName, view)) return nullptr;
     }
-    const size_t chunkBytes =
-        std::clamp(impl.size / (2 * static_cast<size_t>(std::clamp(workers, 1, kMostWorkers))),
-                   kSmallestChunkBytes, kLargestChunkBytes);
-    impl.cut(chunkBytes, options.chunkLines);
-    if (impl.chunks.size() < 2) return nullptr;
     return file;
 }
 
