@@ -1,0 +1,57 @@
+// Where `lh5pack -d` puts the decoded bytes: a file written by a second thread, so that the
+// decoder goes on while the kernel copies the bytes before into the file (on this machine the
+// writes took a fifth of an unpacking run when the decoder waited for them). Bytes are gathered in
+// a few large chunks; the decoder fills one while the thread writes another, and waits only when
+// every chunk is still being written.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lh5pack {
+
+class BackgroundWriter {
+public:
+    BackgroundWriter() = default;
+    BackgroundWriter(const BackgroundWriter &) = delete;
+    BackgroundWriter &operator=(const BackgroundWriter &) = delete;
+    // Stops the thread and closes the file; bytes not yet written may be lost (call Finish).
+    ~BackgroundWriter();
+
+    // Opens `path` for writing, emptied, and starts the thread. False with *error set to the
+    // system's text for the failure.
+    bool Open(const std::string &path, std::string *error);
+    // Appends n bytes. False once a write has failed; Finish then gives the reason.
+    bool Append(const uint8_t *bytes, size_t n);
+    // Writes what is left, stops the thread and closes the file. False with *error set to the
+    // system's text when a write or the close failed.
+    bool Finish(std::string *error);
+
+private:
+    static constexpr size_t kChunkSize = size_t(1) << 17;
+    static constexpr unsigned kChunks = 4;
+
+    void WriteChunks();  // the thread's loop
+    void HandOver();     // passes the filled chunk to the thread, waits for a free one
+    void Stop();
+
+    int fd_ = -1;
+    std::vector<uint8_t> chunks_[kChunks];
+    size_t sizes_[kChunks] = {};
+    size_t filled_ = 0;      // bytes in the chunk being filled
+    std::mutex mutex_;       // guards the three below
+    std::condition_variable changed_;
+    uint64_t handed_ = 0;    // chunks passed to the thread
+    uint64_t written_ = 0;   // chunks it has written
+    bool stopping_ = false;  // no more chunks will come
+    int failure_ = 0;        // errno of the first failed write, read once the thread stopped
+    bool failed_ = false;    // a write failed; set by the thread under mutex_
+    std::thread thread_;
+};
+
+}  // namespace lh5pack
