@@ -43,8 +43,8 @@ private:
     int fd_ = -1;
     std::vector<uint8_t> chunks_[kChunks];
     size_t sizes_[kChunks] = {};
-    size_t filled_ = 0;      // bytes in the chunk being filled
-    std::mutex mutex_;       // guards the three below
+    size_t filled_ = 0;  // bytes in the chunk being filled
+    std::mutex mutex_;   // guards the three below
     std::condition_variable changed_;
     uint64_t handed_ = 0;    // chunks passed to the thread
     uint64_t written_ = 0;   // chunks it has written
