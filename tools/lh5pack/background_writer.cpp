@@ -35,7 +35,9 @@ bool BackgroundWriter::Open(const std::string &path, std::string *error) {
         *error = std::strerror(errno);
         return false;
     }
-    for (std::vector<uint8_t> &chunk : chunks_) chunk.resize(kChunkSize);
+    // Not cleared: every byte written is filled first.
+    for (std::unique_ptr<uint8_t[]> &chunk : chunks_)
+        chunk = std::make_unique_for_overwrite<uint8_t[]>(kChunkSize);
     thread_ = std::thread([this] { WriteChunks(); });
     return true;
 }
@@ -43,7 +45,7 @@ bool BackgroundWriter::Open(const std::string &path, std::string *error) {
 bool BackgroundWriter::Append(const uint8_t *bytes, size_t n) {
     while (n > 0) {
         const size_t take = n < kChunkSize - filled_ ? n : kChunkSize - filled_;
-        std::memcpy(chunks_[handed_ % kChunks].data() + filled_, bytes, take);
+        std::memcpy(chunks_[handed_ % kChunks].get() + filled_, bytes, take);
         filled_ += take;
         bytes += take;
         n -= take;
@@ -70,7 +72,7 @@ void BackgroundWriter::WriteChunks() {
         if (written_ == handed_) return;  // stopping, and everything handed over is written
         const unsigned chunk = unsigned(written_ % kChunks);
         lock.unlock();
-        const int failure = WriteAll(fd_, chunks_[chunk].data(), sizes_[chunk]);
+        const int failure = WriteAll(fd_, chunks_[chunk].get(), sizes_[chunk]);
         lock.lock();
         if (failure != 0) {
             failure_ = failure;

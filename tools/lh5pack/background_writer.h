@@ -1,17 +1,18 @@
 // Where `lh5pack -d` puts the decoded bytes: a file written by a second thread, so that the
 // decoder goes on while the kernel copies the bytes before into the file (on this machine the
 // writes took a fifth of an unpacking run when the decoder waited for them). Bytes are gathered in
-// a few large chunks; the decoder fills one while the thread writes another, and waits only when
-// every chunk is still being written.
+// two large chunks; the decoder fills one while the thread writes the other, and waits only when
+// the other is still being written. 1 MiB chunks: each hand-over wakes the thread, and with
+// 128 KiB chunks the wake-ups and copies added 2.5 ms to a 20 MB run, with 1 MiB 0.7 ms.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace lh5pack {
 
@@ -33,18 +34,18 @@ public:
     bool Finish(std::string *error);
 
 private:
-    static constexpr size_t kChunkSize = size_t(1) << 17;
-    static constexpr unsigned kChunks = 4;
+    static constexpr size_t kChunkSize = size_t(1) << 20;
+    static constexpr unsigned kChunks = 2;
 
     void WriteChunks();  // the thread's loop
     void HandOver();     // passes the filled chunk to the thread, waits for a free one
     void Stop();
 
     int fd_ = -1;
-    std::vector<uint8_t> chunks_[kChunks];
+    std::unique_ptr<uint8_t[]> chunks_[kChunks];
     size_t sizes_[kChunks] = {};
     size_t filled_ = 0;  // bytes in the chunk being filled
-    std::mutex mutex_;   // guards the three below
+    std::mutex mutex_;   // guards what follows but the thread
     std::condition_variable changed_;
     uint64_t handed_ = 0;    // chunks passed to the thread
     uint64_t written_ = 0;   // chunks it has written
