@@ -539,10 +539,11 @@ uint32_t DecodeFast(Bits &bits, uint8_t *window, uint32_t r, uint32_t n) {
         b.count |= 56;
     };
     // A literal or a pair: stores both bytes whatever the entry holds (the next step overwrites
-    // what is not the data).
+    // what is not the data), in one store: they lie in the entry in memory order (bits 16-31 of
+    // a little-endian word, as the refill's load also takes it).
     const auto literals = [&](uint32_t e, uint32_t kind) {
-        out[0] = uint8_t(e >> 16);
-        out[1] = uint8_t(e >> 24);
+        const uint16_t both = uint16_t(e >> 16);
+        std::memcpy(out, &both, 2);
         out += 1 + kind;
         left -= 1 + kind;
         b.Drop(EntryBits(e));
