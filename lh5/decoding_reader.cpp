@@ -251,10 +251,17 @@ int BuildTable(uint32_t nchar, const uint8_t *len, int tableBits, uint32_t *tabl
         const uint32_t code = start[l];
         start[l] += 1u << (16 - l);
         if (l <= tableBits) {
-            const uint32_t first = code >> jut;
-            const uint32_t last = first + (1u << (tableBits - l));
+            // 2^(tableBits - l) slots from a slot aligned to their count; four at a store when
+            // they are four or more (filling the literal table is most of a block header's time).
+            uint32_t *slot = table + (code >> jut);
+            const uint32_t count = 1u << (tableBits - l);
             const uint32_t leaf = Slots::Leaf(ch, uint32_t(l));
-            for (uint32_t k = first; k < last; ++k) table[k] = leaf;
+            if (count >= 4) {
+                const uint32_t four[4] = {leaf, leaf, leaf, leaf};
+                for (uint32_t k = 0; k < count; k += 4) std::memcpy(slot + k, four, sizeof four);
+            } else {
+                for (uint32_t k = 0; k < count; ++k) slot[k] = leaf;
+            }
             continue;
         }
         // Longer code: its top bits pick the table slot, the rest walk the tree.
