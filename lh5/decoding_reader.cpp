@@ -222,10 +222,12 @@ struct PositionSlots : PreTreeSlots {
 // Builds the lookup table of a canonical code from its lengths. Codes are assigned in order of
 // length, and within one length in order of symbol. Returns 0 when a length is out of range, the
 // lengths over-subscribe the code space, or the tree would run out of nodes. The tree's children
-// are symbols (below nchar), nodes, or kNoEntry.
+// are symbols (below nchar), nodes, or kNoEntry. codeEnd, when given, receives for each length k
+// the end of the codes of at most k bits (left-aligned in 16 bits, as the codes come in order of
+// length).
 template <typename Slots>
 int BuildTable(uint32_t nchar, const uint8_t *len, int tableBits, uint32_t *table,
-               uint32_t nodeLimit) {
+               uint32_t nodeLimit, uint32_t *codeEnd = nullptr) {
     uint32_t count[kMaxCodeLength + 1] = {};
     for (uint32_t i = 0; i < nchar; ++i) {
         if (len[i] > kMaxCodeLength) return 0;
@@ -236,6 +238,9 @@ int BuildTable(uint32_t nchar, const uint8_t *len, int tableBits, uint32_t *tabl
     start[1] = 0;
     for (int i = 1; i <= kMaxCodeLength; ++i) start[i + 1] = start[i] + (count[i] << (16 - i));
     if (start[kMaxCodeLength + 1] > (1u << 16)) return 0;
+    if (codeEnd) {
+        for (int k = 0; k <= kMaxCodeLength; ++k) codeEnd[k] = start[k + 1];
+    }
 
     // Codes of at most tableBits bits fill the slots below their end, in whole slots; only the
     // slots after it, of longer codes or of none, start as holes.
@@ -305,29 +310,30 @@ uint32_t WalkTree(uint32_t node, uint32_t peek, int tableBits, uint32_t nchar) {
 // Joins each literal of the literal/length table with a second literal whose code fits in the
 // bits that remain of the 12. A pair's second entry is read for its first literal only, which
 // joining leaves as it is, so the order of the walk does not matter. The walk takes the slots of
-// a code at once and skips those of a literal that leaves no room for the shortest literal,
-// minBits long (most literals of binaries): a block's tables then cost little beside its data.
-void JoinLiteralPairs(uint32_t minBits) {
+// one code at a time: a literal of `first` bits fills 2^(12 - first) slots from an aligned one,
+// and slot r of them looks its second symbol up at r << first. Only the codes of at most
+// 12 - first bits fit after it, and they are the lowest (codeEnd, from BuildTable), so only the
+// first slots of each literal are visited: few on binaries, whose literals take 8 bits and more.
+void JoinLiteralPairs(const uint32_t *codeEnd) {
     constexpr uint32_t kSize = 1u << kCTableBits;
     uint32_t i = 0;
     while (i < kSize) {
         const uint32_t e = cTable[i];
         const uint32_t kind = EntryKind(e);
         const uint32_t first = FirstBits(e);
-        // The slots of one code: a code of `first` bits fills 2^(12 - first) of them from an
-        // aligned slot; a tree entry or a hole fills one.
+        // A tree entry or a hole fills one slot.
         const uint32_t slots = kind >= KindTree ? 1 : 1u << (kCTableBits - first);
-        if (kind != KindLiteral || first + minBits > uint32_t(kCTableBits)) {
-            i += slots;
-            continue;
+        if (kind == KindLiteral && first < uint32_t(kCTableBits)) {
+            const uint32_t room = kCTableBits - first;
+            const uint32_t fit = codeEnd[room] >> (16 - room);
+            for (uint32_t r = 0; r < fit && r < slots; ++r) {
+                const uint32_t next = cTable[r << first];
+                if (EntryKind(next) > KindPair) continue;
+                cTable[i + r] = (first + FirstBits(next)) | KindPair << kKindShift | first << 9 |
+                                (e & 0x00FF0000) | ((next << 8) & 0xFF000000);
+            }
         }
-        for (const uint32_t end = i + slots; i < end; ++i) {
-            const uint32_t next = cTable[(i << first) & (kSize - 1)];
-            if (EntryKind(next) > KindPair || first + FirstBits(next) > uint32_t(kCTableBits))
-                continue;
-            cTable[i] = (first + FirstBits(next)) | KindPair << kKindShift | first << 9 |
-                        (e & 0x00FF0000) | ((next << 8) & 0xFF000000);
-        }
+        i += slots;
     }
 }
 
@@ -392,9 +398,8 @@ int ReadSmallCode(Bits &b, uint32_t nn, int nbit, uint32_t zeroRunAfter, uint8_t
 int ReadLiteralCode(Bits &b) {
     const uint32_t n = b.Get(CBIT);
     if (n == 0) {
-        if (!ReadSingleSymbolCode<LiteralSlots>(b, CBIT, NC, cLen, cTable, kCTableBits)) return 0;
-        JoinLiteralPairs(0);
-        return 1;
+        // One symbol of no bits: nothing to join.
+        return ReadSingleSymbolCode<LiteralSlots>(b, CBIT, NC, cLen, cTable, kCTableBits);
     }
     if (n > NC) return 0;
     uint32_t i = 0;
@@ -411,12 +416,9 @@ int ReadLiteralCode(Bits &b) {
         while (zeros-- > 0) cLen[i++] = 0;
     }
     while (i < NC) cLen[i++] = 0;
-    if (!BuildTable<LiteralSlots>(NC, cLen, kCTableBits, cTable, kTreeNodes)) return 0;
-    uint32_t minBits = kMaxCodeLength;
-    for (uint32_t c = 0; c < 256; ++c) {
-        if (cLen[c] != 0 && cLen[c] < minBits) minBits = cLen[c];
-    }
-    JoinLiteralPairs(minBits);
+    uint32_t codeEnd[kMaxCodeLength + 1];
+    if (!BuildTable<LiteralSlots>(NC, cLen, kCTableBits, cTable, kTreeNodes, codeEnd)) return 0;
+    JoinLiteralPairs(codeEnd);
     return 1;
 }
 
