@@ -157,8 +157,20 @@ struct Bits {
     uint64_t buffer;
     uint32_t count;
 
-    // Byte by byte, to at least 56 bits.
+    // To at least 56 bits: with one load while eight input bytes are at hand (as the hot loop
+    // refills; block headers read their code lengths through here), else byte by byte.
     void Fill() {
+        if (count >= 56) return;
+        if (inputEnd - inputPos >= 8) {
+            uint64_t next;
+            std::memcpy(&next, input + inputPos, 8);
+            buffer |= __builtin_bswap64(next) >> count;
+            const uint32_t taken = (63 - count) >> 3;
+            inputPos += taken;
+            remainingCompressed -= taken;
+            count |= 56;
+            return;
+        }
         while (count < 56) {
             buffer |= uint64_t(NextCompressedByte()) << (56 - count);
             count += 8;
