@@ -476,20 +476,30 @@ inline void CopyMatch(uint8_t *dst, uint32_t d, uint32_t length) {
     }
 }
 
+// The position entry of a code longer than the table's 8 bits, walked in the tree from entry e;
+// 0 (no entry's value is 0) on a hole.
+uint32_t LongPosition(const Bits &b, uint32_t e) {
+    const uint32_t p = WalkTree(SmallValue(e), b.Peek16(), kPTableBits, NP);
+    return p == kNoEntry ? 0 : SmallEntry(pLen[p], PositionExtra(p), PositionBase(p));
+}
+
+// The distance of position entry e (a leaf), with its extra bits, which must be present.
+inline uint32_t TakeDistance(Bits &b, uint32_t e) {
+    // Two shifts, so that no extra bits shift by 64.
+    const uint32_t low = uint32_t((b.buffer << SmallBits(e)) >> 1 >> (63 - SmallExtra(e)));
+    b.Drop(SmallTotal(e));
+    return SmallValue(e) + low;
+}
+
 // Decodes the distance of a match: its position code and extra bits, which must be present.
 // Returns 0 on a hole of the position code.
 inline uint32_t DecodeDistance(Bits &b) {
     uint32_t e = pTable[b.buffer >> (64 - kPTableBits)];
     if (e & kTreeFlag) {
-        const uint32_t p = WalkTree(SmallValue(e), b.Peek16(), kPTableBits, NP);
-        if (p == kNoEntry) return 0;
-        e = SmallEntry(pLen[p], PositionExtra(p), PositionBase(p));
+        e = LongPosition(b, e);
+        if (e == 0) return 0;
     }
-    const uint32_t bits = SmallBits(e), extra = SmallExtra(e);
-    // Two shifts, so that no extra bits shift by 64.
-    const uint32_t low = uint32_t((b.buffer << bits) >> 1 >> (63 - extra));
-    b.Drop(SmallTotal(e));
-    return SmallValue(e) + low;
+    return TakeDistance(b, e);
 }
 
 // The literal/length symbol of an entry that names a tree node or a hole, read from the top bits
@@ -581,24 +591,32 @@ uint32_t DecodeFast(Bits &bits, uint8_t *window, uint32_t r, uint32_t n) {
                 literals(e, second);
                 e = cTable[b.buffer >> (64 - kCTableBits)];
             }
-        } else {
+        } else if (kind == KindMatch) {
+            // A leaf's distance is at least 1: only the tree walk can find a hole.
             --left;
-            uint32_t length;
-            if (kind == KindMatch) {
-                b.Drop(EntryBits(e));
-                length = e >> 16;
-            } else {
-                const uint32_t sym = LongSymbol(b.buffer, e);
-                if (sym == kNoEntry) return 0;
-                b.Drop(cLen[sym]);
-                length = sym < 256 ? 0 : sym - kMatchBias;
-                if (sym < 256) *out++ = uint8_t(sym);
+            b.Drop(EntryBits(e));
+            const uint32_t length = e >> 16;
+            uint32_t position = pTable[b.buffer >> (64 - kPTableBits)];
+            if (position & kTreeFlag) [[unlikely]] {
+                position = LongPosition(b, position);
+                if (position == 0) return 0;
             }
-            if (length > 0) {
+            CopyMatch(out, TakeDistance(b, position), length);
+            out += length;
+            e = cTable[b.buffer >> (64 - kCTableBits)];
+        } else {
+            // A code longer than the table, or a hole.
+            --left;
+            const uint32_t sym = LongSymbol(b.buffer, e);
+            if (sym == kNoEntry) return 0;
+            b.Drop(cLen[sym]);
+            if (sym < 256) {
+                *out++ = uint8_t(sym);
+            } else {
                 const uint32_t d = DecodeDistance(b);
                 if (d == 0) return 0;
-                CopyMatch(out, d, length);
-                out += length;
+                CopyMatch(out, d, sym - kMatchBias);
+                out += sym - kMatchBias;
             }
             e = cTable[b.buffer >> (64 - kCTableBits)];
         }
