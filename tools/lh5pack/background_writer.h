@@ -42,7 +42,12 @@ private:
     void Stop();
 
     int fd_ = -1;
-    std::unique_ptr<uint8_t[]> chunks_[kChunks];
+    // The chunks, one after the other in one block (see Open).
+    struct FreeBlock {
+        void operator()(uint8_t *block) const;
+    };
+    std::unique_ptr<uint8_t, FreeBlock> block_;
+    uint8_t *Chunk(uint64_t n) { return block_.get() + (n % kChunks) * kChunkSize; }
     size_t sizes_[kChunks] = {};
     size_t filled_ = 0;  // bytes in the chunk being filled
     std::mutex mutex_;   // guards what follows but the thread
