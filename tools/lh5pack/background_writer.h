@@ -3,7 +3,7 @@
 // writes took a fifth of an unpacking run when the decoder waited for them). Bytes are gathered in
 // two large chunks; the decoder fills one while the thread writes the other, and waits only when
 // the other is still being written. 1 MiB chunks: each hand-over wakes the thread, and with
-// 128 KiB chunks the wake-ups and copies added 2.5 ms to a 20 MB run, with 1 MiB 0.7 ms.
+// 128 KiB chunks the wake-ups and copies added 1.8-2.5 ms to a 20 MB run, with 1 MiB 0.7 ms.
 #pragma once
 
 #include <condition_variable>
