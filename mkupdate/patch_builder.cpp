@@ -256,7 +256,12 @@ std::vector<Match> chainIn(std::span<const uint8_t> old, std::span<const uint8_t
 // boundaries, and a Copy cut in two costs a command for nothing.
 class PatchWriter {
 public:
-    explicit PatchWriter(std::vector<uint8_t> &out) : out_(out) {}
+    // With `shortPairs`, a command of 64 to 126 bytes is written as two of the one-byte form
+    // (63 and the rest) instead of one of the three-byte form: among the Copy and Replace
+    // commands of a binary patch, the full one-byte command recurs and packs to a few bits, and
+    // the rest's byte to fewer than the long form's length byte (libssl3 594486 -> 592622
+    // bytes). In text the few long commands stand among literals, and the split costs a byte.
+    PatchWriter(std::vector<uint8_t> &out, bool shortPairs) : out_(out), shortPairs_(shortPairs) {}
 
     void command(uint8_t kind, uint64_t length, const uint8_t *data) {
         if (length == 0) return;
@@ -282,6 +287,9 @@ private:
         const uint8_t *data = pendingData_;
         for (uint64_t length = pendingLength_; length > 0;) {
             uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, kPatchMaxLength));
+            if (shortPairs_ && n > applier::kPatchMaxShortLength &&
+                n <= 2 * applier::kPatchMaxShortLength)
+                n = applier::kPatchMaxShortLength;
             uint8_t bytes[3];
             out_.insert(out_.end(), bytes,
                         bytes + applier::StorePatchCommand(bytes, pendingKind_, n));
@@ -295,6 +303,7 @@ private:
     }
 
     std::vector<uint8_t> &out_;
+    const bool shortPairs_;
     uint8_t pendingKind_ = 0;
     uint64_t pendingLength_ = 0;
     const uint8_t *pendingData_ = nullptr;
@@ -428,8 +437,8 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
 std::vector<uint8_t> encodePatch(std::span<const uint8_t> oldData, std::span<const uint8_t> newData,
                                  const std::vector<Match> &chain) {
     std::vector<uint8_t> out;
-    PatchWriter w(out);
     const PatchPrices prices(newData);
+    PatchWriter w(out, prices.binary);
     uint64_t newAt = 0, oldAt = 0;
     // Old bytes after the last run are never read, so the gap that ends the file needs no Skip.
     auto gap = [&](uint64_t newEnd, uint64_t oldEnd, bool openEnd) {
