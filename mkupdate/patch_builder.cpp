@@ -464,7 +464,8 @@ std::vector<uint8_t> encodePatch(std::span<const uint8_t> oldData, std::span<con
     auto gap = [&](uint64_t newEnd, uint64_t oldEnd, bool openEnd) {
         uint64_t newGap = newEnd - newAt, oldGap = oldEnd - oldAt;
         const uint8_t *o = oldData.data() + oldAt, *n = newData.data() + newAt;
-        if (newGap > 0 && oldGap > 0 && newGap * oldGap <= kAlignCells) {
+        const uint64_t alignCells = prices.binary ? kAlignCellsBinary : kAlignCells;
+        if (newGap > 0 && oldGap > 0 && newGap * oldGap <= alignCells) {
             for (const GapCommand &c : alignGap(o, oldGap, n, newGap, openEnd, prices)) {
                 w.command(c.kind, c.length, applier::PatchCarriesData(c.kind) ? n : nullptr);
                 if (c.kind != KindSkip) n += c.length;

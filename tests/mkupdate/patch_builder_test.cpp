@@ -204,6 +204,22 @@ TEST(PatchBuilder, LargeBinaryGapPairsItsBackWithTheGapsEnd) {
     EXPECT_LT(literalBytes(patch), 2000u / 7 + 5 + 40);
 }
 
+// Binary: 120 bytes where every fifth byte changed (no anchor fits between the changes), with two
+// bytes inserted after the first 40 and two removed after 80: the gap has as many bytes on each
+// side, and paired in place its middle third would be all literals. Aligned, the patch carries
+// the changed bytes and the two inserted ones, and copies the rest around them.
+TEST(PatchBuilder, BinaryGapShiftedInItsMiddleIsAligned) {
+    const Bytes old = randomBytes(20000, 12);
+    Bytes neu = old;
+    for (size_t at = 10000; at < 10120; at += 5) neu[at] ^= 0x5A;
+    neu.erase(neu.begin() + 10080, neu.begin() + 10082);
+    const Bytes two = bytesOf("ab");
+    neu.insert(neu.begin() + 10040, two.begin(), two.end());
+    const Bytes patch = buildPatch(old, neu);
+    EXPECT_EQ(rebuilt(old, patch), neu);
+    EXPECT_LE(literalBytes(patch), 120u / 5 + 2 + 8);
+}
+
 TEST(PatchBuilder, LiteralBytesStayCloseToWhatChanged) {
     std::vector<std::string> defines, structs;
     for (int i = 0; i < 40; ++i)
