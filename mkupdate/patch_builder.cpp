@@ -269,8 +269,8 @@ public:
     // With `shortPairs`, a command of 64 to 126 bytes is written as two of the one-byte form
     // (63 and the rest) instead of one of the three-byte form: among the Copy and Replace
     // commands of a binary patch, the full one-byte command recurs and packs to a few bits, and
-    // the rest's byte to fewer than the long form's length byte (libssl3 594486 -> 592622
-    // bytes). In text the few long commands stand among literals, and the split costs a byte.
+    // the rest's byte costs less than the long form's two length bytes (libssl3 594486 ->
+    // 592622 bytes). In text the few long commands stand among literals, and the split costs.
     PatchWriter(std::vector<uint8_t> &out, bool shortPairs) : out_(out), shortPairs_(shortPairs) {}
 
     void command(uint8_t kind, uint64_t length, const uint8_t *data) {

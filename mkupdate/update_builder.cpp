@@ -29,12 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // Streams up to this size are packed with the optimal parse, whatever the options (about 15 MB/s
-// on update streams: a tenth of a second for a tree of a thousand text patches; gcc tree 179271
-// -> 172640 bytes, python3.11-doc 71597 -> 68719, libssl3 590446 -> 587389). Beyond it the parse
-// would add more time than the patches took to find, for less (postgresql-15's 7.5 MB: 0.05%).
+// on update streams: 0.06 s for the gcc tree's 1 MB; gcc tree 179271 -> 172640 bytes,
+// python3.11-doc 71597 -> 68719, libssl3 590446 -> 587389). Beyond it the gain is small for the
+// time (postgresql-15's 7.5 MB stream: 0.05% for 0.15 s more).
 constexpr uint64_t kPackOptimalUpTo = uint64_t(4) << 20;
-// Streams up to this size, or any with --best, are packed with the deep search too (gcc tree
-// 171317 bytes, libssl3 584514, at 2x the build time of the optimal parse alone).
+// Streams up to this size, or any with --best, are packed with the deep search too (up to 1 MiB:
+// gcc tree 171317 bytes, but at twice the build time of the lazy parse; libssl3 584514).
 constexpr uint64_t kPackDeepUpTo = uint64_t(256) << 10;
 
 // Removes a scratch file unless it was kept.
