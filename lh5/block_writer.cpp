@@ -168,9 +168,7 @@ uint64_t BlockBits(const BlockStats &stats) {
     return bits;
 }
 
-void WriteBlock(BitWriter &out, const Symbol *symbols, size_t count) {
-    BlockStats stats;
-    for (size_t i = 0; i < count; ++i) stats.Add(symbols[i]);
+void WriteBlock(BitWriter &out, const Symbol *symbols, size_t count, const BlockStats &stats) {
     BlockPlan plan;
     Plan(stats, plan);
     uint16_t cCode[NC], pCode[NP], tCode[NT];
@@ -206,11 +204,13 @@ void WriteBlock(BitWriter &out, const Symbol *symbols, size_t count) {
 
     for (size_t i = 0; i < count; ++i) {
         const Symbol s = symbols[i];
-        if (plan.cLen[s.code]) out.Put(plan.cLen[s.code], cCode[s.code]);
+        out.Put(plan.cLen[s.code], cCode[s.code]);  // no bits for a single-symbol code
         if (s.code < 256) continue;
+        // The position's code and its extra bits (at most 16 + 12) in one step.
         const int p = PositionSymbol(s.distance);
-        if (plan.pLen[p]) out.Put(plan.pLen[p], pCode[p]);
-        if (p > 1) out.Put(p - 1, s.distance - (1u << (p - 1)));
+        const int extra = p > 1 ? p - 1 : 0;
+        const uint32_t low = s.distance & ((1u << extra) - 1);
+        out.Put(plan.pLen[p] + extra, uint32_t(pCode[p]) << extra | low);
     }
 }
 

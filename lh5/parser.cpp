@@ -30,17 +30,19 @@ constexpr size_t kRepriceSymbols = 8192;
 //   search keeps 160.
 // - Up to the end of a match of 32 or more, positions get a 16-node search: the path most
 //   likely runs through that match, and the short search still finds what could end it early.
-// - The segment that one cheapest path covers, and the paths per segment: one, with the prices
-//   of the segment before carried over. A second path with the first one's prices was 0.06 and
-//   0.15% smaller on text and programs, 0.12% larger on the mixed sample, at 17% more time; the
-//   deep search keeps two.
+// - The segment that one cheapest path covers: 128 KiB (96.68, 97.21, 97.00%). 32 KiB gave
+//   96.81, 97.22, 97.02%, 8 KiB 97.27, 97.33, 97.10%: the prices of a longer segment rest on
+//   more symbols, and fewer paths end at a segment's cut.
+// - The paths per segment: one, with the prices of the segment before carried over. A second
+//   path with the first one's prices was 0.08 and 0.15% smaller on text and the mixed sample,
+//   0.15% larger on programs, at 25% more time; the deep search keeps two.
 constexpr int kBestDepth = 48;
 constexpr int kDeepDepth = 256;
 constexpr int kLongMatch = 96;
 constexpr int kDeepLongMatch = 160;
 constexpr int kLongish = 32;
 constexpr int kAfterLongDepth = 16;
-constexpr uint32_t kSegment = 32768;
+constexpr uint32_t kSegment = 131072;
 constexpr int kPasses = 1;
 constexpr int kDeepPasses = 2;
 
