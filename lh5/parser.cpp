@@ -33,6 +33,9 @@ constexpr size_t kRepriceSymbols = 8192;
 // - The segment that one cheapest path covers: 128 KiB (96.68, 97.21, 97.00%). 32 KiB gave
 //   96.81, 97.22, 97.02%, 8 KiB 97.27, 97.33, 97.10%: the prices of a longer segment rest on
 //   more symbols, and fewer paths end at a segment's cut.
+// - Prices: from the segment before, plus half the statistics carried before it (96.68, 97.21,
+//   96.96%; the segment before alone 96.68, 97.21, 97.00%; its last 8192 symbols alone 96.71,
+//   97.29, 97.09%).
 // - The paths per segment: one, with the prices of the segment before carried over. A second
 //   path with the first one's prices was 0.08 and 0.15% smaller on text and the mixed sample,
 //   0.15% larger on programs, at 25% more time; the deep search keeps two.
@@ -68,11 +71,17 @@ void SymbolPrices::From(const BlockStats &stats) {
     for (int i = 0; i < NP; ++i) position[i] = pLen[i] + (i > 1 ? i - 1 : 0);
 }
 
+void SymbolPrices::Carry(const BlockStats &recent) {
+    for (int i = 0; i < NC; ++i) carried_.c[i] = carried_.c[i] / 2 + recent.c[i];
+    for (int i = 0; i < NP; ++i) carried_.p[i] = carried_.p[i] / 2 + recent.p[i];
+    From(carried_);
+}
+
 void LazyParser::Emit(Symbol s, BlockSplitter &out) {
     out.Add(s);
     recent_.Add(s);
     if (recent_.symbols == kRepriceSymbols) {
-        prices_.From(recent_);
+        prices_.Carry(recent_);
         recent_ = BlockStats();
     }
 }
@@ -238,7 +247,7 @@ void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, ui
             stats.Add(s);
             out.Add(s);
         }
-        prices_.From(stats);
+        prices_.Carry(stats);
         *posInOut = start + n;
     }
 }
