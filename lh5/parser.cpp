@@ -183,55 +183,55 @@ void OptimalParser::Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbo
 void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, uint32_t limit,
                           BlockSplitter &out) {
     std::vector<Symbol> path;
-    MatchCandidate found[kMaxMatch];
+    MatchCandidate unused[kMaxMatch];
     while (*posInOut < stop) {
         const uint32_t start = *posInOut;
         const uint32_t n = std::min(kSegment, stop - start);
-        candidates_.clear();
         candidateStart_.assign(n + 1, 0);
+        size_t used = 0;  // candidates_ in use; the tree writes a position's straight after them
         uint32_t skipUntil = 0;
         uint32_t skipDistance = 0;
         uint32_t reachUntil = 0;
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t p = start + i;
-            candidateStart_[i] = uint32_t(candidates_.size());
+            candidateStart_[i] = uint32_t(used);
+            if (candidates_.size() < used + kMaxMatch) candidates_.resize(2 * (used + kMaxMatch));
+            MatchCandidate *const found = candidates_.data() + used;
+            // Paths end at the segment's end: no candidate reaches past it.
+            const uint32_t room = std::min<uint32_t>(n - i, kMaxMatch);
             if (p < skipUntil) {
                 // Inside a long match: only its own rest, so a path may still enter it late.
-                const uint32_t room = std::min<uint32_t>(n - i, kMaxMatch);
                 const int len = int(std::min(skipUntil - p, room));
                 if (len >= kMinMatch) {
-                    candidates_.push_back(
-                        MatchCandidate{uint16_t(len), uint16_t(len), skipDistance});
+                    found[0] = MatchCandidate{uint16_t(len), uint16_t(len), skipDistance};
+                    ++used;
                 }
-                tree_.FindAndEnter(mf, p, limit, kAfterLongDepth, found);
-            } else {
-                // Just after a long match the path most likely runs through it: a shorter
-                // search finds what could end it early.
-                const int depth = deep_            ? kDeepDepth
-                                  : p < reachUntil ? kAfterLongDepth
-                                                   : kBestDepth;
-                const int k = tree_.FindAndEnter(mf, p, limit, depth, found);
-                // Paths end at the segment's end: cut longer candidates to it.
-                const int room = int(std::min<uint32_t>(n - i, kMaxMatch));
-                int last = 0;
-                for (int j = 0; j < k; ++j) {
-                    const int len = std::min<int>(found[j].length, room);
-                    if (len <= last || len < kMinMatch) continue;
-                    const int shortest = std::max(last + 1, kMinMatch);
-                    candidates_.push_back(
-                        MatchCandidate{uint16_t(len), uint16_t(shortest), found[j].distance});
-                    last = len;
-                }
-                if (k > 0 && found[k - 1].length >= kLongish) {
-                    reachUntil = std::max(reachUntil, p + found[k - 1].length);
-                }
-                if (k > 0 && found[k - 1].length >= (deep_ ? kDeepLongMatch : kLongMatch)) {
-                    skipUntil = p + found[k - 1].length;
-                    skipDistance = found[k - 1].distance;
-                }
+                tree_.FindAndEnter(mf, p, limit, kAfterLongDepth, unused);
+                continue;
             }
+            // Just after a long match the path most likely runs through it: a shorter search
+            // finds what could end it early.
+            const int depth = deep_ ? kDeepDepth : p < reachUntil ? kAfterLongDepth : kBestDepth;
+            int k = tree_.FindAndEnter(mf, p, limit, depth, found);
+            if (k == 0) continue;
+            const MatchCandidate longest = found[k - 1];
+            if (longest.length >= kLongish) {
+                reachUntil = std::max(reachUntil, p + longest.length);
+            }
+            if (longest.length >= (deep_ ? kDeepLongMatch : kLongMatch)) {
+                skipUntil = p + longest.length;
+                skipDistance = longest.distance;
+            }
+            if (room < uint32_t(kMaxMatch)) {
+                int kept = 0;
+                for (; kept < k && found[kept].shortest <= room; ++kept) {
+                    found[kept].length = uint16_t(std::min<uint32_t>(found[kept].length, room));
+                }
+                k = kept;
+            }
+            used += size_t(k);
         }
-        candidateStart_[n] = uint32_t(candidates_.size());
+        candidateStart_[n] = uint32_t(used);
 
         const uint8_t *bytes = mf.At(start);
         BlockStats stats;
