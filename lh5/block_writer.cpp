@@ -35,12 +35,22 @@ struct Item {
     uint16_t extra;
 };
 
+// At most one item per length (a run of 19 zeros takes two items for its 19): a fixed list, as
+// the splitter plans a block for every candidate it weighs.
+struct ItemList {
+    Item items[NC];
+    int count = 0;
+    void push_back(Item it) { items[count++] = it; }
+    const Item *begin() const { return items; }
+    const Item *end() const { return items + count; }
+};
+
 int TrimmedCount(const uint8_t *len, int n) {
     while (n > 0 && len[n - 1] == 0) --n;
     return n;
 }
 
-void LengthItems(const uint8_t *cLen, std::vector<Item> &items) {
+void LengthItems(const uint8_t *cLen, ItemList &items) {
     const int n = TrimmedCount(cLen, NC);
     for (int i = 0; i < n;) {
         const int k = cLen[i++];
@@ -116,7 +126,7 @@ struct BlockPlan {
     uint8_t cLen[NC];
     uint8_t pLen[NP];
     uint8_t tLen[NT];
-    std::vector<Item> items;
+    ItemList items;
 };
 
 void Plan(const BlockStats &s, BlockPlan &plan) {
@@ -124,7 +134,7 @@ void Plan(const BlockStats &s, BlockPlan &plan) {
     plan.pSingle = SingleSymbol(s.p, NP);
     BuildLengths(s.c, NC, kMaxCodeLength, plan.cLen);
     BuildLengths(s.p, NP, kMaxCodeLength, plan.pLen);
-    plan.items.clear();
+    plan.items.count = 0;
     plan.tSingle = 0;
     std::fill(plan.tLen, plan.tLen + NT, 0);
     if (plan.cSingle >= 0) return;

@@ -148,18 +148,23 @@ void OptimalParser::Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbo
     uint16_t *const fromDistance = fromDistance_.data();
     const uint32_t *const start = candidateStart_.data();
     const MatchCandidate *const candidates = candidates_.data();
-    const uint32_t *const lengthPrice = prices_.literalLength + format::kMatchBias;
+    // The prices in local arrays too, which no store through those pointers can change.
+    uint32_t literalPrice[NC], positionPrice[NP];
+    std::copy(prices_.literalLength, prices_.literalLength + NC, literalPrice);
+    std::copy(prices_.position, prices_.position + NP, positionPrice);
+    const uint32_t *const lengthPrice = literalPrice + format::kMatchBias;
     cost[0] = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t here = cost[i];
-        const uint32_t lit = here + prices_.literalLength[bytes[i]];
+        const uint32_t lit = here + literalPrice[bytes[i]];
         if (lit < cost[i + 1]) {
             cost[i + 1] = lit;
             from[i + 1] = 1;
         }
-        for (uint32_t k = start[i]; k < start[i + 1]; ++k) {
+        const uint32_t last = start[i + 1];
+        for (uint32_t k = start[i]; k < last; ++k) {
             const MatchCandidate m = candidates[k];
-            const uint32_t base = here + prices_.position[PositionSymbol(m.distance - 1)];
+            const uint32_t base = here + positionPrice[PositionSymbol(m.distance - 1)];
             uint32_t *const to = cost + i;
             for (int len = m.shortest; len <= m.length; ++len) {
                 const uint32_t c = base + lengthPrice[len];
