@@ -4,7 +4,7 @@
 namespace lh5 {
 
 void BlockSplitter::WriteOpenBlock() {
-    if (!block_.empty()) WriteBlock(out_, block_.data(), block_.size());
+    if (!block_.empty()) WriteBlock(out_, block_.data(), block_.size(), blockStats_);
     block_.clear();
     blockStats_ = BlockStats();
     blockBits_ = 0;

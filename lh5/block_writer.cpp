@@ -35,12 +35,22 @@ struct Item {
     uint16_t extra;
 };
 
+// At most one item per length (a run of 19 zeros takes two items for its 19): a fixed list, as
+// the splitter plans a block for every candidate it weighs.
+struct ItemList {
+    Item items[NC];
+    int count = 0;
+    void push_back(Item it) { items[count++] = it; }
+    const Item *begin() const { return items; }
+    const Item *end() const { return items + count; }
+};
+
 int TrimmedCount(const uint8_t *len, int n) {
     while (n > 0 && len[n - 1] == 0) --n;
     return n;
 }
 
-void LengthItems(const uint8_t *cLen, std::vector<Item> &items) {
+void LengthItems(const uint8_t *cLen, ItemList &items) {
     const int n = TrimmedCount(cLen, NC);
     for (int i = 0; i < n;) {
         const int k = cLen[i++];
@@ -116,7 +126,7 @@ struct BlockPlan {
     uint8_t cLen[NC];
     uint8_t pLen[NP];
     uint8_t tLen[NT];
-    std::vector<Item> items;
+    ItemList items;
 };
 
 void Plan(const BlockStats &s, BlockPlan &plan) {
@@ -124,7 +134,7 @@ void Plan(const BlockStats &s, BlockPlan &plan) {
     plan.pSingle = SingleSymbol(s.p, NP);
     BuildLengths(s.c, NC, kMaxCodeLength, plan.cLen);
     BuildLengths(s.p, NP, kMaxCodeLength, plan.pLen);
-    plan.items.clear();
+    plan.items.count = 0;
     plan.tSingle = 0;
     std::fill(plan.tLen, plan.tLen + NT, 0);
     if (plan.cSingle >= 0) return;
@@ -168,9 +178,7 @@ uint64_t BlockBits(const BlockStats &stats) {
     return bits;
 }
 
-void WriteBlock(BitWriter &out, const Symbol *symbols, size_t count) {
-    BlockStats stats;
-    for (size_t i = 0; i < count; ++i) stats.Add(symbols[i]);
+void WriteBlock(BitWriter &out, const Symbol *symbols, size_t count, const BlockStats &stats) {
     BlockPlan plan;
     Plan(stats, plan);
     uint16_t cCode[NC], pCode[NP], tCode[NT];
@@ -206,11 +214,13 @@ void WriteBlock(BitWriter &out, const Symbol *symbols, size_t count) {
 
     for (size_t i = 0; i < count; ++i) {
         const Symbol s = symbols[i];
-        if (plan.cLen[s.code]) out.Put(plan.cLen[s.code], cCode[s.code]);
+        out.Put(plan.cLen[s.code], cCode[s.code]);  // no bits for a single-symbol code
         if (s.code < 256) continue;
+        // The position's code and its extra bits (at most 16 + 12) in one step.
         const int p = PositionSymbol(s.distance);
-        if (plan.pLen[p]) out.Put(plan.pLen[p], pCode[p]);
-        if (p > 1) out.Put(p - 1, s.distance - (1u << (p - 1)));
+        const int extra = p > 1 ? p - 1 : 0;
+        const uint32_t low = s.distance & ((1u << extra) - 1);
+        out.Put(plan.pLen[p] + extra, uint32_t(pCode[p]) << extra | low);
     }
 }
 

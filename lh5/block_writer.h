@@ -42,22 +42,31 @@ inline int PositionSymbol(uint32_t d) { return int(std::bit_width(d)); }
 class BitWriter {
 public:
     explicit BitWriter(std::vector<uint8_t> &out) : out_(out) {}
-    // Appends the low `bits` bits of value (bits <= 16), most significant first. Whole 32-bit
-    // words go out at once; fewer than 32 bits wait in the accumulator.
+    ~BitWriter() { Send(); }
+    BitWriter(const BitWriter &) = delete;
+    BitWriter &operator=(const BitWriter &) = delete;
+    // Appends the low `bits` bits of value (bits <= 32), most significant first. Whole 32-bit
+    // words go into a small buffer, which goes to the output when full; fewer than 32 bits wait
+    // in the accumulator.
     void Put(int bits, uint32_t value) {
         acc_ = (acc_ << bits) | value;
         count_ += bits;
         if (count_ >= 32) {
             count_ -= 32;
             const uint32_t w = uint32_t(acc_ >> count_);
-            const uint8_t bytes[4] = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8),
-                                      uint8_t(w)};
-            out_.insert(out_.end(), bytes, bytes + 4);
+            uint8_t *p = buffer_ + used_;
+            p[0] = uint8_t(w >> 24);
+            p[1] = uint8_t(w >> 16);
+            p[2] = uint8_t(w >> 8);
+            p[3] = uint8_t(w);
+            used_ += 4;
+            if (used_ == sizeof buffer_) Send();
         }
     }
     // Sends what waits, the last byte padded with zero bits.
     void Flush() {
         if (count_ % 8) Put(8 - count_ % 8, 0);
+        Send();
         while (count_ >= 8) {
             count_ -= 8;
             out_.push_back(uint8_t(acc_ >> count_));
@@ -65,9 +74,17 @@ public:
     }
 
 private:
+    // Appends the buffered words to the output.
+    void Send() {
+        out_.insert(out_.end(), buffer_, buffer_ + used_);
+        used_ = 0;
+    }
+
     std::vector<uint8_t> &out_;
     uint64_t acc_ = 0;
     int count_ = 0;
+    size_t used_ = 0;
+    uint8_t buffer_[4096];
 };
 
 // Symbol frequencies of a block (or of a candidate block).
@@ -87,7 +104,7 @@ struct BlockStats {
 // Exact size in bits of a block with these statistics (header included).
 uint64_t BlockBits(const BlockStats &stats);
 
-// Writes one block (1..kMaxBlockSymbols symbols).
-void WriteBlock(BitWriter &out, const Symbol *symbols, size_t count);
+// Writes one block of 1..kMaxBlockSymbols symbols, whose statistics are stats.
+void WriteBlock(BitWriter &out, const Symbol *symbols, size_t count, const BlockStats &stats);
 
 }  // namespace lh5

@@ -10,17 +10,26 @@ namespace lh5 {
 
 void BuildLengths(const uint32_t *freq, int n, int maxLength, uint8_t *lengths) {
     // Fixed arrays: this runs for every candidate block the splitter weighs.
-    // Sorted as single keys (frequency above, symbol below): ties go to the lower symbol first.
-    uint64_t keys[kMaxSymbols];
+    // The used symbols in order of rising frequency, ties to the lower symbol first: a stable
+    // radix sort by frequency, a byte at a time, of the symbols in their own order (a comparison
+    // sort of the few hundred keys took a tenth of the default encoder's time on programs).
+    int leaves[kMaxSymbols];
     int m = 0;
+    uint32_t all = 0;
     for (int i = 0; i < n; ++i) {
         lengths[i] = 0;
-        if (freq[i] != 0) keys[m++] = uint64_t(freq[i]) << 16 | uint64_t(i);
+        if (freq[i] != 0) leaves[m++] = i;
+        all |= freq[i];
     }
     if (m < 2) return;
-    std::sort(keys, keys + m);
-    int leaves[kMaxSymbols];  // symbols in order of rising frequency
-    for (int i = 0; i < m; ++i) leaves[i] = int(keys[i] & 0xFFFF);
+    int sorted[kMaxSymbols];
+    for (int shift = 0; shift < 32 && (all >> shift) != 0; shift += 8) {
+        uint32_t start[257] = {};
+        for (int i = 0; i < m; ++i) ++start[((freq[leaves[i]] >> shift) & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (int i = 0; i < m; ++i) sorted[start[(freq[leaves[i]] >> shift) & 0xFF]++] = leaves[i];
+        std::copy(sorted, sorted + m, leaves);
+    }
 
     // Nodes 0..m-1 are the leaves, m..2m-2 the internal nodes in order of creation, whose
     // weights rise too; so the two lightest are always at the heads of the two queues.

@@ -30,17 +30,22 @@ constexpr size_t kRepriceSymbols = 8192;
 //   search keeps 160.
 // - Up to the end of a match of 32 or more, positions get a 16-node search: the path most
 //   likely runs through that match, and the short search still finds what could end it early.
-// - The segment that one cheapest path covers, and the paths per segment: one, with the prices
-//   of the segment before carried over. A second path with the first one's prices was 0.06 and
-//   0.15% smaller on text and programs, 0.12% larger on the mixed sample, at 17% more time; the
-//   deep search keeps two.
+// - The segment that one cheapest path covers: 128 KiB (96.68, 97.21, 97.00%). 32 KiB gave
+//   96.81, 97.22, 97.02%, 8 KiB 97.27, 97.33, 97.10%: the prices of a longer segment rest on
+//   more symbols, and fewer paths end at a segment's cut.
+// - Prices: from the segment before, plus half the statistics carried before it (96.68, 97.21,
+//   96.96%; the segment before alone 96.68, 97.21, 97.00%; its last 8192 symbols alone 96.71,
+//   97.29, 97.09%).
+// - The paths per segment: one, with the prices of the segment before carried over. A second
+//   path with the first one's prices was 0.08 and 0.15% smaller on text and the mixed sample,
+//   0.15% larger on programs, at 25% more time; the deep search keeps two.
 constexpr int kBestDepth = 48;
 constexpr int kDeepDepth = 256;
 constexpr int kLongMatch = 96;
 constexpr int kDeepLongMatch = 160;
 constexpr int kLongish = 32;
 constexpr int kAfterLongDepth = 16;
-constexpr uint32_t kSegment = 32768;
+constexpr uint32_t kSegment = 131072;
 constexpr int kPasses = 1;
 constexpr int kDeepPasses = 2;
 
@@ -66,11 +71,17 @@ void SymbolPrices::From(const BlockStats &stats) {
     for (int i = 0; i < NP; ++i) position[i] = pLen[i] + (i > 1 ? i - 1 : 0);
 }
 
+void SymbolPrices::Carry(const BlockStats &recent) {
+    for (int i = 0; i < NC; ++i) carried_.c[i] = carried_.c[i] / 2 + recent.c[i];
+    for (int i = 0; i < NP; ++i) carried_.p[i] = carried_.p[i] / 2 + recent.p[i];
+    From(carried_);
+}
+
 void LazyParser::Emit(Symbol s, BlockSplitter &out) {
     out.Add(s);
     recent_.Add(s);
     if (recent_.symbols == kRepriceSymbols) {
-        prices_.From(recent_);
+        prices_.Carry(recent_);
         recent_ = BlockStats();
     }
 }
@@ -137,18 +148,23 @@ void OptimalParser::Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbo
     uint16_t *const fromDistance = fromDistance_.data();
     const uint32_t *const start = candidateStart_.data();
     const MatchCandidate *const candidates = candidates_.data();
-    const uint32_t *const lengthPrice = prices_.literalLength + format::kMatchBias;
+    // The prices in local arrays too, which no store through those pointers can change.
+    uint32_t literalPrice[NC], positionPrice[NP];
+    std::copy(prices_.literalLength, prices_.literalLength + NC, literalPrice);
+    std::copy(prices_.position, prices_.position + NP, positionPrice);
+    const uint32_t *const lengthPrice = literalPrice + format::kMatchBias;
     cost[0] = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t here = cost[i];
-        const uint32_t lit = here + prices_.literalLength[bytes[i]];
+        const uint32_t lit = here + literalPrice[bytes[i]];
         if (lit < cost[i + 1]) {
             cost[i + 1] = lit;
             from[i + 1] = 1;
         }
-        for (uint32_t k = start[i]; k < start[i + 1]; ++k) {
+        const uint32_t last = start[i + 1];
+        for (uint32_t k = start[i]; k < last; ++k) {
             const MatchCandidate m = candidates[k];
-            const uint32_t base = here + prices_.position[PositionSymbol(m.distance - 1)];
+            const uint32_t base = here + positionPrice[PositionSymbol(m.distance - 1)];
             uint32_t *const to = cost + i;
             for (int len = m.shortest; len <= m.length; ++len) {
                 const uint32_t c = base + lengthPrice[len];
@@ -172,55 +188,55 @@ void OptimalParser::Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbo
 void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, uint32_t limit,
                           BlockSplitter &out) {
     std::vector<Symbol> path;
-    MatchCandidate found[kMaxMatch];
+    MatchCandidate unused[kMaxMatch];
     while (*posInOut < stop) {
         const uint32_t start = *posInOut;
         const uint32_t n = std::min(kSegment, stop - start);
-        candidates_.clear();
         candidateStart_.assign(n + 1, 0);
+        size_t used = 0;  // candidates_ in use; the tree writes a position's straight after them
         uint32_t skipUntil = 0;
         uint32_t skipDistance = 0;
         uint32_t reachUntil = 0;
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t p = start + i;
-            candidateStart_[i] = uint32_t(candidates_.size());
+            candidateStart_[i] = uint32_t(used);
+            if (candidates_.size() < used + kMaxMatch) candidates_.resize(2 * (used + kMaxMatch));
+            MatchCandidate *const found = candidates_.data() + used;
+            // Paths end at the segment's end: no candidate reaches past it.
+            const uint32_t room = std::min<uint32_t>(n - i, kMaxMatch);
             if (p < skipUntil) {
                 // Inside a long match: only its own rest, so a path may still enter it late.
-                const uint32_t room = std::min<uint32_t>(n - i, kMaxMatch);
                 const int len = int(std::min(skipUntil - p, room));
                 if (len >= kMinMatch) {
-                    candidates_.push_back(
-                        MatchCandidate{uint16_t(len), uint16_t(len), skipDistance});
+                    found[0] = MatchCandidate{uint16_t(len), uint16_t(len), skipDistance};
+                    ++used;
                 }
-                tree_.FindAndEnter(mf, p, limit, kAfterLongDepth, found);
-            } else {
-                // Just after a long match the path most likely runs through it: a shorter
-                // search finds what could end it early.
-                const int depth = deep_            ? kDeepDepth
-                                  : p < reachUntil ? kAfterLongDepth
-                                                   : kBestDepth;
-                const int k = tree_.FindAndEnter(mf, p, limit, depth, found);
-                // Paths end at the segment's end: cut longer candidates to it.
-                const int room = int(std::min<uint32_t>(n - i, kMaxMatch));
-                int last = 0;
-                for (int j = 0; j < k; ++j) {
-                    const int len = std::min<int>(found[j].length, room);
-                    if (len <= last || len < kMinMatch) continue;
-                    const int shortest = std::max(last + 1, kMinMatch);
-                    candidates_.push_back(
-                        MatchCandidate{uint16_t(len), uint16_t(shortest), found[j].distance});
-                    last = len;
-                }
-                if (k > 0 && found[k - 1].length >= kLongish) {
-                    reachUntil = std::max(reachUntil, p + found[k - 1].length);
-                }
-                if (k > 0 && found[k - 1].length >= (deep_ ? kDeepLongMatch : kLongMatch)) {
-                    skipUntil = p + found[k - 1].length;
-                    skipDistance = found[k - 1].distance;
-                }
+                tree_.FindAndEnter(mf, p, limit, kAfterLongDepth, unused);
+                continue;
             }
+            // Just after a long match the path most likely runs through it: a shorter search
+            // finds what could end it early.
+            const int depth = deep_ ? kDeepDepth : p < reachUntil ? kAfterLongDepth : kBestDepth;
+            int k = tree_.FindAndEnter(mf, p, limit, depth, found);
+            if (k == 0) continue;
+            const MatchCandidate longest = found[k - 1];
+            if (longest.length >= kLongish) {
+                reachUntil = std::max(reachUntil, p + longest.length);
+            }
+            if (longest.length >= (deep_ ? kDeepLongMatch : kLongMatch)) {
+                skipUntil = p + longest.length;
+                skipDistance = longest.distance;
+            }
+            if (room < uint32_t(kMaxMatch)) {
+                int kept = 0;
+                for (; kept < k && found[kept].shortest <= room; ++kept) {
+                    found[kept].length = uint16_t(std::min<uint32_t>(found[kept].length, room));
+                }
+                k = kept;
+            }
+            used += size_t(k);
         }
-        candidateStart_[n] = uint32_t(candidates_.size());
+        candidateStart_[n] = uint32_t(used);
 
         const uint8_t *bytes = mf.At(start);
         BlockStats stats;
@@ -236,7 +252,7 @@ void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, ui
             stats.Add(s);
             out.Add(s);
         }
-        prices_.From(stats);
+        prices_.Carry(stats);
         *posInOut = start + n;
     }
 }

@@ -20,14 +20,21 @@ struct SymbolPrices {
 
     SymbolPrices();  // before any statistics: literals 8 bits, lengths 6, positions 3 + extra
     void From(const BlockStats &stats);
+    // From the statistics of the symbols just parsed plus half of those carried so far: prices
+    // that rest on more symbols and still follow the data.
+    void Carry(const BlockStats &recent);
     uint32_t Match(int length, uint32_t distance) const {
         return literalLength[length + format::kMatchBias] + position[PositionSymbol(distance - 1)];
     }
+
+private:
+    BlockStats carried_;
 };
 
 // Greedy with one-step lazy evaluation, weighed in bits: a match is taken only when it costs less
 // than its bytes as literals, and put off by a literal when the next position's match covers
-// the same bytes for less. The prices follow the statistics of the last few thousand symbols.
+// the same bytes for less. The prices follow the statistics of the last few thousand symbols
+// (and, halved at each update, of those before).
 class LazyParser {
 public:
     // Parses positions from *pos while below stop; matches may reach limit. Advances *pos.

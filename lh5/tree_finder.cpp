@@ -37,8 +37,8 @@ int TreeFinder::FindAndEnter(const MatchFinder &bytes, uint32_t pos, uint32_t li
         uint32_t len = lenSmaller < lenLarger ? lenSmaller : lenLarger;
         len += uint32_t(CommonForward(here + len, there + len, max - len));
         if (len > best) {
+            out[count++] = MatchCandidate{uint16_t(len), uint16_t(best + 1), pos - cur};
             best = len;
-            out[count++] = MatchCandidate{uint16_t(len), 0, pos - cur};
         }
         if (len == max) {
             // As long as pos can tell: cur's subtrees become pos's, and cur leaves the tree.

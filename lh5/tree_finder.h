@@ -29,8 +29,9 @@ public:
     TreeFinder();
 
     // Searches pos and enters it: stores in out the candidates of rising length (at most
-    // kMaxMatch, each with the nearest distance met for it, matches ending by limit) and returns
-    // how many. depth bounds the nodes visited. Positions must be entered in rising order.
+    // kMaxMatch, each with the nearest distance met for it, matches ending by limit, shortest
+    // one above the length before it) and returns how many (out must hold kMaxMatch). depth
+    // bounds the nodes visited. Positions must be entered in rising order.
     int FindAndEnter(const MatchFinder &bytes, uint32_t pos, uint32_t limit, int depth,
                      MatchCandidate *out);
 

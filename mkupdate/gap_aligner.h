@@ -19,6 +19,11 @@ struct GapCommand {
 
 // Gaps with more cells (old bytes x new bytes) than this are left to the paired writer.
 constexpr uint64_t kAlignCells = uint64_t(1) << 8;
+// The same in binary files, where the gaps that the finer anchors leave are mostly code that
+// moved by a few bytes among changed addresses, and the alignment finds the shift that the
+// paired writer misses: postgresql-15 5368385 -> 5346808 bytes and libssl3 592622 -> 590446
+// at 1.3x the build time (4096 cells: 5355133 at 1.13x; 65536: 5345959 at 1.55x).
+constexpr uint64_t kAlignCellsBinary = uint64_t(1) << 14;
 
 // The commands that turn old[0..oldLength) into new[0..newLength). With `openEnd` (the gap that
 // ends the file) old bytes after the last one used need no Skip and are not covered.

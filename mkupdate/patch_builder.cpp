@@ -42,6 +42,15 @@ constexpr uint64_t kLinesEnough = 95;
 // byte alignment: word runs in the gaps of small edits split their commands (linux-libc-dev
 // 3239 -> 3262 bytes with 32 here, 3239 with 1024; the gcc tree 179194 and 179267 bytes).
 constexpr uint64_t kWordGapMin = 1024;
+// In text of long lines (at least kLongLine bytes a line in the new file's middle: an index or
+// a data file on one line) each run weighs in the chain by its length less this many bytes. Where
+// entries were reordered, runs of a few bytes ("]], \"", a number) stand in many places; the
+// heaviest chain by length took them all, jumping ahead in the old file for each and passing over
+// what the next entries could have copied, and each costs commands worth more than its bytes.
+// searchindex.js 56059 -> 53352 bytes (16: 53530, 32: 53373); in line-edited text and in
+// binaries the same weighing costs (gcc tree 179271 -> 183219, libssl3 592622 -> 605239).
+constexpr uint64_t kLongLineRunPenalty = 24;
+constexpr uint64_t kLongLine = 4096;
 
 using applier::kPatchMaxLength;
 constexpr uint8_t KindSkip = applier::PatchSkip, KindCopy = applier::PatchCopy,
@@ -185,8 +194,9 @@ private:
     uint64_t lastNewEnd_ = 0, lastOldEnd_ = 0;  // where the walk stands
 };
 
-// The heaviest chain of runs that do not overlap and rise in both files.
-std::vector<Match> heaviestChain(std::vector<Match> runs) {
+// The heaviest chain of runs that do not overlap and rise in both files; a run weighs its length
+// less `penalty` (none below zero).
+std::vector<Match> heaviestChain(std::vector<Match> runs, uint64_t penalty) {
     if (runs.empty()) return runs;
     std::sort(runs.begin(), runs.end(), [](const Match &a, const Match &b) {
         return a.newStart != b.newStart ? a.newStart < b.newStart : a.oldStart < b.oldStart;
@@ -232,7 +242,7 @@ std::vector<Match> heaviestChain(std::vector<Match> runs) {
         size_t count =
             std::upper_bound(oldEnds.begin(), oldEnds.end(), m.oldStart) - oldEnds.begin();
         Best before = query(count);
-        score[k] = before.score + m.length;
+        score[k] = before.score + (m.length > penalty ? m.length - penalty : 0);
         previous[k] = before.run;
         if (score[k] > overall.score) overall = {score[k], static_cast<int64_t>(k)};
         pending.push({m.newStart + m.length, k});
@@ -245,10 +255,10 @@ std::vector<Match> heaviestChain(std::vector<Match> runs) {
 
 std::vector<Match> chainIn(std::span<const uint8_t> old, std::span<const uint8_t> neu,
                            Range oldRange, Range newRange, unsigned width, uint64_t step,
-                           std::vector<Match> more = {}) {
+                           uint64_t penalty, std::vector<Match> more = {}) {
     std::vector<Match> runs = RunCollector(old, neu, oldRange, newRange, width, step).collect();
     runs.insert(runs.end(), more.begin(), more.end());
-    return heaviestChain(std::move(runs));
+    return heaviestChain(std::move(runs), penalty);
 }
 
 // Writes commands, joining each to the one before when it is of the same kind and its bytes
@@ -256,7 +266,12 @@ std::vector<Match> chainIn(std::span<const uint8_t> old, std::span<const uint8_t
 // boundaries, and a Copy cut in two costs a command for nothing.
 class PatchWriter {
 public:
-    explicit PatchWriter(std::vector<uint8_t> &out) : out_(out) {}
+    // With `shortPairs`, a command of 64 to 126 bytes is written as two of the one-byte form
+    // (63 and the rest) instead of one of the three-byte form: among the Copy and Replace
+    // commands of a binary patch, the full one-byte command recurs and packs to a few bits, and
+    // the rest's byte costs less than the long form's two length bytes (libssl3 594486 ->
+    // 592622 bytes). In text the few long commands stand among literals, and the split costs.
+    PatchWriter(std::vector<uint8_t> &out, bool shortPairs) : out_(out), shortPairs_(shortPairs) {}
 
     void command(uint8_t kind, uint64_t length, const uint8_t *data) {
         if (length == 0) return;
@@ -282,6 +297,9 @@ private:
         const uint8_t *data = pendingData_;
         for (uint64_t length = pendingLength_; length > 0;) {
             uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, kPatchMaxLength));
+            if (shortPairs_ && n > applier::kPatchMaxShortLength &&
+                n <= 2 * applier::kPatchMaxShortLength)
+                n = applier::kPatchMaxShortLength;
             uint8_t bytes[3];
             out_.insert(out_.end(), bytes,
                         bytes + applier::StorePatchCommand(bytes, pendingKind_, n));
@@ -295,6 +313,7 @@ private:
     }
 
     std::vector<uint8_t> &out_;
+    const bool shortPairs_;
     uint8_t pendingKind_ = 0;
     uint64_t pendingLength_ = 0;
     const uint8_t *pendingData_ = nullptr;
@@ -342,6 +361,12 @@ uint64_t frontOfSplit(const uint8_t *old, uint64_t oldGap, const uint8_t *neu, u
     return best;
 }
 
+// Text whose lines are kLongLine bytes long or more, on average.
+bool ofLongLines(std::span<const uint8_t> text) {
+    const auto lines = uint64_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    return text.size() >= kLongLine * lines;
+}
+
 // The part of a run that lies inside both ranges, if any.
 std::optional<Match> clipped(Match m, Range oldRange, Range newRange) {
     uint64_t front =
@@ -377,7 +402,8 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
     }
     // Between the equal lines (or over the whole middle, for text of long lines), runs of equal
     // words: a line that changed keeps most of its words.
-    if (!looksBinary(oldData) && !looksBinary(newData)) {
+    const bool text = !looksBinary(oldData) && !looksBinary(newData);
+    if (text) {
         uint64_t newAt = newMiddle.begin, oldAt = oldMiddle.begin;
         auto wordsIn = [&](uint64_t newEnd, uint64_t oldEnd) {
             if (newEnd - newAt < kWordGapMin || oldEnd - oldAt < kWordGapMin) return;
@@ -396,11 +422,14 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
         wordsIn(newMiddle.end, oldMiddle.end);
     }
     candidates.insert(candidates.end(), lines.begin(), lines.end());
+    const uint64_t penalty = text && ofLongLines(newData.subspan(newMiddle.begin, newMiddle.size()))
+                                 ? kLongLineRunPenalty
+                                 : 0;
     uint64_t step = std::max<uint64_t>(1, (oldMiddle.size() + kMaxSamples - 1) / kMaxSamples);
     std::vector<Match> coarse = inLines * 100 >= newMiddle.size() * kLinesEnough
-                                    ? heaviestChain(std::move(candidates))
+                                    ? heaviestChain(std::move(candidates), penalty)
                                     : chainIn(oldData, newData, oldMiddle, newMiddle, kCoarseWidth,
-                                              step, std::move(candidates));
+                                              step, penalty, std::move(candidates));
 
     // A finer look between the chained runs finds short shared pieces (an edited line keeps
     // most of its words). Gaps small enough for the byte alignment are left to it: it sees the
@@ -411,7 +440,7 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
         Range og{oldAt, oldEnd}, ng{newAt, newEnd};
         if (og.size() >= kFineWidth && ng.size() >= kFineWidth && og.size() <= kFineGapLimit &&
             ng.size() <= kFineGapLimit && og.size() * ng.size() > kAlignCells) {
-            for (const Match &m : chainIn(oldData, newData, og, ng, kFineWidth, 1))
+            for (const Match &m : chainIn(oldData, newData, og, ng, kFineWidth, 1, penalty))
                 result.push_back(m);
         }
     };
@@ -428,14 +457,15 @@ std::vector<Match> findMatchChain(std::span<const uint8_t> oldData,
 std::vector<uint8_t> encodePatch(std::span<const uint8_t> oldData, std::span<const uint8_t> newData,
                                  const std::vector<Match> &chain) {
     std::vector<uint8_t> out;
-    PatchWriter w(out);
     const PatchPrices prices(newData);
+    PatchWriter w(out, prices.binary);
     uint64_t newAt = 0, oldAt = 0;
     // Old bytes after the last run are never read, so the gap that ends the file needs no Skip.
     auto gap = [&](uint64_t newEnd, uint64_t oldEnd, bool openEnd) {
         uint64_t newGap = newEnd - newAt, oldGap = oldEnd - oldAt;
         const uint8_t *o = oldData.data() + oldAt, *n = newData.data() + newAt;
-        if (newGap > 0 && oldGap > 0 && newGap * oldGap <= kAlignCells) {
+        const uint64_t alignCells = prices.binary ? kAlignCellsBinary : kAlignCells;
+        if (newGap > 0 && oldGap > 0 && newGap * oldGap <= alignCells) {
             for (const GapCommand &c : alignGap(o, oldGap, n, newGap, openEnd, prices)) {
                 w.command(c.kind, c.length, applier::PatchCarriesData(c.kind) ? n : nullptr);
                 if (c.kind != KindSkip) n += c.length;

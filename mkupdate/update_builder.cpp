@@ -28,8 +28,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Streams up to this size are packed with --best's parse (about 4 MB/s): under 0.1 s.
-constexpr uint64_t kPackHardUpTo = uint64_t(256) << 10;
+// Streams up to this size are packed with the optimal parse, whatever the options (about 15 MB/s
+// on update streams: 0.06 s for the gcc tree's 1 MB; gcc tree 179271 -> 172640 bytes,
+// python3.11-doc 71597 -> 68719, libssl3 590446 -> 587389). Beyond it the gain is small for the
+// time (postgresql-15's 7.5 MB stream: 0.05% for 0.15 s more).
+constexpr uint64_t kPackOptimalUpTo = uint64_t(4) << 20;
+// Streams up to this size, or any with --best, are packed with the deep search too (up to 1 MiB:
+// gcc tree 171317 bytes, but at twice the build time of the lazy parse; libssl3 584514).
+constexpr uint64_t kPackDeepUpTo = uint64_t(256) << 10;
 
 // Removes a scratch file unless it was kept.
 class ScratchFile {
@@ -214,10 +220,10 @@ public:
         if (!writeChanges(plan)) return false;
         if (!writer_.finish(header(), error)) return named(error);
         report_.streamBytes = writer_.offset();
-        // A small stream packs with the optimal parse and the deep search whatever the options: it
-        // costs milliseconds.
-        const bool small = report_.streamBytes <= kPackHardUpTo;
-        const lh5::Options pack{.best = options_.bestCompression || small, .deep = small};
+        const uint64_t size = report_.streamBytes;
+        const bool best = options_.bestCompression;
+        const lh5::Options pack{.best = best || size <= kPackOptimalUpTo,
+                                .deep = best || size <= kPackDeepUpTo};
         if (!lh5::PackFile(stream.path().string(), packed.path().string(), pack, &error))
             return named(error);
         // Checked again right before the rename: the output may have changed while we packed.

@@ -2,10 +2,14 @@
 // memory and from a file; feeding the encoder in pieces changes nothing; the code lengths it
 // chooses form limited, complete prefix codes; sizes beyond the framing are refused.
 #include <algorithm>
+#include <functional>
 #include <numeric>
+#include <queue>
+#include <random>
 
 #include <gtest/gtest.h>
 
+#include "lh5/block_writer.h"
 #include "lh5/decoding_reader.h"
 #include "lh5/encoder.h"
 #include "lh5/huffman.h"
@@ -155,6 +159,89 @@ TEST(Lh5Huffman, UnlimitedCaseIsOptimal) {
     lh5::BuildLengths(fib.data(), int(fib.size()), 8, limited.data());
     EXPECT_EQ(*std::max_element(limited.begin(), limited.end()), 8);
     EXPECT_TRUE(std::is_sorted(limited.rbegin(), limited.rend()));
+}
+
+// The cost (sum of frequency times length) of an optimal prefix code without a length limit.
+uint64_t HuffmanCost(const std::vector<uint32_t> &freq) {
+    std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<>> q;
+    for (uint32_t f : freq) {
+        if (f) q.push(f);
+    }
+    uint64_t cost = 0;
+    while (q.size() > 1) {
+        const uint64_t a = q.top();
+        q.pop();
+        const uint64_t b = q.top();
+        q.pop();
+        cost += a + b;
+        q.push(a + b);
+    }
+    return cost;
+}
+
+TEST(Lh5Huffman, LengthsAreOptimalForFrequenciesOfEveryMagnitude) {
+    // The symbols are ordered by frequency a byte at a time: frequencies that differ only in
+    // their higher bytes, or only in their lowest, must still come out in order.
+    std::mt19937 random(26);
+    for (uint32_t top : {200u, 70000u, 20000000u, 0xFFFFFFFFu / 1024}) {
+        SCOPED_TRACE(top);
+        std::vector<uint32_t> freq(300);
+        // Within a factor of two, so that the length limit never binds.
+        for (uint32_t &f : freq) f = random() % 3 == 0 ? 0 : top / 2 + random() % (top / 2);
+        freq[7] = top;      // a few exactly one apart in the lowest byte
+        freq[8] = top - 1;
+        freq[9] = top - 256;
+        std::vector<uint8_t> len(freq.size());
+        lh5::BuildLengths(freq.data(), int(freq.size()), lh5::kMaxCodeLength, len.data());
+        uint64_t cost = 0;
+        int longest = 0;
+        for (size_t i = 0; i < freq.size(); ++i) {
+            cost += uint64_t(freq[i]) * len[i];
+            longest = std::max<int>(longest, len[i]);
+        }
+        ASSERT_LT(longest, lh5::kMaxCodeLength);
+        EXPECT_EQ(cost, HuffmanCost(freq));  // nothing cheaper exists
+        // And a more frequent symbol never has the longer code.
+        for (size_t a = 0; a < freq.size(); ++a) {
+            for (size_t b = 0; b < freq.size(); ++b) {
+                if (freq[a] && freq[b] && freq[a] > freq[b]) {
+                    EXPECT_LE(len[a], len[b]) << a << " " << b;
+                }
+            }
+        }
+    }
+}
+
+TEST(Lh5BitWriter, WritesEveryWidthMostSignificantBitFirst) {
+    // Widths of 0 to 32 bits in a long run (past the writer's own buffer), read back bit by bit.
+    std::mt19937 random(5);
+    std::vector<std::pair<int, uint32_t>> puts;
+    for (int i = 0; i < 5000; ++i) {
+        const int bits = int(random() % 33);
+        const uint32_t value = bits == 32 ? uint32_t(random()) : uint32_t(random()) & ((1u << bits) - 1);
+        puts.emplace_back(bits, value);
+    }
+    std::vector<uint8_t> out;
+    {
+        lh5::BitWriter w(out);
+        for (auto [bits, value] : puts) w.Put(bits, value);
+        w.Flush();
+    }
+    size_t bit = 0;
+    auto next = [&] {
+        const int b = (out[bit / 8] >> (7 - bit % 8)) & 1;
+        ++bit;
+        return uint32_t(b);
+    };
+    size_t total = 0;
+    for (auto [bits, value] : puts) total += size_t(bits);
+    ASSERT_EQ(out.size(), (total + 7) / 8);
+    for (auto [bits, value] : puts) {
+        uint32_t got = 0;
+        for (int i = 0; i < bits; ++i) got = got << 1 | next();
+        ASSERT_EQ(got, value) << "at bit " << bit;
+    }
+    while (bit < out.size() * 8) EXPECT_EQ(next(), 0u);  // the padding
 }
 
 }  // namespace

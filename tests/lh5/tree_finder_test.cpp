@@ -76,9 +76,9 @@ TEST(Lh5TreeFinder, LongestCandidateIsTheLongestMatchInReach) {
                 ASSERT_EQ(Common(bytes.At(pos), bytes.At(pos - out[j].distance), max),
                           out[j].length)
                     << "at " << pos;
-                if (j > 0) {
-                    ASSERT_GT(out[j].length, out[j - 1].length);
-                }
+                // Each candidate's lengths follow those of the one before.
+                ASSERT_EQ(out[j].shortest, j > 0 ? out[j - 1].length + 1 : lh5::kMinMatch);
+                ASSERT_GE(out[j].length, out[j].shortest);
             }
         }
     }

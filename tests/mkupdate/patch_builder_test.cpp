@@ -93,12 +93,14 @@ std::vector<applier::PatchCommand> commandsOf(const Bytes &patch) {
 }
 
 // Two commands of one kind in a row are one command cut in two (a command says at most 65535
-// bytes, so only a full one may be followed by its own kind).
+// bytes, so only a full one may be followed by its own kind; in a binary patch also a full
+// one-byte command of 63, followed by the rest of at most 63).
 void expectNoCommandCutInTwo(const Bytes &patch) {
     const std::vector<applier::PatchCommand> commands = commandsOf(patch);
     for (size_t k = 1; k < commands.size(); ++k) {
-        if (commands[k].kind == commands[k - 1].kind) {
-            EXPECT_EQ(commands[k - 1].length, 65535u) << "kind " << int(commands[k].kind) << ", command " << k;
+        if (commands[k].kind == commands[k - 1].kind && commands[k - 1].length != 65535u) {
+            EXPECT_EQ(commands[k - 1].length, 63u) << "kind " << int(commands[k].kind) << ", command " << k;
+            EXPECT_LE(commands[k].length, 63u) << "kind " << int(commands[k].kind) << ", command " << k;
         }
     }
 }
@@ -145,6 +147,32 @@ TEST(PatchBuilder, LongRunsUseTheLongFormAndSplit) {
     EXPECT_EQ(copyOnly, (Bytes{0x40, 0xFF, 0xFF, 0x40, 0xFF, 0xFF, 0x40, 0xFF, 0xFF, 0x40, 0x43, 0x0D, 0, 0, 0}));
 }
 
+// A command of 64 to 126 bytes: in a binary patch two one-byte commands (63 and the rest), in
+// text one of the three-byte form.
+TEST(PatchBuilder, MidLengthsTakeTwoShortCommandsInBinaryPatches) {
+    struct Case {
+        const char *name;
+        bool binary;
+        size_t at;  // the one byte changed
+        Bytes expectedFront;
+    };
+    for (const Case &c : {Case{"binary, 100", true, 100, {0x7F, 0x40 | 37, 0xC1}},
+                          Case{"binary, 126", true, 126, {0x7F, 0x7F, 0xC1}},
+                          Case{"binary, 127", true, 127, {0x40, 127, 0, 0xC1}},
+                          Case{"text, 100", false, 100, {0x40, 100, 0, 0xC1}}}) {
+        SCOPED_TRACE(c.name);
+        Bytes old = c.binary ? randomBytes(4000, 9) : textLines(0, 100);
+        if (c.binary) old[2000] = 0;  // a NUL: binary
+        Bytes neu = old;
+        neu[c.at] ^= 0x20;
+        const Bytes patch = buildPatch(old, neu);
+        EXPECT_EQ(rebuilt(old, patch), neu);
+        ASSERT_GE(patch.size(), c.expectedFront.size());
+        EXPECT_EQ(Bytes(patch.begin(), patch.begin() + c.expectedFront.size()), c.expectedFront);
+        expectNoCommandCutInTwo(patch);
+    }
+}
+
 // Bytes the patch carries (Insert and Replace): what the update has to send literally.
 size_t literalBytes(const Bytes &patch) {
     size_t literals = 0;
@@ -174,6 +202,22 @@ TEST(PatchBuilder, LargeBinaryGapPairsItsBackWithTheGapsEnd) {
     const Bytes patch = buildPatch(old, neu);
     EXPECT_EQ(rebuilt(old, patch), neu);
     EXPECT_LT(literalBytes(patch), 2000u / 7 + 5 + 40);
+}
+
+// Binary: 120 bytes where every fifth byte changed (no anchor fits between the changes), with two
+// bytes inserted after the first 40 and two removed after 80: the gap has as many bytes on each
+// side, and paired in place its middle third would be all literals. Aligned, the patch carries
+// the changed bytes and the two inserted ones, and copies the rest around them.
+TEST(PatchBuilder, BinaryGapShiftedInItsMiddleIsAligned) {
+    const Bytes old = randomBytes(20000, 12);
+    Bytes neu = old;
+    for (size_t at = 10000; at < 10120; at += 5) neu[at] ^= 0x5A;
+    neu.erase(neu.begin() + 10080, neu.begin() + 10082);
+    const Bytes two = bytesOf("ab");
+    neu.insert(neu.begin() + 10040, two.begin(), two.end());
+    const Bytes patch = buildPatch(old, neu);
+    EXPECT_EQ(rebuilt(old, patch), neu);
+    EXPECT_LE(literalBytes(patch), 120u / 5 + 2 + 8);
 }
 
 TEST(PatchBuilder, LiteralBytesStayCloseToWhatChanged) {

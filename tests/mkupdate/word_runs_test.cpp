@@ -3,6 +3,7 @@
 // carries about the words that changed and not the lines around them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -92,6 +93,55 @@ TEST(WordRuns, PatchCarriesAboutTheChangedWords) {
         EXPECT_TRUE(out == neu);
         EXPECT_LE(literalBytes(patch), p.changedBytes * 2);
     }
+}
+
+// One line of entries ("title": [[doc, "anchor"]]) whose order a new build shuffled: runs of
+// the new order's groups of entries, each moved past its neighbours. Bytes like `"]], "` stand
+// in every entry: a walk that copies each such scrap from wherever it stands ahead jumps past
+// the entries still to come and pays commands for a few bytes each.
+TEST(WordRuns, ReorderedEntriesOnOneLineKeepTheirGroupsWhole) {
+    std::mt19937 rng(9);
+    std::vector<std::string> entries;
+    for (int n = 0; n < 3000; ++n)
+        entries.push_back("\"Title " + std::to_string(rng() % 100000) + "\": [[" +
+                          std::to_string(rng() % 500) + ", \"anchor-" + std::to_string(n) + "\"]], ");
+    std::string old = "Search.setIndex({\"alltitles\": {", neu = old;
+    for (const std::string &e : entries) old += e;
+    // Groups of 5 to 20 entries, each swapped with the group after it: a forward walk copies one
+    // of the two and carries the other, at best the shorter.
+    size_t swaps = 0, shorterBytes = 0;
+    for (size_t at = 0; at < entries.size(); ++swaps) {
+        const size_t a = 5 + rng() % 16, b = 5 + rng() % 16;
+        const size_t end = std::min(entries.size(), at + a + b);
+        size_t bytesA = 0, bytesB = 0;
+        for (size_t k = at; k < end; ++k) (k < at + a ? bytesA : bytesB) += entries[k].size();
+        shorterBytes += std::min(bytesA, bytesB);
+        std::rotate(entries.begin() + long(at), entries.begin() + long(std::min(end, at + a)),
+                    entries.begin() + long(end));
+        at = end;
+    }
+    for (const std::string &e : entries) neu += e;
+    old += "}})";
+    neu += "}})";
+    const Bytes o = bytesOf(old), n = bytesOf(neu);
+    const Bytes patch = buildPatch(o, n);
+    Bytes out;
+    ASSERT_TRUE(applyPatch(o, patch, out));
+    EXPECT_TRUE(out == n);
+    size_t commands = 0;
+    for (size_t at = 0; at < patch.size(); ++commands) {
+        applier::PatchCommand c;
+        if (applier::BeginPatchCommand(patch[at++], &c)) {
+            applier::FinishPatchCommand(&patch[at], &c);
+            at += 2;
+            if (c.end) break;
+        }
+        if (applier::PatchCarriesData(c.kind)) at += c.length;
+    }
+    // 1065 commands and 41288 literal bytes for 117 swaps (45251 bytes in the shorter groups);
+    // a chain that took every scrap made 2547 commands for 34533 literal bytes.
+    EXPECT_LT(commands, swaps * 12);
+    EXPECT_LE(literalBytes(patch), shorterBytes);
 }
 
 TEST(WordRuns, RunsAreWholeEqualWordsRisingInBothFiles) {
