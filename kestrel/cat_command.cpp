@@ -269,11 +269,12 @@ void runPager(const CatOptions& options, const std::string& fileName) {
 }
 
 // What became of one file: not shown at all (openError), a read that failed part way
-// (readFailed, readErrno), and whether any refresh was answered with a repaint.
+// (readFailed, readErrno or readWhy), and whether any refresh was answered with a repaint.
 struct FileOutcome {
     std::string openError;
     bool readFailed = false;
     int readErrno = 0;
+    std::string readWhy;
     bool painted = false;
 };
 
@@ -322,7 +323,9 @@ struct CatRun {
         renderer.endFile(out);
         if (outcome.readFailed) {
             out.flush();
-            reportError("cannot read " + shownPath(path) + ": " + std::strerror(outcome.readErrno));
+            reportError(
+                "cannot read " + shownPath(path) + ": " +
+                (outcome.readWhy.empty() ? std::strerror(outcome.readErrno) : outcome.readWhy));
             status = kExitFileError;
         }
         if (!outcome.painted && !colorSetChecked) {
@@ -456,6 +459,8 @@ int runCat(const std::vector<std::string>& args) {
         FileOutcome outcome;
         run.beginFile(options.files[0]);
         chunked->show(*workers, out, outcome.painted);
+        outcome.readFailed = chunked->shrank();
+        outcome.readWhy = "it shrank while it was shown";
         run.endFile(options.files[0], outcome);
     } else if (workers && workers->count() > 1) {
         showFilesAtOnce(run, *workers, names);

@@ -18,6 +18,7 @@
 #include "kestrel/diff_layout.h"
 #include "kestrel/editor_window.h"
 #include "kestrel/file_lines.h"
+#include "kestrel/mapping_fault.h"
 #include "kestrel/renderer.h"
 #include "kestrel/styled_line.h"
 
@@ -56,7 +57,10 @@ struct ChunkedFile::Impl {
     std::vector<std::string> spareTexts;
     std::atomic<bool> painted{false};
 
+    int guardSlot = -1;  // the mapping's guard against the file shrinking (mapping_fault.h)
+
     ~Impl() {
+        unguardMapping(guardSlot);
         if (data != nullptr) ::munmap(const_cast<char*>(data), size);
         if (fd >= 0) ::close(fd);
     }
@@ -184,6 +188,7 @@ std::unique_ptr<ChunkedFile> ChunkedFile::open(const std::string& path, const st
     void* mapped = ::mmap(nullptr, impl.size, PROT_READ, MAP_PRIVATE, impl.fd, 0);
     if (mapped == MAP_FAILED) return nullptr;
     impl.data = static_cast<const char*>(mapped);
+    impl.guardSlot = guardMapping(impl.data, impl.size);
     impl.lines.emplace(impl.data, impl.size);
     const FileLines& lines = *impl.lines;
     if (options.chunkLines > 0 && lines.count() <= options.chunkLines) return nullptr;
@@ -213,6 +218,8 @@ ChunkedFile::ChunkedFile(Key, const CatOptions& options, std::string fileName)
     : options_(options), fileName_(std::move(fileName)) {}
 
 ChunkedFile::~ChunkedFile() = default;
+
+bool ChunkedFile::shrank() const { return mappingFaulted(impl_->guardSlot); }
 
 void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
     Impl& impl = *impl_;

@@ -45,6 +45,8 @@ public:
     // Paints the file on the workers into out; painted: any refresh was answered with a
     // repaint.
     void show(PluginWorkers& workers, OutputSink& out, bool& painted);
+    // Whether the file shrank while it was shown: the lost pages were read as zeros.
+    bool shrank() const;
 
     class Key {
         friend class ChunkedFile;
