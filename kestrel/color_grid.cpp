@@ -39,8 +39,7 @@ void ColorGrid::reset(long firstLine, size_t count) {
     for (size_t i = count; i < rows_.size(); ++i) std::vector<Cell>().swap(rows_[i].cells);
 }
 
-void ColorGrid::paint(long row, long startColumn, long endColumn, uint8_t attribute,
-                      size_t limit) {
+void ColorGrid::paint(long row, long startColumn, long endColumn, uint8_t attribute, size_t limit) {
     Row& r = rows_[static_cast<size_t>(row)];
     startColumn = std::max(startColumn, 0L);
     if (endColumn < startColumn || static_cast<size_t>(startColumn) >= limit) return;
