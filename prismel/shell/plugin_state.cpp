@@ -37,12 +37,7 @@ int hostControl(int command, void* param) {
 }
 
 int addHostColor(int line, int firstColumn, int lastColumn, int attribute) {
-  ColorRequest request = {};
-  request.lineNumber = line;
-  request.startColumn = firstColumn;
-  request.endColumn = lastColumn;
-  request.attribute = attribute;
-  return hostControl(CmdAddColor, &request);
+  return ColorSender(pluginState).send(line, firstColumn, lastColumn, attribute);
 }
 
 void releaseState(PluginState& state) {
