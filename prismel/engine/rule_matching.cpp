@@ -1,8 +1,6 @@
 // Rules and blocks inside one block level: walk the line column by column from the level's
 // start to its end, try the signature literal and the scheme's rules at each column, and open the
 // block a block rule matched, parsing its lines down to its end.
-#include <new>
-
 #include "prismel/colorset/scheme.h"
 #include "prismel/engine/block_cache.h"
 #include "prismel/engine/color_merge.h"
@@ -261,7 +259,7 @@ int LineParser::blockStartsAtColumn(const SchemeRule* rule) {
 }
 
 BlockState* LineParser::newBlockNode(const SchemeRule* rule, int32_t blockColor) {
-  BlockState* node = new (std::nothrow) BlockState;
+  BlockState* node = allocateBlockState();
   if (!node) return nullptr;
   initBlockState(node);
   // Borrowed while the parse stays on this line; copied if it leaves it with the block open.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "prismel/colorset/color_set.h"
+#include "prismel/engine/block_state.h"
 #include "prismel/engine/line_parser.h"
 #include "prismel/shell/editor_entry.h"
 
@@ -44,6 +45,7 @@ void releaseState(PluginState& state) {
   if (state.colorSet) freeAllTypeSettings(state.colorSet);
   if (state.editors) destroyRing(state.editors);
   state.editors = nullptr;
+  releaseSpareBlockStates();
   delete state.colorSet;
   state.colorSet = nullptr;
   state.current = nullptr;
