@@ -25,6 +25,10 @@ void fillCells(Cell* from, Cell* to, Cell value) {
     std::memcpy(to - 4, &four, sizeof four);
 }
 
+// A row's first storage: most lines are shorter, so a row grows once or never (4,096 rows of a
+// tall page take 1 MB at this size).
+constexpr size_t kFirstRowCells = 128;
+
 }  // namespace
 
 void ColorGrid::reset(long firstLine, size_t count) {
@@ -46,7 +50,7 @@ void ColorGrid::paint(long row, long startColumn, long endColumn, uint8_t attrib
     const size_t start = static_cast<size_t>(startColumn);
     const size_t end = std::min(static_cast<size_t>(endColumn), limit - 1) + 1;
     if ((attribute >> 4) != 0) r.background = true;
-    if (r.cells.size() < end) r.cells.resize(std::max(end, 2 * r.cells.size()));
+    if (r.cells.size() < end) r.cells.resize(std::max({end, 2 * r.cells.size(), kFirstRowCells}));
     Cell* data = r.cells.data();
     if (r.size < start) fillCells(data + r.size, data + start, Cell{0});
     fillCells(data + start, data + end, static_cast<Cell>(kPainted | attribute));
