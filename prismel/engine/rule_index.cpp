@@ -115,6 +115,7 @@ const std::array<uint8_t, 256> RuleIndex::leftClasses = makeLeftClasses();
 RuleIndex::RuleIndex(const Scheme* scheme) : complete(0), hiddenInert(0) {
   for (int k = 0; k < 4; ++k)
     for (int i = 0; i < 256; ++i) quiet[k][i] = 0;
+  for (int i = 0; i < 256; ++i) quietRowAfter[i] = static_cast<uint16_t>(leftClasses[i] * 256);
   keywordBytes.clear();
   symbolBytes.clear();
   wordBytes.clear();

@@ -72,6 +72,8 @@ class RuleIndex {
   // lines above the window (keywords are not looked up there).
   enum { QuietVisible = 1, QuietHidden = 2 };
   uint8_t quiet[4][256];
+  // leftClass(b) * 256: the offset in quiet of the row for the column after byte b.
+  uint16_t quietRowAfter[256];
   // 1 when no column of a line above the window can do anything (no rule can start anywhere):
   // such lines of the scheme need no walk at all.
   int hiddenInert;

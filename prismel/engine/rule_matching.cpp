@@ -20,6 +20,24 @@ bool signatureAt(const char* at) {
   return true;
 }
 
+// The first column from c on (before limit) that is not quiet for Bit, with *prev the class of
+// the byte before it. The bit is a constant of the loop, and the pointers need no index sums.
+template <uint8_t Bit>
+int quietEnd(const RuleIndex& index, const unsigned char* t, int c, int limit, unsigned* prev) {
+  const unsigned char* p = t + c;
+  const unsigned char* const end = t + limit;
+  const uint8_t* const quiet = index.quiet[0];
+  const uint16_t* const rowAfter = index.quietRowAfter;
+  unsigned row = *prev * 256;
+  for (; p < end; ++p) {
+    const unsigned b = *p;
+    if (!(quiet[row + b] & Bit)) break;
+    row = rowAfter[b];
+  }
+  *prev = row / 256;
+  return static_cast<int>(p - t);
+}
+
 }  // namespace
 
 void LineParser::addRegionChecked(int start, int end, int32_t regionColor) {
@@ -101,7 +119,6 @@ int LineParser::matchLine(int limit) {
     column = limit;
     return 0;
   }
-  const uint8_t quietBit = visible ? RuleIndex::QuietVisible : RuleIndex::QuietHidden;
   while (column < limit) {
     // A line whose budget is spent keeps the colours it has from here on.
     if (lineWorkSpent()) {
@@ -114,10 +131,8 @@ int LineParser::matchLine(int limit) {
       const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
       int c = column;
       unsigned prev = c > 0 ? RuleIndex::leftClass(t[c - 1]) : 0;
-      while (c < limit && (quietIndex->quiet[prev][t[c]] & quietBit)) {
-        prev = RuleIndex::leftClass(t[c]);
-        ++c;
-      }
+      c = visible ? quietEnd<RuleIndex::QuietVisible>(*quietIndex, t, c, limit, &prev)
+                  : quietEnd<RuleIndex::QuietHidden>(*quietIndex, t, c, limit, &prev);
       column = c;
       if (column >= limit) break;
       if (quietIndex->quiet[prev][t[c]] & RuleIndex::QuietHidden) {
