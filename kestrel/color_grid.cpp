@@ -35,10 +35,7 @@ void ColorGrid::reset(long firstLine, size_t count) {
     first_ = firstLine;
     count_ = count;
     if (rows_.size() < count) rows_.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        rows_[i].size = 0;
-        rows_[i].background = false;
-    }
+    for (size_t i = 0; i < count; ++i) clear(static_cast<long>(i));
     // Rows a taller window used once and this one does not need give their memory back.
     for (size_t i = count; i < rows_.size(); ++i) std::vector<Cell>().swap(rows_[i].cells);
 }
@@ -49,11 +46,20 @@ void ColorGrid::paint(long row, long startColumn, long endColumn, uint8_t attrib
     if (endColumn < startColumn || static_cast<size_t>(startColumn) >= limit) return;
     const size_t start = static_cast<size_t>(startColumn);
     const size_t end = std::min(static_cast<size_t>(endColumn), limit - 1) + 1;
+    const auto value = static_cast<Cell>(kPainted | attribute);
+    if (value == r.uniformValue && end <= r.uniform) return;
     if ((attribute >> 4) != 0) r.background = true;
     if (r.cells.size() < end) r.cells.resize(std::max({end, 2 * r.cells.size(), kFirstRowCells}));
     Cell* data = r.cells.data();
     if (r.size < start) fillCells(data + r.size, data + start, Cell{0});
-    fillCells(data + start, data + end, static_cast<Cell>(kPainted | attribute));
+    fillCells(data + start, data + end, value);
+    if (start == 0 && r.size <= end) {
+        // Every cell held is this value now.
+        r.uniform = end;
+        r.uniformValue = value;
+    } else if (value != r.uniformValue) {
+        r.uniform = std::min(r.uniform, start);
+    }
     r.size = std::max(r.size, end);
 }
 

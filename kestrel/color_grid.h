@@ -40,8 +40,9 @@ public:
     }
     // Row row (0 = the window's first line) holds no colour from now on.
     void clear(long row) {
-        rows_[static_cast<size_t>(row)].size = 0;
-        rows_[static_cast<size_t>(row)].background = false;
+        Row& r = rows_[static_cast<size_t>(row)];
+        r.size = r.uniform = 0;
+        r.background = false;
     }
     // Columns startColumn to endColumn (inclusive) of row row get attribute; columns at or past
     // limit are dropped (the caller passes the row's limit for this attribute: past the text only
@@ -64,9 +65,14 @@ public:
 
 private:
     // cells only grows, so that paging writes into storage it has already; size cells are held.
+    // The plug-in lays a line's default colour over the whole line and then, as often as not,
+    // the line's outermost region in the same colour over it again: while the cells before
+    // `uniform` all hold `uniformValue`, a request of that value inside them changes nothing.
     struct Row {
         std::vector<Cell> cells;
         size_t size = 0;
+        size_t uniform = 0;
+        Cell uniformValue = 0;
         bool background = false;
     };
     long first_ = 0;
