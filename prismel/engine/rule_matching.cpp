@@ -120,8 +120,9 @@ int LineParser::matchLine(int limit) {
     return 0;
   }
   while (column < limit) {
-    // A line whose budget is spent keeps the colours it has from here on.
-    if (lineWorkSpent()) {
+    // A line whose budget is spent keeps the colours it has from here on (the test is made here,
+    // the note of it out of line).
+    if (lineWork.exhausted() && lineWorkSpent()) {
       column = limit;
       return 0;
     }
