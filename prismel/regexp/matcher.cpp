@@ -366,7 +366,9 @@ long runBeforeStopBytes(const RegexpNode* item, const unsigned char* from, long 
   const int count = item->stopCount;
   // Absent stops repeat the first, which changes nothing.
   const uint8_t a = stops[0], b = count > 1 ? stops[1] : a, c = count > 2 ? stops[2] : a;
-  long n = 0;
+  // Runs that end at once are common (a class tried at its own stop byte): no word is read.
+  if (limit == 0 || from[0] == a || from[0] == b || from[0] == c) return 0;
+  long n = 1;
   if constexpr (std::endian::native == std::endian::little) {
     const uint64_t ones = 0x0101010101010101ull;
     const uint64_t wa = a * ones, wb = b * ones, wc = c * ones;
