@@ -26,7 +26,7 @@ void fillCells(Cell* from, Cell* to, Cell value) {
 }
 
 // A row's first storage: most lines are shorter, so a row grows once or never (4,096 rows of a
-// tall page take half a megabyte at this size).
+// tall page take 1 MB at this size).
 constexpr size_t kFirstRowCells = 128;
 
 }  // namespace
