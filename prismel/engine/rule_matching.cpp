@@ -137,8 +137,9 @@ int LineParser::matchLine(int limit) {
       column = c;
       if (column >= limit) break;
       if (quietIndex->quiet[prev][t[c]] & RuleIndex::QuietHidden) {
-        // No rule and no signature can start here, only a keyword (on a window line).
-        if (visible) matchKeywords();
+        // No rule and no signature can start here, only a keyword (on a window line); the
+        // index is this scheme's and the column is inside the text, so it is looked up at once.
+        if (visible) indexedKeywords();
         ++column;
         continue;
       }
