@@ -154,8 +154,7 @@ int LineParser::matchLine(int limit) {
       continue;
     }
     const int d = column;
-    // With the index at hand (and the column inside the text) its candidates are tried at once.
-    const int r = quietIndex ? indexedRules() : matchRules();
+    const int r = matchRules();
     if (r == BlockMatched || r == LowPriorityBlockMatched) return 1;
     if (r == RegexpMatched) {
       // The match covers the start of the level's end match: that end is not real, search again
