@@ -43,6 +43,7 @@ void ColorGrid::reset(long firstLine, size_t count) {
 void ColorGrid::paint(long row, long startColumn, long endColumn, uint8_t attribute, size_t limit) {
     Row& r = rows_[static_cast<size_t>(row)];
     startColumn = std::max(startColumn, 0L);
+    limit = std::min(limit, static_cast<size_t>(kPaintableColumns));
     if (endColumn < startColumn || static_cast<size_t>(startColumn) >= limit) return;
     const size_t start = static_cast<size_t>(startColumn);
     const size_t end = std::min(static_cast<size_t>(endColumn), limit - 1) + 1;
@@ -55,12 +56,12 @@ void ColorGrid::paint(long row, long startColumn, long endColumn, uint8_t attrib
     fillCells(data + start, data + end, value);
     if (start == 0 && r.size <= end) {
         // Every cell held is this value now.
-        r.uniform = end;
+        r.uniform = static_cast<uint32_t>(end);
         r.uniformValue = value;
     } else if (value != r.uniformValue) {
-        r.uniform = std::min(r.uniform, start);
+        r.uniform = std::min(r.uniform, static_cast<uint32_t>(start));
     }
-    r.size = std::max(r.size, end);
+    r.size = std::max(r.size, static_cast<uint32_t>(end));
 }
 
 }  // namespace kestrel

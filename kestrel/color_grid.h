@@ -45,8 +45,9 @@ public:
         r.background = false;
     }
     // Columns startColumn to endColumn (inclusive) of row row get attribute; columns at or past
-    // limit are dropped (the caller passes the row's limit for this attribute: past the text only
-    // a background shows). Nothing changes when endColumn is below startColumn.
+    // limit (and at or past kPaintableColumns) are dropped (the caller passes the row's limit for
+    // this attribute: past the text only a background shows). Nothing changes when endColumn is
+    // below startColumn.
     void paint(long row, long startColumn, long endColumn, uint8_t attribute, size_t limit);
 
     // The cells of a line; empty when nothing painted it (every column unpainted). Columns past
@@ -70,8 +71,8 @@ private:
     // `uniform` all hold `uniformValue`, a request of that value inside them changes nothing.
     struct Row {
         std::vector<Cell> cells;
-        size_t size = 0;
-        size_t uniform = 0;
+        uint32_t size = 0;  // columns are below kPaintableColumns
+        uint32_t uniform = 0;
         Cell uniformValue = 0;
         bool background = false;
     };
