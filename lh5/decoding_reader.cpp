@@ -58,32 +58,35 @@ constexpr uint16_t kNoEntry = 0xFFFF;
 constexpr uint32_t kBitsPerSymbol = 16 + 16 + 12;
 
 // Literal/length table entry, 32 bits:
-//   bits 0-4    bits the entry takes (both codes of a pair)
-//   bits 5-7    kind, below
-//   bits 8-12   bits of the first symbol alone
+//   bits 0-5    bits the entry takes (both codes of a pair): the low six bits, so that the bit
+//               buffer shifts by the entry itself (a 64-bit shift takes its count modulo 64)
+//   bits 6-8    kind, below
+//   bits 9-13   bits of the first symbol alone
 //   bits 16-31  the literal (16-23) and a pair's second literal (24-31); the match length
 //               (3-256); or the tree node
 enum LiteralKind : uint32_t { KindLiteral, KindPair, KindMatch, KindTree, KindHole };
-constexpr uint32_t kKindShift = 5;
+constexpr uint32_t kKindShift = 6;
 constexpr uint32_t kKindMask = 7u << kKindShift;
 
 constexpr uint32_t EntryKind(uint32_t e) { return (e & kKindMask) >> kKindShift; }
-constexpr uint32_t EntryBits(uint32_t e) { return e & 31; }
-constexpr uint32_t FirstBits(uint32_t e) { return (e >> 8) & 31; }
+constexpr uint32_t EntryBits(uint32_t e) { return e & 63; }
+constexpr uint32_t FirstBits(uint32_t e) { return (e >> 9) & 31; }
 constexpr uint32_t LiteralEntry(uint32_t kind, uint32_t bits, uint32_t value) {
-    return bits | kind << kKindShift | bits << 8 | value << 16;
+    return bits | kind << kKindShift | bits << 9 | value << 16;
 }
 
-// Pre-tree and position table entry, 32 bits: bits 0-4 the code length, bits 5-8 the extra bits
-// that follow the code (position code only), bits 16-29 the value: the symbol for the pre-tree,
+// Pre-tree and position table entry, 32 bits: bits 0-5 the bits it takes (the code and the extra
+// bits after it, for the shift as above), bits 6-10 the code length, bits 11-14 the extra bits
+// (position code only), bits 16-29 the value: the symbol for the pre-tree,
 // the match distance without its extra bits for the position code. Or kTreeFlag with the tree
 // node in bits 16-29; a hole is a tree entry whose node lies past the tree.
 constexpr uint32_t kTreeFlag = 1u << 31;
 constexpr uint32_t SmallEntry(uint32_t bits, uint32_t extra, uint32_t value) {
-    return bits | extra << 5 | value << 16;
+    return (bits + extra) | bits << 6 | extra << 11 | value << 16;
 }
-constexpr uint32_t SmallBits(uint32_t e) { return e & 31; }
-constexpr uint32_t SmallExtra(uint32_t e) { return (e >> 5) & 15; }
+constexpr uint32_t SmallTotal(uint32_t e) { return e & 63; }
+constexpr uint32_t SmallBits(uint32_t e) { return (e >> 6) & 31; }
+constexpr uint32_t SmallExtra(uint32_t e) { return (e >> 11) & 15; }
 constexpr uint32_t SmallValue(uint32_t e) { return (e >> 16) & 0x3FFF; }
 
 // Position symbol p: the distance back (1 for p = 0) is Distance(p) plus p - 1 extra bits.
@@ -154,15 +157,27 @@ struct Bits {
     uint64_t buffer;
     uint32_t count;
 
-    // Byte by byte, to at least 56 bits.
+    // To at least 56 bits: with one load while eight input bytes are at hand (as the hot loop
+    // refills; block headers read their code lengths through here), else byte by byte.
     void Fill() {
+        if (count >= 56) return;
+        if (inputEnd - inputPos >= 8) {
+            uint64_t next;
+            std::memcpy(&next, input + inputPos, 8);
+            buffer |= __builtin_bswap64(next) >> count;
+            const uint32_t taken = (63 - count) >> 3;
+            inputPos += taken;
+            remainingCompressed -= taken;
+            count |= 56;
+            return;
+        }
         while (count < 56) {
             buffer |= uint64_t(NextCompressedByte()) << (56 - count);
             count += 8;
         }
     }
     uint32_t Peek16() const { return uint32_t(buffer >> 48); }
-    // n <= 16 and at least n bits present.
+    // At least n bits present (n < 64).
     void Drop(uint32_t n) {
         buffer <<= n;
         count -= n;
@@ -219,10 +234,12 @@ struct PositionSlots : PreTreeSlots {
 // Builds the lookup table of a canonical code from its lengths. Codes are assigned in order of
 // length, and within one length in order of symbol. Returns 0 when a length is out of range, the
 // lengths over-subscribe the code space, or the tree would run out of nodes. The tree's children
-// are symbols (below nchar), nodes, or kNoEntry.
+// are symbols (below nchar), nodes, or kNoEntry. codeEnd, when given, receives for each length k
+// the end of the codes of at most k bits (left-aligned in 16 bits, as the codes come in order of
+// length).
 template <typename Slots>
 int BuildTable(uint32_t nchar, const uint8_t *len, int tableBits, uint32_t *table,
-               uint32_t nodeLimit) {
+               uint32_t nodeLimit, uint32_t *codeEnd = nullptr) {
     uint32_t count[kMaxCodeLength + 1] = {};
     for (uint32_t i = 0; i < nchar; ++i) {
         if (len[i] > kMaxCodeLength) return 0;
@@ -233,11 +250,16 @@ int BuildTable(uint32_t nchar, const uint8_t *len, int tableBits, uint32_t *tabl
     start[1] = 0;
     for (int i = 1; i <= kMaxCodeLength; ++i) start[i + 1] = start[i] + (count[i] << (16 - i));
     if (start[kMaxCodeLength + 1] > (1u << 16)) return 0;
+    if (codeEnd) {
+        for (int k = 0; k <= kMaxCodeLength; ++k) codeEnd[k] = start[k + 1];
+    }
 
+    // Codes of at most tableBits bits fill the slots below their end, in whole slots; only the
+    // slots after it, of longer codes or of none, start as holes.
     const uint32_t tableSize = 1u << tableBits;
     const int jut = 16 - tableBits;
     const uint32_t hole = Slots::Hole();
-    for (uint32_t i = 0; i < tableSize; ++i) table[i] = hole;
+    for (uint32_t i = start[tableBits + 1] >> jut; i < tableSize; ++i) table[i] = hole;
 
     uint32_t avail = nchar;
     for (uint32_t ch = 0; ch < nchar; ++ch) {
@@ -246,10 +268,17 @@ int BuildTable(uint32_t nchar, const uint8_t *len, int tableBits, uint32_t *tabl
         const uint32_t code = start[l];
         start[l] += 1u << (16 - l);
         if (l <= tableBits) {
-            const uint32_t first = code >> jut;
-            const uint32_t last = first + (1u << (tableBits - l));
+            // 2^(tableBits - l) slots from a slot aligned to their count; four at a store when
+            // they are four or more (filling the literal table is most of a block header's time).
+            uint32_t *slot = table + (code >> jut);
+            const uint32_t count = 1u << (tableBits - l);
             const uint32_t leaf = Slots::Leaf(ch, uint32_t(l));
-            for (uint32_t k = first; k < last; ++k) table[k] = leaf;
+            if (count >= 4) {
+                const uint32_t four[4] = {leaf, leaf, leaf, leaf};
+                for (uint32_t k = 0; k < count; k += 4) std::memcpy(slot + k, four, sizeof four);
+            } else {
+                for (uint32_t k = 0; k < count; ++k) slot[k] = leaf;
+            }
             continue;
         }
         // Longer code: its top bits pick the table slot, the rest walk the tree.
@@ -292,17 +321,31 @@ uint32_t WalkTree(uint32_t node, uint32_t peek, int tableBits, uint32_t nchar) {
 
 // Joins each literal of the literal/length table with a second literal whose code fits in the
 // bits that remain of the 12. A pair's second entry is read for its first literal only, which
-// joining leaves as it is, so the order of the walk does not matter.
-void JoinLiteralPairs() {
+// joining leaves as it is, so the order of the walk does not matter. The walk takes the slots of
+// one code at a time: a literal of `first` bits fills 2^(12 - first) slots from an aligned one,
+// and slot r of them looks its second symbol up at r << first. Only the codes of at most
+// 12 - first bits fit after it, and they are the lowest (codeEnd, from BuildTable), so only the
+// first slots of each literal are visited: few on binaries, whose literals take 8 bits and more.
+void JoinLiteralPairs(const uint32_t *codeEnd) {
     constexpr uint32_t kSize = 1u << kCTableBits;
-    for (uint32_t i = 0; i < kSize; ++i) {
+    uint32_t i = 0;
+    while (i < kSize) {
         const uint32_t e = cTable[i];
-        if (EntryKind(e) != KindLiteral) continue;
+        const uint32_t kind = EntryKind(e);
         const uint32_t first = FirstBits(e);
-        const uint32_t next = cTable[(i << first) & (kSize - 1)];
-        if (EntryKind(next) > KindPair || first + FirstBits(next) > uint32_t(kCTableBits)) continue;
-        cTable[i] = (first + FirstBits(next)) | KindPair << kKindShift | first << 8 |
-                    (e & 0x00FF0000) | ((next << 8) & 0xFF000000);
+        // A tree entry or a hole fills one slot.
+        const uint32_t slots = kind >= KindTree ? 1 : 1u << (kCTableBits - first);
+        if (kind == KindLiteral && first < uint32_t(kCTableBits)) {
+            const uint32_t room = kCTableBits - first;
+            const uint32_t fit = codeEnd[room] >> (16 - room);
+            for (uint32_t r = 0; r < fit && r < slots; ++r) {
+                const uint32_t next = cTable[r << first];
+                if (EntryKind(next) > KindPair) continue;
+                cTable[i + r] = (first + FirstBits(next)) | KindPair << kKindShift | first << 9 |
+                                (e & 0x00FF0000) | ((next << 8) & 0xFF000000);
+            }
+        }
+        i += slots;
     }
 }
 
@@ -311,7 +354,7 @@ inline uint32_t DecodePreTreeItem(Bits &b) {
     const uint32_t peek = b.Peek16();
     const uint32_t e = ptTable[peek >> (16 - kPTableBits)];
     if (!(e & kTreeFlag)) {
-        b.Drop(SmallBits(e));
+        b.Drop(SmallTotal(e));
         return SmallValue(e);
     }
     const uint32_t item = WalkTree(SmallValue(e), peek, kPTableBits, NT);
@@ -367,9 +410,8 @@ int ReadSmallCode(Bits &b, uint32_t nn, int nbit, uint32_t zeroRunAfter, uint8_t
 int ReadLiteralCode(Bits &b) {
     const uint32_t n = b.Get(CBIT);
     if (n == 0) {
-        if (!ReadSingleSymbolCode<LiteralSlots>(b, CBIT, NC, cLen, cTable, kCTableBits)) return 0;
-        JoinLiteralPairs();
-        return 1;
+        // One symbol of no bits: nothing to join.
+        return ReadSingleSymbolCode<LiteralSlots>(b, CBIT, NC, cLen, cTable, kCTableBits);
     }
     if (n > NC) return 0;
     uint32_t i = 0;
@@ -386,8 +428,9 @@ int ReadLiteralCode(Bits &b) {
         while (zeros-- > 0) cLen[i++] = 0;
     }
     while (i < NC) cLen[i++] = 0;
-    if (!BuildTable<LiteralSlots>(NC, cLen, kCTableBits, cTable, kTreeNodes)) return 0;
-    JoinLiteralPairs();
+    uint32_t codeEnd[kMaxCodeLength + 1];
+    if (!BuildTable<LiteralSlots>(NC, cLen, kCTableBits, cTable, kTreeNodes, codeEnd)) return 0;
+    JoinLiteralPairs(codeEnd);
     return 1;
 }
 
@@ -433,20 +476,30 @@ inline void CopyMatch(uint8_t *dst, uint32_t d, uint32_t length) {
     }
 }
 
+// The position entry of a code longer than the table's 8 bits, walked in the tree from entry e;
+// 0 (no entry's value is 0) on a hole.
+uint32_t LongPosition(const Bits &b, uint32_t e) {
+    const uint32_t p = WalkTree(SmallValue(e), b.Peek16(), kPTableBits, NP);
+    return p == kNoEntry ? 0 : SmallEntry(pLen[p], PositionExtra(p), PositionBase(p));
+}
+
+// The distance of position entry e (a leaf), with its extra bits, which must be present.
+inline uint32_t TakeDistance(Bits &b, uint32_t e) {
+    // Two shifts, so that no extra bits shift by 64.
+    const uint32_t low = uint32_t((b.buffer << SmallBits(e)) >> 1 >> (63 - SmallExtra(e)));
+    b.Drop(SmallTotal(e));
+    return SmallValue(e) + low;
+}
+
 // Decodes the distance of a match: its position code and extra bits, which must be present.
 // Returns 0 on a hole of the position code.
 inline uint32_t DecodeDistance(Bits &b) {
     uint32_t e = pTable[b.buffer >> (64 - kPTableBits)];
     if (e & kTreeFlag) {
-        const uint32_t p = WalkTree(SmallValue(e), b.Peek16(), kPTableBits, NP);
-        if (p == kNoEntry) return 0;
-        e = SmallEntry(pLen[p], PositionExtra(p), PositionBase(p));
+        e = LongPosition(b, e);
+        if (e == 0) return 0;
     }
-    const uint32_t bits = SmallBits(e), extra = SmallExtra(e);
-    // Two shifts, so that no extra bits shift by 64.
-    const uint32_t low = uint32_t((b.buffer << bits) >> 1 >> (63 - extra));
-    b.Drop(bits + extra);
-    return SmallValue(e) + low;
+    return TakeDistance(b, e);
 }
 
 // The literal/length symbol of an entry that names a tree node or a hole, read from the top bits
@@ -490,15 +543,23 @@ uint32_t LongSymbol(uint64_t buffer, uint32_t e) {
     return 1;
 }
 
-// The hot loop: decodes into window[r..] while r < n, the block has two symbols left (a pair of
-// literals never runs into the next block's header) and eight input bytes are at hand for the
-// refill of every symbol. Keeps its state in locals: window stores would force globals back to
-// memory. A symbol takes at most 44 of the 56 bits a refill leaves, so the next entry is looked
-// up from the 12 bits that remain before the refill, which then overlaps the table load.
+// Symbols a block must have left for the hot loop: one step may take two pairs of literals, and
+// a pair must never run into the next block's header.
+constexpr uint32_t kFastBlockLeft = 4;
+
+// The hot loop: decodes into window[r..] while r < n, the block has kFastBlockLeft symbols left
+// and eight input bytes are at hand for the refill of every step. Keeps its state in locals:
+// window stores would force globals back to memory. A refill leaves at least 56 bits. A step is
+// a literal or pair (at most 12 bits) followed by another when the next entry is one too, or a
+// match (at most 44 bits); either leaves the 12 bits from which the next entry is looked up
+// before the refill, which then overlaps the table load. Both literal steps of a step may pass
+// n by two bytes, and a match by its length: the slack after the window takes them.
 // Returns the new r, or 0 when the stream is found damaged.
 uint32_t DecodeFast(Bits &bits, uint8_t *window, uint32_t r, uint32_t n) {
     const uint8_t *in = input + inputPos;
     const uint8_t *const inLast = input + inputEnd - 8;
+    uint8_t *out = window + r;
+    uint8_t *const outEnd = window + n;
     uint32_t left = blockLeft;
     Bits b = bits;
     const auto refill = [&b, &in] {
@@ -508,39 +569,58 @@ uint32_t DecodeFast(Bits &bits, uint8_t *window, uint32_t r, uint32_t n) {
         in += (63 - b.count) >> 3;
         b.count |= 56;
     };
+    // A literal or a pair: stores both bytes whatever the entry holds (the next step overwrites
+    // what is not the data), in one store: they lie in the entry in memory order (bits 16-31 of
+    // a little-endian word, as the refill's load also takes it).
+    const auto literals = [&](uint32_t e, uint32_t kind) {
+        const uint16_t both = uint16_t(e >> 16);
+        std::memcpy(out, &both, 2);
+        out += 1 + kind;
+        left -= 1 + kind;
+        b.Drop(EntryBits(e));
+    };
     refill();
     uint32_t e = cTable[b.buffer >> (64 - kCTableBits)];
     for (;;) {
         const uint32_t kind = EntryKind(e);
-        // Stored whatever the entry: a match's copy overwrites them.
-        window[r] = uint8_t(e >> 16);
-        window[r + 1] = uint8_t(e >> 24);
         if (kind <= KindPair) {
-            r += 1 + kind;
-            left -= 1 + kind;
-            b.Drop(EntryBits(e));
-        } else {
-            --left;
-            uint32_t length;
-            if (kind == KindMatch) {
-                b.Drop(EntryBits(e));
-                length = e >> 16;
-            } else {
-                const uint32_t sym = LongSymbol(b.buffer, e);
-                if (sym == kNoEntry) return 0;
-                b.Drop(cLen[sym]);
-                length = sym < 256 ? 0 : sym - kMatchBias;
-                if (sym < 256) window[r++] = uint8_t(sym);
+            literals(e, kind);
+            e = cTable[b.buffer >> (64 - kCTableBits)];
+            const uint32_t second = EntryKind(e);
+            if (second <= KindPair) {
+                literals(e, second);
+                e = cTable[b.buffer >> (64 - kCTableBits)];
             }
-            if (length > 0) {
+        } else if (kind == KindMatch) {
+            // A leaf's distance is at least 1: only the tree walk can find a hole.
+            --left;
+            b.Drop(EntryBits(e));
+            const uint32_t length = e >> 16;
+            uint32_t position = pTable[b.buffer >> (64 - kPTableBits)];
+            if (position & kTreeFlag) [[unlikely]] {
+                position = LongPosition(b, position);
+                if (position == 0) return 0;
+            }
+            CopyMatch(out, TakeDistance(b, position), length);
+            out += length;
+            e = cTable[b.buffer >> (64 - kCTableBits)];
+        } else {
+            // A code longer than the table, or a hole.
+            --left;
+            const uint32_t sym = LongSymbol(b.buffer, e);
+            if (sym == kNoEntry) return 0;
+            b.Drop(cLen[sym]);
+            if (sym < 256) {
+                *out++ = uint8_t(sym);
+            } else {
                 const uint32_t d = DecodeDistance(b);
                 if (d == 0) return 0;
-                CopyMatch(window + r, d, length);
-                r += length;
+                CopyMatch(out, d, sym - kMatchBias);
+                out += sym - kMatchBias;
             }
+            e = cTable[b.buffer >> (64 - kCTableBits)];
         }
-        if (r >= n || left < 2 || in > inLast) break;
-        e = cTable[b.buffer >> (64 - kCTableBits)];
+        if (out >= outEnd || left < kFastBlockLeft || in > inLast) break;
         refill();
     }
     bits = b;
@@ -548,14 +628,14 @@ uint32_t DecodeFast(Bits &bits, uint8_t *window, uint32_t r, uint32_t n) {
     inputPos += used;
     remainingCompressed -= used;
     blockLeft = left;
-    return r;
+    return uint32_t(out - window);
 }
 
 // Decodes into window[r..] until at least n bytes are there; returns the end, or 0 when the
 // stream is found damaged.
 uint32_t DecodeSymbols(Bits &b, uint8_t *window, uint32_t r, uint32_t n) {
     while (r < n) {
-        if (blockLeft >= 2 && inputEnd - inputPos >= 8) {
+        if (blockLeft >= kFastBlockLeft && inputEnd - inputPos >= 8) {
             r = DecodeFast(b, window, r, n);
             if (r == 0) return 0;
         } else if (!DecodeOneSymbol(b, window, r)) {

@@ -1,9 +1,12 @@
 // The decoder's fast paths: match copies of every distance class (one byte, under 8, under 16,
 // 16 and more, the whole dictionary) that end past a window, so that their tail opens the next
-// window; and ReadSpan, which hands the window's bytes out in place.
+// window; codes longer than the lookup tables; and ReadSpan, which hands the window's bytes out
+// in place.
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,58 @@ TEST(Lh5DecoderCopies, EveryDistanceClassAcrossTheWindowEnd) {
             WriteFile(path, *framed);
             EXPECT_EQ(DecodeFromFile(path, uint32_t(in.size())), in);
             EXPECT_EQ(DecodingReader::Damaged(), 0);
+        }
+    }
+}
+
+// Skewed symbols, so that their Huffman codes grow a bit per symbol up to the 16-bit limit and
+// the rare ones are longer than the literal/length table's 12 bits and the position table's 8:
+// the decoder's hot loop then walks the tree for a literal, a match length and a position
+// besides taking what the tables hold. Matches of 8 to 20 bytes (long enough for the encoder to
+// keep them) reach back by distance classes 1 to 13 (up to 8192 bytes), each a quarter as likely
+// as the one before. Literals are 24 letters with Fibonacci weights (long literal codes), or
+// random bytes, so that the encoder finds no matches but the planted ones (long position codes).
+// Counted once with an instrumented decoder: every seed and mode meets long literal/length codes,
+// and the random-literal inputs long position codes (4-40 of them in the hot loop).
+Bytes SkewedSymbols(size_t n, uint32_t seed, bool skewedLiterals) {
+    std::mt19937 rng(seed);
+    std::vector<double> fib = {1, 1};
+    while (fib.size() < 24) fib.push_back(fib[fib.size() - 1] + fib[fib.size() - 2]);
+    const std::vector<double> literalWeights(fib.rbegin(), fib.rend());
+    std::vector<double> classWeights;
+    for (int k = 0; k < 13; ++k) classWeights.push_back(double(1u << (2 * (12 - k))));
+    std::discrete_distribution<int> literal(literalWeights.begin(), literalWeights.end());
+    std::discrete_distribution<int> distanceClass(classWeights.begin(), classWeights.end());
+    Bytes out;
+    while (out.size() < n) {
+        const uint32_t cls = uint32_t(distanceClass(rng)) + 1;  // distances 2^(cls-1)+1 .. 2^cls
+        const uint32_t d = (1u << (cls - 1)) + 1 + uint32_t(rng()) % (1u << (cls - 1));
+        if (rng() % 3 == 0 && d <= out.size()) {
+            const uint32_t length = 8 + uint32_t(rng()) % 13;
+            for (uint32_t i = 0; i < length; ++i) out.push_back(out[out.size() - d]);
+        } else {
+            out.push_back(skewedLiterals ? uint8_t('A' + literal(rng)) : uint8_t(rng()));
+        }
+    }
+    out.resize(n);
+    return out;
+}
+
+TEST(Lh5DecoderCodes, CodesLongerThanTheTablesDecode) {
+    ScratchDir scratch("long-codes");
+    for (bool skewedLiterals : {true, false}) {
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            const Bytes in = SkewedSymbols(200000, seed, skewedLiterals);
+            for (bool best : {false, true}) {
+                SCOPED_TRACE(std::string(skewedLiterals ? "letters" : "random bytes") + ", seed " +
+                             std::to_string(seed) + (best ? ", --best" : ""));
+                const auto framed = lh5::EncodeFramed(in, lh5::Options{best});
+                ASSERT_TRUE(framed.has_value());
+                const std::string path = scratch / "s";
+                WriteFile(path, *framed);
+                EXPECT_EQ(DecodeFromFile(path, uint32_t(in.size())), in);
+                EXPECT_EQ(DecodingReader::Damaged(), 0);
+            }
         }
     }
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "tests/lh5/support.h"
 
 namespace lh5test {
@@ -17,9 +20,11 @@ namespace {
 const std::string kTool = std::string(PROJECT_BINARY_DIR) + "/bin/lh5pack";
 
 // Runs lh5pack with arguments; returns the status and what it wrote to stderr.
-int Lh5pack(const std::string &args, const ScratchDir &dir, std::string *err = nullptr) {
+// `before` is shell text run first (limits for the run).
+int Lh5pack(const std::string &args, const ScratchDir &dir, std::string *err = nullptr,
+            const std::string &before = "") {
     const std::string errPath = dir / "stderr";
-    const int status = RunShell(Quote(kTool) + " " + args + " >" + Quote(dir / "stdout") + " 2>" +
+    const int status = RunShell(before + Quote(kTool) + " " + args + " >" + Quote(dir / "stdout") + " 2>" +
                                 Quote(errPath));
     if (err) {
         const Bytes e = ReadFile(errPath);
@@ -195,6 +200,33 @@ TEST(Lh5pack, ReplacesAnOutputOnlyWhenDone) {
     ASSERT_EQ(stat((dir / "out").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(Leftovers(dir).empty());
+}
+
+// A write that fails while unpacking (here the file size limit, met in the first chunk written
+// and, with a larger output, while later chunks wait) is reported with the reason; the old output
+// stays whole and no temporary file is left.
+TEST(Lh5pack, ReportsAWriteThatFails) {
+    ScratchDir dir("lh5pack-write-fails");
+    Bytes large;
+    for (int i = 0; i < 8; ++i) {
+        const Bytes &part = InputNamed(i % 2 ? "text_60k" : "own_binary_120k");
+        large.insert(large.end(), part.begin(), part.end());
+    }
+    const Bytes old = {'o', 'l', 'd'};
+    for (const Bytes &in : {InputNamed("own_binary_120k"), large}) {
+        SCOPED_TRACE(in.size());
+        WriteFile(dir / "in", in);
+        ASSERT_EQ(Lh5pack(Quote(dir / "in") + " " + Quote(dir / "packed"), dir), 0);
+        WriteFile(dir / "out", old);
+        std::string err;
+        // 64 blocks of 512 bytes; SIGXFSZ ignored, so that the write fails with EFBIG instead.
+        EXPECT_EQ(Lh5pack("-d " + Quote(dir / "packed") + " " + Quote(dir / "out"), dir, &err,
+                          "ulimit -f 64; trap '' XFSZ; "),
+                  2);
+        EXPECT_NE(err.find(dir / "out" + ": " + std::strerror(EFBIG)), std::string::npos) << err;
+        EXPECT_EQ(ReadFile(dir / "out"), old);
+        EXPECT_TRUE(Leftovers(dir).empty());
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "lh5/encoder.h"
 #include "lh5/file_source.h"
 #include "project_version.h"
+#include "tools/lh5pack/background_writer.h"
 #include "tools/lh5pack/output_file.h"
 #include "tools/options/exit_status.h"
 #include "tools/options/option_table.h"
@@ -118,38 +119,30 @@ int Unpack(const std::string &in, const std::string &out, bool verbose) {
     }
     lh5pack::OutputFile output;
     if (!output.Prepare(in, out, &error)) return Failed(error, in, out);
-    std::FILE *o = std::fopen(output.TemporaryPath().c_str(), "wb");
-    if (!o) {
-        std::fprintf(stderr, "lh5pack: %s: %s\n", Shown(out).c_str(), std::strerror(errno));
-        return kExitFailed;
-    }
+    lh5pack::BackgroundWriter writer;
+    if (!writer.Open(output.TemporaryPath(), &error)) return Failed(out + ": " + error, in, out);
     // Straight from the window, a window at a time: damage shows at a window's refill, so the
-    // count below is exact. A 64 KiB stdio buffer keeps the writes few (as fast as 1 MiB).
-    std::vector<char> outputBuffer(1 << 16);
-    std::setvbuf(o, outputBuffer.data(), _IOFBF, outputBuffer.size());
+    // count below is exact.
     uint32_t left = DecodingReader::UncompressedSize();
     bool writeFailed = false;
     while (left > 0 && !DecodingReader::Damaged()) {
         const uint8_t *bytes = nullptr;
         const uint32_t n = DecodingReader::ReadSpan(left, &bytes);
         if (DecodingReader::Damaged()) break;
-        if (std::fwrite(bytes, 1, n, o) != n) {
+        if (!writer.Append(bytes, n)) {
             writeFailed = true;
             break;
         }
         left -= n;
     }
-    if (std::fclose(o) != 0) writeFailed = true;
-    if (writeFailed || DecodingReader::Damaged()) {
-        if (writeFailed) {
-            std::fprintf(stderr, "lh5pack: %s: %s\n", Shown(out).c_str(), std::strerror(errno));
-        } else {
-            std::fprintf(stderr,
-                         "lh5pack: %s: damaged stream (truncated, or codes that do not decode); "
-                         "%u of %u bytes decoded\n",
-                         Shown(in).c_str(), DecodingReader::UncompressedSize() - left,
-                         DecodingReader::UncompressedSize());
-        }
+    if (!writer.Finish(&error)) writeFailed = true;
+    if (writeFailed) return Failed(out + ": " + error, in, out);
+    if (DecodingReader::Damaged()) {
+        std::fprintf(stderr,
+                     "lh5pack: %s: damaged stream (truncated, or codes that do not decode); "
+                     "%u of %u bytes decoded\n",
+                     Shown(in).c_str(), DecodingReader::UncompressedSize() - left,
+                     DecodingReader::UncompressedSize());
         return kExitFailed;
     }
     if (!output.Commit(&error)) return Failed(error, in, out);
