@@ -116,15 +116,20 @@ struct ChunkedFile::Impl {
     void waitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
         changed.wait(lock, ready);
     }
-    // The chunk's own state at the page's top. The real parse does not wait for a guess that is
-    // behind it (it would go at the guess's pace): nothing, unless claimFreely is off.
-    std::optional<std::string> ownState(size_t chunk, size_t page) {
+    // Settles chunk at page when the real parse's state there equals the chunk's own: from that
+    // page on, the chunk's own pages are the real ones. Checked and settled under one lock, so
+    // that the own parse cannot be abandoned (stopOwn) between the two. The real parse does not
+    // wait for a guess that is behind it (it would go at the guess's pace), unless claimFreely is
+    // off.
+    bool settleIfAgrees(size_t chunk, size_t page, const std::string& state) {
         std::unique_lock lock(mutex);
         Chunk& c = chunks[chunk];
         const size_t at = page - c.firstPage;
-        if (!claimFreely) waitFor(lock, [&] { return c.states.size() > at; });
-        if (c.abandoned || c.states.size() <= at) return std::nullopt;
-        return c.states[at];
+        if (!claimFreely) waitFor(lock, [&] { return c.states.size() > at || c.abandoned; });
+        if (state.empty() || c.abandoned || c.states.size() <= at || c.states[at] != state)
+            return false;
+        settle(c, page);
+        return true;
     }
     // Whether the chunk's own parse should stop: the real parse has painted the whole chunk,
     // or (once guessing was given up) it has not come to the chunk yet, which it then paints
@@ -157,7 +162,10 @@ struct ChunkedFile::Impl {
     }
     void decide(size_t chunk, size_t realFrom) {
         std::lock_guard lock(mutex);
-        Chunk& c = chunks[chunk];
+        settle(chunks[chunk], realFrom);
+    }
+    // With the mutex held.
+    void settle(Chunk& c, size_t realFrom) {
         c.realFrom = realFrom;
         c.decided = true;
         // A guess that was wrong for a whole chunk means blocks longer than chunks (a comment
@@ -261,11 +269,6 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
         sink.flush();
         return text;
     };
-    // Equal states, both known, mean equal colours from there on.
-    auto agree = [](const std::string& a, const std::optional<std::string>& b) {
-        return !a.empty() && b && a == *b;
-    };
-
     // The real parse in window has reached chunk `next`: it settles where that chunk's own parse
     // becomes the real one, painting the pages before that itself, and goes on into the chunk
     // after when the whole chunk was its own.
@@ -283,18 +286,16 @@ void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
                 impl.decide(next, end);
                 continue;
             }
-            if (agree(refresh(window, plugin, held, top, top + 1, 1), impl.ownState(next, first))) {
-                impl.decide(next, first);
+            // Equal states mean equal colours from there on.
+            if (impl.settleIfAgrees(next, first, refresh(window, plugin, held, top, top + 1, 1)))
                 return;
-            }
             size_t page = first;
             for (; page < end; ++page) {
                 const std::string state = refreshPage(window, plugin, held, page);
-                if (page > first && agree(state, impl.ownState(next, page))) break;
+                if (page > first && impl.settleIfAgrees(next, page, state)) return;
                 impl.lend(next, render(window, renderer, page));
             }
-            impl.decide(next, page);
-            if (page < end) return;
+            impl.decide(next, end);
         }
     };
 
