@@ -24,7 +24,7 @@ namespace kestrel {
 // costs (the index, the threads, the instances, a guess restarted `backparse` lines above each
 // chunk) outweigh the gain; 768 KB chunks made 2 MB files whose guesses never agree (a block
 // open to the end) a third slower.
-inline constexpr size_t kSmallestChunkBytes = 1u << 20;
+inline constexpr size_t kSmallestChunkBytes = 256u << 10;
 // Larger chunks would hold more output while the chunks before them are written.
 inline constexpr size_t kLargestChunkBytes = 4u << 20;
 
