@@ -227,7 +227,13 @@ ChunkedFile::ChunkedFile(Key, const CatOptions& options, std::string fileName)
 
 ChunkedFile::~ChunkedFile() = default;
 
-bool ChunkedFile::shrank() const { return mappingFaulted(impl_->guardSlot); }
+// A fault marks lost pages; a file cut inside its last page raises none, the mapping reading
+// zeros past the new end there, so its size is asked as well.
+bool ChunkedFile::shrank() const {
+    struct stat info {};
+    return mappingFaulted(impl_->guardSlot) ||
+           (::fstat(impl_->fd, &info) == 0 && static_cast<size_t>(info.st_size) < impl_->size);
+}
 
 void ChunkedFile::show(PluginWorkers& workers, OutputSink& out, bool& painted) {
     Impl& impl = *impl_;

@@ -45,7 +45,7 @@ public:
     // Paints the file on the workers into out; painted: any refresh was answered with a
     // repaint.
     void show(PluginWorkers& workers, OutputSink& out, bool& painted);
-    // Whether the file shrank while it was shown: the lost pages were read as zeros.
+    // Whether the file shrank while it was shown: what it lost may have been read as zeros.
     bool shrank() const;
 
     class Key {

@@ -131,5 +131,28 @@ TEST_F(KestrelThreads, SeveralFilesAreWrittenInTheirOrder) {
     expectSameAsOneThread({"--format=attrs", "--chunk-lines", "3", files[5]}, "alone");
 }
 
+// The file loses its end while kestrel's output waits in a pipe that is not read: the pages
+// near the end are not painted yet (the workers keep within a few chunks of the one being
+// written), and are read after the cut. A cut inside the last page of the mapping raises no
+// fault there: it reads as zeros, and only the file's size tells.
+TEST_F(KestrelThreads, AFileThatShrinksWhileShownInChunksIsAnError) {
+    const std::string line(150, 'x');
+    const std::string text = lines(6000, "/* " + line + " */ if");
+    for (const char* cut : {"10", "500000"}) {
+        const std::string f = file("shrinks.chk", text);
+        // The output is held back until the file was cut: one byte is read, then the rest.
+        const std::string script =
+            "{ \"$1\" cat --no-config --plugin \"$2\" --threads 2 --format=plain --height 20 "
+            "--chunk-lines 50 \"$3\"; echo \"status $?\" >&2; } | "
+            "{ dd bs=1 count=1 of=/dev/null 2>/dev/null; truncate -s -\"$4\" \"$3\"; "
+            "cat >/dev/null; }";
+        const ProcessResult run = runProcess(
+            {"/bin/sh", "-c", script, "sh", KESTREL_PROGRAM, path("prismel.so"), f, cut});
+        EXPECT_NE(run.err.find("it shrank while it was shown"), std::string::npos)
+            << cut << ": " << run.err;
+        EXPECT_NE(run.err.find("status 2"), std::string::npos) << cut << ": " << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace kestrel_test
