@@ -98,12 +98,17 @@ struct ChunkedFile::Impl {
     // Whether the real parse, arriving at chunk, paints it alone: when no worker has started it
     // (they all wait for chunks before it to be settled), there is no guess to wait for. With
     // claimFreely off (--chunk-lines, for tests) it waits for a worker to start the chunk, as
-    // long as any other worker can.
+    // long as any other worker can. A claimed chunk is painted no further ahead of the writer
+    // than a worker may start one: with the output slower than the parse (a pipe read slowly,
+    // a block open to the end that leaves every chunk to the real parse), the lent pages of the
+    // whole file would wait in memory otherwise. The writer gets to the chunk without the real
+    // parse: the chunks before it are painted.
     bool claim(size_t chunk) {
         std::unique_lock lock(mutex);
         Chunk& c = chunks[chunk];
         waitFor(lock, [&] { return c.taken || claimFreely || ableWorkers < 2; });
         if (!c.taken) c.claimed = true;
+        if (c.claimed) waitFor(lock, [&] { return chunk < written + ahead; });
         return c.claimed;
     }
     // A worker that could not load its plug-in instance.

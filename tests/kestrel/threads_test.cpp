@@ -154,5 +154,28 @@ TEST_F(KestrelThreads, AFileThatShrinksWhileShownInChunksIsAnError) {
     }
 }
 
+// A comment open to the end leaves every chunk but the first ones started to the real parse,
+// which must still keep within a few chunks of the one being written, or a slow reader would
+// have the whole output held in memory. Seen from outside: a line near the end that changes
+// while the output waits in the pipe is shown as it is by then, as on one thread.
+TEST_F(KestrelThreads, ChunksArePaintedOnlyAFewAheadOfTheOutput) {
+    const std::string head = "/* open to the end\n" + lines(6000, std::string(150, 'x') + " if");
+    const std::string last = std::string(150, 'z') + " changed\n";
+    const std::string before = std::string(last.size(), '-');
+    const std::string f = file("changes.chk", head + before);
+    // One byte is read, then (a moment later, for a parse running ahead to get far) the last
+    // line is rewritten in place, then the rest is read.
+    const std::string script =
+        "\"$1\" cat --no-config --plugin \"$2\" --threads 2 --format=plain --height 20 \"$3\" | "
+        "{ dd bs=1 count=1 2>/dev/null; sleep 0.2; "
+        "printf %s \"$5\" | dd of=\"$3\" bs=1 seek=\"$4\" conv=notrunc 2>/dev/null; cat; }";
+    const ProcessResult run = runProcess({"/bin/sh", "-c", script, "sh", KESTREL_PROGRAM,
+                                          path("prismel.so"), f, std::to_string(head.size()),
+                                          last});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.out == head + last) << run.out.size() << " bytes, ending "
+                                        << run.out.substr(run.out.size() - last.size());
+}
+
 }  // namespace
 }  // namespace kestrel_test
