@@ -4,6 +4,7 @@
 // chunk's guessed state is wrong wherever a block is open across its first line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,9 +37,9 @@ protected:
     }
     // The run on 4 threads gives what the run on one gives: output, messages and exit status.
     void expectSameAsOneThread(const std::vector<std::string>& options, const std::string& what,
-                               const std::string& input = "") {
+                               const std::string& input = "", const std::string& threads = "4") {
         const ProcessResult one = cat(options, "1", input);
-        const ProcessResult four = cat(options, "4", input);
+        const ProcessResult four = cat(options, threads, input);
         EXPECT_EQ(four.exitCode, one.exitCode) << what;
         EXPECT_EQ(four.err, one.err) << what;
         EXPECT_EQ(four.out, one.out) << what;
@@ -83,6 +84,27 @@ TEST_F(KestrelThreads, OneFileInChunksIsPaintedAsOnOneThread) {
         }
         expectSameAsOneThread({"--format=ansi", "-n", "--height", "3", "--chunk-lines", "7", f},
                               std::string(c.name) + " with numbers");
+    }
+}
+
+// With little static TLS left for further namespaces (a glibc tunable), only a few instances
+// load and the other workers get none: their chunks and files fall to the rest, the real parse
+// among them waiting for no worker that is not there.
+TEST_F(KestrelThreads, WorkersWithoutAnInstanceLeaveTheirPartToTheOthers) {
+    struct Tunables {
+        Tunables() {
+            ::setenv("GLIBC_TUNABLES", "glibc.rtld.nns=1:glibc.rtld.optional_static_tls=0", 1);
+        }
+        ~Tunables() { ::unsetenv("GLIBC_TUNABLES"); }
+    } tunables;
+    const std::string f = file("lost.chk", lines(3, "x") + "/* open\n" + lines(40, "if") +
+                                               "*/ 9\n" + lines(60, "if") + "/* to the end\n" +
+                                               lines(30, "if"));
+    for (const char* threads : {"2", "4", "8"}) {
+        expectSameAsOneThread({"--format=attrs", "--height", "4", "--chunk-lines", "10", f},
+                              std::string("chunks on ") + threads, "", threads);
+        expectSameAsOneThread({"--format=attrs", "--height", "2", f, f, f, f, f, f, f, f, f},
+                              std::string("files on ") + threads, "", threads);
     }
 }
 
