@@ -1,59 +1,18 @@
-// The streaming encoder: input goes into the match finder's sliding buffer; each time the buffer
-// is full, everything that still has a full match length of lookahead is parsed, and the buffer
-// slides so that one window of history stays in front of the rest.
+// The encoder's entry points: the streaming encoder (stream_encoder.h) behind the public class,
+// whole inputs in memory, framed streams and files.
 #include "lh5/encoder.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "lh5/block_splitter.h"
-#include "lh5/block_writer.h"
-#include "lh5/match_finder.h"
-#include "lh5/parser.h"
+#include "lh5/stream_encoder.h"
 
 namespace lh5 {
 
 struct Encoder::Impl {
-    Impl(Options o, Sink s)
-        : options(o),
-          sink(std::move(s)),
-          optimal(o.deep),
-          bits(out),
-          blocks(bits, o.best ? kBestChunkSymbols : BlockSplitter::kDefaultChunkSymbols) {}
-
-    // The optimal parse's symbols go into finer chunks: a few more candidate blocks to weigh is
-    // small beside the parse, and blocks that follow the statistics closely are what it is for.
-    static constexpr size_t kBestChunkSymbols = 1024;
-
-    void ParseUpTo(uint32_t stop, uint32_t limit) {
-        if (options.best) {
-            optimal.Parse(finder, &pos, stop, limit, blocks);
-        } else {
-            lazy.Parse(finder, &pos, stop, limit, blocks);
-        }
-        Drain();
-    }
-
-    void Drain() {
-        if (out.empty()) return;
-        sink(out.data(), out.size());
-        bytesOut += out.size();
-        out.clear();
-    }
-
-    Options options;
-    Sink sink;
-    MatchFinder finder;
-    LazyParser lazy;
-    OptimalParser optimal;
-    std::vector<uint8_t> out;
-    BitWriter bits;
-    BlockSplitter blocks;
-    uint32_t pos = 0;  // next position to parse
-    uint64_t bytesIn = 0;
-    uint64_t bytesOut = 0;
-    bool finished = false;
+    Impl(Options o, Sink s) : stream(o, std::move(s)) {}
+    StreamEncoder stream;
 };
 
 Encoder::Encoder(Options options, Sink sink)
@@ -61,37 +20,10 @@ Encoder::Encoder(Options options, Sink sink)
 
 Encoder::~Encoder() = default;
 
-bool Encoder::Write(const uint8_t *data, size_t size) {
-    Impl &e = *impl_;
-    if (e.finished || size > kMaxFramedSize - e.bytesIn) return false;
-    e.bytesIn += size;
-    while (size > 0) {
-        const size_t took = e.finder.Append(data, size);
-        data += took;
-        size -= took;
-        if (e.finder.Room() == 0) {
-            // Parse what has a full match length of lookahead, then keep one window of history.
-            const uint32_t end = e.finder.end();
-            e.ParseUpTo(end - kMaxMatch, end);
-            if (e.pos > e.finder.base() + kWindowSize) e.finder.Slide(e.pos - kWindowSize);
-        }
-    }
-    return true;
-}
-
-void Encoder::Finish() {
-    Impl &e = *impl_;
-    if (e.finished) return;
-    e.finished = true;
-    const uint32_t end = e.finder.end();
-    e.ParseUpTo(end, end);
-    e.blocks.Finish();
-    e.bits.Flush();
-    e.Drain();
-}
-
-uint64_t Encoder::bytesIn() const { return impl_->bytesIn; }
-uint64_t Encoder::bytesOut() const { return impl_->bytesOut; }
+bool Encoder::Write(const uint8_t *data, size_t size) { return impl_->stream.Write(data, size); }
+void Encoder::Finish() { impl_->stream.Finish(); }
+uint64_t Encoder::bytesIn() const { return impl_->stream.bytesIn(); }
+uint64_t Encoder::bytesOut() const { return impl_->stream.bytesOut(); }
 
 std::vector<uint8_t> Encode(std::span<const uint8_t> input, Options options) {
     std::vector<uint8_t> result;

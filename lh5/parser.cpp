@@ -137,6 +137,17 @@ void LazyParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, uint3
     *posInOut = pos;
 }
 
+void LazyParser::Enter(MatchFinder &mf, uint32_t from, uint32_t to) {
+    for (uint32_t p = from; p < to; ++p) InsertIfRoom(mf, p);
+}
+
+void OptimalParser::Enter(MatchFinder &mf, uint32_t from, uint32_t to, uint32_t limit) {
+    MatchCandidate unused[kMaxMatch];
+    for (uint32_t p = from; p < to; ++p) {
+        tree_.FindAndEnter(mf, p, limit, deep_ ? kDeepDepth : kBestDepth, unused);
+    }
+}
+
 void OptimalParser::Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbol> &path) {
     constexpr uint32_t kInfinite = 0xFFFFFFFF;
     cost_.assign(n + 1, kInfinite);

@@ -39,6 +39,8 @@ class LazyParser {
 public:
     // Parses positions from *pos while below stop; matches may reach limit. Advances *pos.
     void Parse(MatchFinder &mf, uint32_t *pos, uint32_t stop, uint32_t limit, BlockSplitter &out);
+    // Enters the history [from, to) into the search without parsing it.
+    void Enter(MatchFinder &mf, uint32_t from, uint32_t to);
 
 private:
     void Emit(Symbol s, BlockSplitter &out);
@@ -53,6 +55,8 @@ class OptimalParser {
 public:
     explicit OptimalParser(bool deep = false) : deep_(deep) {}
     void Parse(MatchFinder &mf, uint32_t *pos, uint32_t stop, uint32_t limit, BlockSplitter &out);
+    // Enters the history [from, to) into the tree without parsing it (comparing up to limit).
+    void Enter(MatchFinder &mf, uint32_t from, uint32_t to, uint32_t limit);
 
 private:
     void Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbol> &path);
