@@ -251,7 +251,9 @@ void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, ui
 
         const uint8_t *bytes = mf.At(start);
         BlockStats stats;
-        for (int pass = 0; pass < (deep_ ? kDeepPasses : kPasses) - 1; ++pass) {
+        const int passes = deep_ || (first_ && priceFirstTwice_) ? kDeepPasses : kPasses;
+        first_ = false;
+        for (int pass = 0; pass < passes - 1; ++pass) {
             Cheapest(bytes, n, path);
             stats = BlockStats();
             for (const Symbol &s : path) stats.Add(s);

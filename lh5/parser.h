@@ -54,6 +54,10 @@ private:
 class OptimalParser {
 public:
     explicit OptimalParser(bool deep = false) : deep_(deep) {}
+    // The first segment's path is found twice, the second time with the prices of the first
+    // path, instead of once with the initial prices: for a piece of a longer stream, which
+    // starts without the prices of the segments before it.
+    void PriceFirstSegmentTwice() { priceFirstTwice_ = true; }
     void Parse(MatchFinder &mf, uint32_t *pos, uint32_t stop, uint32_t limit, BlockSplitter &out);
     // Enters the history [from, to) into the tree without parsing it (comparing up to limit).
     void Enter(MatchFinder &mf, uint32_t from, uint32_t to, uint32_t limit);
@@ -62,6 +66,8 @@ private:
     void Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbol> &path);
 
     bool deep_;
+    bool priceFirstTwice_ = false;
+    bool first_ = true;  // no segment parsed yet
     TreeFinder tree_;
     SymbolPrices prices_;
     std::vector<uint32_t> candidateStart_;  // per position, index into candidates_

@@ -11,7 +11,7 @@ EncodedPiece EncodePiece(std::span<const uint8_t> history, std::span<const uint8
     StreamEncoder encoder(options, [&](const uint8_t *data, size_t size) {
         result.bytes.insert(result.bytes.end(), data, data + size);
     });
-    encoder.Prime(history.data(), history.size());
+    encoder.StartAsPiece(history.data(), history.size());
     encoder.Write(piece.data(), piece.size());
     const int padding = encoder.Finish();
     result.bits = uint64_t(result.bytes.size()) * 8 - uint64_t(padding);

@@ -10,6 +10,12 @@ namespace {
 // The optimal parse's symbols go into finer chunks: a few more candidate blocks to weigh is
 // small beside the parse, and blocks that follow the statistics closely are what it is for.
 constexpr size_t kBestChunkSymbols = 1024;
+constexpr size_t kFineChunkSymbols = 512;
+
+size_t ChunkSymbols(Options o) {
+    if (!o.best) return BlockSplitter::kDefaultChunkSymbols;
+    return o.fineBlocks ? kFineChunkSymbols : kBestChunkSymbols;
+}
 
 }  // namespace
 
@@ -18,15 +24,16 @@ StreamEncoder::StreamEncoder(Options options, Encoder::Sink sink)
       sink_(std::move(sink)),
       optimal_(options.deep),
       bits_(out_),
-      blocks_(bits_, options.best ? kBestChunkSymbols : BlockSplitter::kDefaultChunkSymbols) {}
+      blocks_(bits_, ChunkSymbols(options)) {}
 
-void StreamEncoder::Prime(const uint8_t *data, size_t size) {
+void StreamEncoder::StartAsPiece(const uint8_t *history, size_t size) {
     if (bytesIn_ > 0 || pos_ > 0 || finished_) return;
+    optimal_.PriceFirstSegmentTwice();
     if (size > kWindowSize) {
-        data += size - kWindowSize;
+        history += size - kWindowSize;
         size = kWindowSize;
     }
-    finder_.Append(data, size);
+    finder_.Append(history, size);
     pos_ = history_ = uint32_t(size);
 }
 

@@ -23,8 +23,10 @@ public:
     StreamEncoder(const StreamEncoder &) = delete;
     StreamEncoder &operator=(const StreamEncoder &) = delete;
 
-    // Before the first Write: the bytes just before the stream (at most kWindowSize are kept).
-    void Prime(const uint8_t *data, size_t size);
+    // Before the first Write, for a piece of a longer stream: the bytes just before the piece (of
+    // which the last kWindowSize are kept). The optimal parse then finds its first prices with a
+    // pass of their own, as none come from the piece before.
+    void StartAsPiece(const uint8_t *history, size_t size);
     // Input beyond 4 GiB - 1 in total is refused (returns false; nothing more is taken).
     bool Write(const uint8_t *data, size_t size);
     // Writes the last block and the last byte, padded with zero bits; returns how many there are

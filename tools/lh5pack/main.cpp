@@ -5,11 +5,11 @@
 // (output_file.h): a failed run leaves OUT as it was, and OUT may not be IN.
 #include <sched.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,7 +39,8 @@ constexpr tool_options::OptionSpec kOptions[] = {
     {"threads", 'j', "N",
      "pack on N threads (default: the cores this process may run on); 1 packs\n"
      "on this thread alone, with the one-thread encoder's stream"},
-    {"piece-size", 0, "KIB", "with 2 threads or more, the pieces the threads share out\n(default 1024)"},
+    {"piece-size", 0, "KIB",
+     "with 2 threads or more, the pieces the threads share out\n(default 512)"},
     {"decode", 'd', "", "unpack; a damaged or truncated stream is an error"},
     {"verbose", 'v', "", "print the sizes when done"},
     tool_options::kHelpOption,
@@ -96,14 +97,22 @@ unsigned AvailableCores() {
     return unsigned(std::max(CPU_COUNT(&set), 1));
 }
 
-// The pieces' size is an option only so that tests can cut small inputs into many pieces.
-constexpr long kDefaultPieceKiB = 1024;
+// How pieces are encoded: the cores pay for the optimal parse in the default (2.5% smaller than
+// the one-thread default's lazy parse) and for the deep search with finer blocks in --best
+// (bench/lh5/README.md).
+lh5::Options PieceMode(bool best) {
+    return lh5::Options{.best = true, .deep = best, .fineBlocks = best};
+}
+
+// 512 KiB: 20 MB is 40 pieces, which 15 threads share out more evenly than 20 of 1 MiB (20% faster;
+// the sizes within 0.05%). An option so that tests can cut small inputs into many pieces.
+constexpr long kDefaultPieceKiB = 512;
 constexpr long kMaxPieceKiB = 1L << 16;
 constexpr long kMaxThreads = 1024;
 
 bool PackWith(const std::string &in, const std::string &temporary,
               const lh5pack::PieceOptions &options, std::string *error) {
-    if (options.threads <= 1) return lh5::PackFile(in, temporary, options.encoder, error);
+    if (options.threads <= 1) return lh5::PackFile(in, temporary, options.oneThread, error);
     return lh5pack::PackInPieces(in, temporary, options, error);
 }
 
@@ -218,6 +227,7 @@ int main(int argc, char **argv) {
     const std::vector<std::string> &files = line->operands;
     if (files.size() != 2) return Usage("expected two files, IN and OUT");
     if (decode && best) return Usage("--best applies to packing only");
-    pack.encoder = lh5::Options{best};
+    pack.oneThread = lh5::Options{.best = best};
+    pack.pieces = PieceMode(best);
     return decode ? Unpack(files[0], files[1], verbose) : Pack(files[0], files[1], pack, verbose);
 }

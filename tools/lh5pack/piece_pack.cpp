@@ -88,8 +88,8 @@ private:
             todo_.pop_front();
             lock.unlock();
             const std::span<const uint8_t> all(piece->input);
-            lh5::EncodedPiece encoded = lh5::EncodePiece(
-                all.first(piece->historySize), all.subspan(piece->historySize), options_);
+            lh5::EncodedPiece encoded = lh5::EncodePiece(all.first(piece->historySize),
+                                                         all.subspan(piece->historySize), options_);
             Bytes().swap(piece->input);
             lock.lock();
             piece->encoded = std::move(encoded);
@@ -150,7 +150,7 @@ bool PackInPieces(const std::string &inPath, const std::string &outPath,
     uint64_t bytesOut = 0;
     if (second.size() < pieceSize) {
         // Under two pieces: nothing to share out.
-        lh5::Encoder encoder(options.encoder, sink);
+        lh5::Encoder encoder(options.oneThread, sink);
         encoder.Write(first.data(), first.size());
         encoder.Write(second.data(), second.size());
         encoder.Finish();
@@ -159,7 +159,7 @@ bool PackInPieces(const std::string &inPath, const std::string &outPath,
         lh5::BitJoiner joiner(sink);
         // Declared before the workers, so that they stop before the pieces go.
         std::deque<std::unique_ptr<Piece>> inFlight;
-        PieceWorkers workers(options.threads, options.encoder);
+        PieceWorkers workers(options.threads, options.pieces);
         Bytes history;  // the window before the next piece
         auto submit = [&](Bytes bytes) {
             auto piece = std::make_unique<Piece>();

@@ -3,7 +3,7 @@
 // window before its piece in its match search) and the pieces' bits are joined in order into one
 // framed stream (lh5/bit_joiner.h). The cuts depend on the piece size only, so the stream is the
 // same for every number of threads of two or more. An input under two pieces gets the one-thread
-// encoder's stream. At most two pieces per thread are held at a time.
+// encoder's stream, as on one thread. At most two pieces per thread are held at a time.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,10 @@
 namespace lh5pack {
 
 struct PieceOptions {
-    lh5::Options encoder;
+    lh5::Options pieces;     // how each piece is encoded
+    lh5::Options oneThread;  // how an input under two pieces is encoded
     unsigned threads = 2;
-    size_t pieceSize = size_t(1) << 20;
+    size_t pieceSize = size_t(512) << 10;
 };
 
 // Packs the file at inPath into a framed stream at outPath. False with *error ("PATH: reason");
