@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -200,6 +201,7 @@ int main(int argc, char **argv) {
         kOptions, std::vector<std::string>(argv + 1, argv + argc), error);
     if (!line) return Usage(error);
     bool decode = false, best = false, verbose = false;
+    std::optional<std::string> packOption;  // --threads or --piece-size as typed
     lh5pack::PieceOptions pack;
     pack.threads = AvailableCores();
     pack.pieceSize = size_t(kDefaultPieceKiB) << 10;
@@ -214,6 +216,7 @@ int main(int argc, char **argv) {
         decode = decode || option.is("decode");
         best = best || option.is("best");
         verbose = verbose || option.is("verbose");
+        if (option.is("threads") || option.is("piece-size")) packOption = option.typed;
         if (option.is("threads")) {
             const auto n = tool_options::parseInteger(option.value, 1, kMaxThreads);
             if (!n) return Usage(option.typed + " takes a number of threads from 1 to 1024");
@@ -227,6 +230,7 @@ int main(int argc, char **argv) {
     const std::vector<std::string> &files = line->operands;
     if (files.size() != 2) return Usage("expected two files, IN and OUT");
     if (decode && best) return Usage("--best applies to packing only");
+    if (decode && packOption) return Usage(*packOption + " applies to packing only");
     pack.oneThread = lh5::Options{.best = best};
     pack.pieces = PieceMode(best);
     return decode ? Unpack(files[0], files[1], verbose) : Pack(files[0], files[1], pack, verbose);
