@@ -20,7 +20,7 @@ struct Options {
     bool best = false;  // slower, smaller: optimal parse over longer match chains
     bool deep = false;  // with best: chains followed much further (for inputs of some 100 KiB)
     // With best: blocks weighed in chunks of 512 symbols instead of 1024 (lh5pack's --best on
-    // several threads: 0.15-0.2% smaller, 10% slower).
+    // several threads, with deep: 0.04-0.07% smaller on programs and mixed data, 10% slower).
     bool fineBlocks = false;
 };
 

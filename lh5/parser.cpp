@@ -39,6 +39,9 @@ constexpr size_t kRepriceSymbols = 8192;
 // - The paths per segment: one, with the prices of the segment before carried over. A second
 //   path with the first one's prices was 0.08 and 0.15% smaller on text and the mixed sample,
 //   0.15% larger on programs, at 25% more time; the deep search keeps two.
+// - A piece of a longer stream (lh5pack on several threads) prices its first segment with a path
+//   of its own first, as nothing is carried into it: in 1 MiB pieces 96.77, 97.22, 96.97%
+//   instead of 96.90, 97.27, 97.04%.
 constexpr int kBestDepth = 48;
 constexpr int kDeepDepth = 256;
 constexpr int kLongMatch = 96;

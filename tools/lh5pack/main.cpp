@@ -36,12 +36,11 @@ constexpr int kExitUsage = tool_options::kExitTrouble;
 
 // The options, read by the reader every tool shares; the table also makes --help.
 constexpr tool_options::OptionSpec kOptions[] = {
-    {"best", 0, "", "smaller output, several times slower (optimal parse)"},
+    {"best", 0, "", "smaller output, slower (optimal parse; on several threads, a deeper one)"},
     {"threads", 'j', "N",
-     "pack on N threads (default: the cores this process may run on); 1 packs\n"
-     "on this thread alone, with the one-thread encoder's stream"},
-    {"piece-size", 0, "KIB",
-     "with 2 threads or more, the pieces the threads share out\n(default 512)"},
+     "pack on N threads (default: the cores this process may run on); 1 gives the "
+     "one-thread stream, which differs from the one of 2 threads or more"},
+    {"piece-size", 0, "KIB", "the pieces the threads share out (default 512)"},
     {"decode", 'd', "", "unpack; a damaged or truncated stream is an error"},
     {"verbose", 'v', "", "print the sizes when done"},
     tool_options::kHelpOption,
@@ -49,13 +48,17 @@ constexpr tool_options::OptionSpec kOptions[] = {
 };
 
 std::string UsageText() {
-    return "usage: lh5pack [--best] [-v] IN OUT   pack IN into the framed -lh5- stream OUT\n"
-           "       lh5pack -d [-v] IN OUT         unpack the framed stream IN into OUT\n"
+    return "usage: lh5pack [--best] [-j N] [-v] IN OUT   pack IN into the framed -lh5- stream OUT\n"
+           "       lh5pack -d [-v] IN OUT                unpack the framed stream IN into OUT\n"
            "\n"
            "The framed stream is an 8-byte header (compressed size, uncompressed size; u32\n"
            "little-endian) and the compressed data of an LHA -lh5- member.\n"
            "\n" +
            tool_options::optionHelp(kOptions) +
+           "\n"
+           "On 2 threads or more, IN is cut into pieces that are packed at the same time and\n"
+           "joined into one stream, the same for any number of threads; by default with the\n"
+           "optimal parse. An IN under two pieces gets the one-thread stream.\n"
            "\n"
            "OUT is written through a temporary file beside it and replaced only when done;\n"
            "an OUT that is IN, or that exists and is not a regular file, is refused.\n"
