@@ -33,6 +33,7 @@ void StreamEncoder::StartAsPiece(const uint8_t *history, size_t size) {
         history += size - kWindowSize;
         size = kWindowSize;
     }
+    if (size == 0) return;
     finder_.Append(history, size);
     pos_ = history_ = uint32_t(size);
 }

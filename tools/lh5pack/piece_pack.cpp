@@ -15,6 +15,7 @@
 
 #include "lh5/bit_joiner.h"
 #include "lh5/block_writer.h"
+#include "lh5/framed_file.h"
 #include "lh5/piece_encoder.h"
 
 namespace lh5pack {
@@ -27,17 +28,6 @@ struct FileCloser {
         if (f) std::fclose(f);
     }
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string Reason() { return std::strerror(errno); }
-
-std::string TooLarge(const char *what) {
-    return std::string(what) + " is larger than the 4 GiB - 1 bytes the stream header can hold";
-}
-
-void PutLe32(uint8_t *p, uint64_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 // A piece on its way: the window before it and the piece itself, then, once a worker is done
 // with it, its bits.
@@ -118,34 +108,23 @@ Bytes ReadUpTo(std::FILE *in, size_t size) {
 
 bool PackInPieces(const std::string &inPath, const std::string &outPath,
                   const PieceOptions &options, std::string *error) {
-    File in(std::fopen(inPath.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(inPath.c_str(), "rb"));
     if (!in) {
-        if (error) *error = inPath + ": " + Reason();
+        if (error) *error = inPath + ": " + std::strerror(errno);
         return false;
     }
-    File out(std::fopen(outPath.c_str(), "wb"));
-    if (!out) {
-        if (error) *error = outPath + ": " + Reason();
-        return false;
-    }
-    // From here on a failure removes the half-written output.
-    auto fail = [&](const std::string &path, const std::string &why) {
-        if (error) *error = path + ": " + why;
-        out.reset();
-        std::remove(outPath.c_str());
+    lh5::FramedFile out;  // removed unless closed whole
+    if (!out.Open(outPath, error)) return false;
+    auto failed = [&](const std::string &why) {
+        if (error) *error = inPath + ": " + why;
         return false;
     };
-    bool writeFailed = false;
-    auto sink = [&](const uint8_t *data, size_t size) {
-        if (!writeFailed && std::fwrite(data, 1, size, out.get()) != size) writeFailed = true;
-    };
-    const uint8_t header[lh5::kFrameSize] = {};
-    sink(header, sizeof header);
+    auto sink = [&](const uint8_t *data, size_t size) { out.Write(data, size); };
 
     const size_t pieceSize = std::max(options.pieceSize, size_t(lh5::kWindowSize));
     Bytes first = ReadUpTo(in.get(), pieceSize);
     Bytes second = first.size() == pieceSize ? ReadUpTo(in.get(), pieceSize) : Bytes();
-    if (std::ferror(in.get())) return fail(inPath, Reason());
+    if (std::ferror(in.get())) return failed(std::strerror(errno));
     uint64_t bytesIn = first.size() + second.size();
     uint64_t bytesOut = 0;
     if (second.size() < pieceSize) {
@@ -178,37 +157,24 @@ bool PackInPieces(const std::string &inPath, const std::string &outPath,
         while (more || !inFlight.empty()) {
             while (more && inFlight.size() < maxInFlight) {
                 Bytes next = ReadUpTo(in.get(), pieceSize);
-                if (std::ferror(in.get())) return fail(inPath, Reason());
+                if (std::ferror(in.get())) return failed(std::strerror(errno));
                 more = next.size() == pieceSize;
                 if (next.empty()) break;
                 bytesIn += next.size();
-                if (bytesIn > lh5::kMaxFramedSize) return fail(inPath, TooLarge("the file"));
+                if (bytesIn > lh5::kMaxFramedSize) return failed(lh5::TooLargeToFrame("the file"));
                 submit(std::move(next));
             }
             if (inFlight.empty()) break;
             workers.WaitFor(*inFlight.front());
             joiner.Append(inFlight.front()->encoded);
             inFlight.pop_front();
-            if (writeFailed) return fail(outPath, Reason());
+            if (out.Failed(error)) return false;
         }
         joiner.Finish();
         bytesOut = joiner.bytesOut();
     }
-    if (bytesOut > lh5::kMaxFramedSize) return fail(inPath, TooLarge("its compressed data"));
-
-    uint8_t sizes[lh5::kFrameSize];
-    PutLe32(sizes, bytesOut);
-    PutLe32(sizes + 4, bytesIn);
-    if (writeFailed || std::fseek(out.get(), 0, SEEK_SET) != 0 ||
-        std::fwrite(sizes, 1, sizeof sizes, out.get()) != sizeof sizes) {
-        return fail(outPath, Reason());
-    }
-    if (std::fclose(out.release()) != 0) {
-        if (error) *error = outPath + ": " + Reason();
-        std::remove(outPath.c_str());
-        return false;
-    }
-    return true;
+    if (bytesOut > lh5::kMaxFramedSize) return failed(lh5::TooLargeToFrame("its compressed data"));
+    return out.Close(bytesOut, bytesIn, error);
 }
 
 }  // namespace lh5pack
