@@ -20,25 +20,34 @@ namespace {
 
 bool isPrintable(char c) { return static_cast<unsigned char>(c - 0x20) < 0x5F; }
 
-// Whether all four bytes of x are printable (0x20 to 0x7E). With no byte at 0x80 or above, a
-// byte below 0x20 sets its top bit in x - 0x20202020 (a borrow it passes on can only flag more)
-// and 0x7F sets it in x + 0x01010101; a flagged word just takes the byte-wise path.
-bool allPrintable(uint32_t x) {
-    return ((x | (x - 0x20202020u) | (x + 0x01010101u)) & 0x80808080u) == 0;
+// Whether all eight bytes of x are printable (0x20 to 0x7E). With no byte at 0x80 or above, a
+// byte below 0x20 sets its top bit in x - 0x2020... (a borrow it passes on can only flag more)
+// and 0x7F sets it in x + 0x0101...; a flagged word just takes the shorter path.
+bool allPrintable(uint64_t x) {
+    return ((x | (x - 0x2020202020202020ull) | (x + 0x0101010101010101ull)) &
+            0x8080808080808080ull) == 0;
 }
 
 // The end of the run from `from` of printable bytes whose cell is `cell`, before `end`. Text is
-// mostly long runs of one colour, so four cells and four bytes are compared at a time.
+// mostly long runs of one colour, so eight cells and eight bytes are compared at a time, then
+// four.
 size_t printableRunEnd(std::string_view text, const Cell* cells, size_t from, size_t end,
                        Cell cell) {
     const uint64_t fourCells = cell * 0x0001000100010001ull;
-    while (end - from >= 4) {
+    while (end - from >= 8) {
+        uint64_t c[2];
+        uint64_t t;
+        std::memcpy(c, cells + from, sizeof c);
+        std::memcpy(&t, text.data() + from, sizeof t);
+        if ((c[0] ^ fourCells) | (c[1] ^ fourCells) || !allPrintable(t)) break;
+        from += 8;
+    }
+    if (end - from >= 4) {
         uint64_t c;
         uint32_t t;
         std::memcpy(&c, cells + from, sizeof c);
         std::memcpy(&t, text.data() + from, sizeof t);
-        if (c != fourCells || !allPrintable(t)) break;
-        from += 4;
+        if (c == fourCells && allPrintable(t | 0x2020202000000000ull)) from += 4;
     }
     while (from < end && cells[from] == cell && isPrintable(text[from])) ++from;
     return from;

@@ -33,12 +33,22 @@ public:
     // earlier lines is kept for reuse, so paging allocates once per window row.
     void reset(long firstLine, size_t count);
 
-    // startColumn -1 clears the line. Otherwise columns startColumn to endColumn (inclusive) of
-    // the line get attribute; columns at or past limit are dropped, and so are those past the
-    // text (textLength) when the background is 0: past the text only a background shows.
-    // Requests for lines outside the window, or with endColumn below startColumn, change nothing.
-    void paint(long line, long startColumn, long endColumn, uint8_t attribute, size_t limit,
-               size_t textLength);
+    // Row index of a line of the window, or -1 for a line outside it.
+    long rowOf(long line) const {
+        const long row = line - first_;
+        return row >= 0 && row < static_cast<long>(count_) ? row : -1;
+    }
+    // Row row (0 = the window's first line) holds no colour from now on.
+    void clear(long row) {
+        Row& r = rows_[static_cast<size_t>(row)];
+        r.size = r.uniform = 0;
+        r.background = false;
+    }
+    // Columns startColumn to endColumn (inclusive) of row row get attribute; columns at or past
+    // limit (and at or past kPaintableColumns) are dropped (the caller passes the row's limit for
+    // this attribute: past the text only a background shows). Nothing changes when endColumn is
+    // below startColumn.
+    void paint(long row, long startColumn, long endColumn, uint8_t attribute, size_t limit);
 
     // The cells of a line; empty when nothing painted it (every column unpainted). Columns past
     // the end were never painted.
@@ -56,9 +66,14 @@ public:
 
 private:
     // cells only grows, so that paging writes into storage it has already; size cells are held.
+    // The plug-in lays a line's default colour over the whole line and then, as often as not,
+    // the line's outermost region in the same colour over it again: while the cells before
+    // `uniform` all hold `uniformValue`, a request of that value inside them changes nothing.
     struct Row {
         std::vector<Cell> cells;
-        size_t size = 0;
+        uint32_t size = 0;  // columns are below kPaintableColumns
+        uint32_t uniform = 0;
+        Cell uniformValue = 0;
         bool background = false;
     };
     long first_ = 0;

@@ -26,10 +26,14 @@ void EditorWindow::close(PluginModule& plugin) {
 int EditorWindow::control(void* editorHandle, int command, void* param) {
     if (editorHandle == nullptr || param == nullptr) return 0;
     auto& window = *static_cast<EditorWindow*>(editorHandle);
+    // Colour requests come five or six to a line, far more often than the rest: tested first.
+    if (command == CmdAddColor) {
+        window.addColor(*static_cast<const ColorRequest*>(param));
+        return 1;
+    }
     switch (command) {
         case CmdGetLine: return window.getLine(*static_cast<LineRequest*>(param));
         case CmdGetView: window.getView(*static_cast<EditorView*>(param)); return 1;
-        case CmdAddColor: window.addColor(*static_cast<const ColorRequest*>(param)); return 1;
         default: return 0;
     }
 }
@@ -54,22 +58,28 @@ void EditorWindow::getView(EditorView& view) const {
 }
 
 void EditorWindow::addColor(const ColorRequest& request) {
-    long line = static_cast<long>(request.lineNumber);
     // Only the window's lines are held; the plug-in may name others.
-    if (line < view_.topLine || line >= view_.topLine + view_.height) return;
-    // The plug-in sends many requests per line; its length is looked up once.
-    RowLimits& row = rowLimits_[static_cast<size_t>(line - view_.topLine)];
-    if (row.limit < 0) {
-        auto text = lines_.line(line);
-        if (!text) return;
-        row.textLength = text->size();
-        row.limit = std::max(static_cast<long>(text->size()),
-                             std::max(0L, view_.leftColumn + view_.shownWidth));
+    const long row = colors_.rowOf(static_cast<long>(request.lineNumber));
+    if (row < 0) return;
+    const long startColumn = static_cast<long>(request.startColumn);
+    // The plug-in clears a line right before it paints it; a clear needs no line length.
+    if (startColumn == -1) {
+        colors_.clear(row);
+        return;
     }
-    colors_.paint(line, static_cast<long>(request.startColumn),
-                  static_cast<long>(request.endColumn),
-                  static_cast<uint8_t>(request.attribute & 0xFF), static_cast<size_t>(row.limit),
-                  row.textLength);
+    // The plug-in sends many requests per line; its limits are found once.
+    RowLimits& limits = rowLimits_[static_cast<size_t>(row)];
+    if (limits.withBackground == 0) {
+        auto text = lines_.line(static_cast<long>(request.lineNumber));
+        if (!text) return;
+        const size_t shown = static_cast<size_t>(std::max(0L, view_.leftColumn + view_.shownWidth));
+        const size_t paintable = static_cast<size_t>(kPaintableColumns);
+        limits.plain = std::min(text->size(), paintable);
+        limits.withBackground = std::min(std::max(text->size(), shown), paintable);
+    }
+    const auto attribute = static_cast<uint8_t>(request.attribute & 0xFF);
+    colors_.paint(row, startColumn, static_cast<long>(request.endColumn), attribute,
+                  (attribute >> 4) != 0 ? limits.withBackground : limits.plain);
 }
 
 }  // namespace kestrel

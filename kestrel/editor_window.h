@@ -59,11 +59,12 @@ private:
     LineSource& lines_;
     View view_;
     ColorGrid colors_;
-    // Per window row: the column past which nothing is held and the line's length (limit -1
-    // until the row is first painted).
+    // Per window row: the column at which a request stops, for an attribute with a background
+    // and for one without (past the text only a background shows); withBackground 0 until the
+    // row's first paint looks its line up.
     struct RowLimits {
-        long limit = -1;
-        size_t textLength = 0;
+        size_t withBackground = 0;
+        size_t plain = 0;
     };
     std::vector<RowLimits> rowLimits_;
 };

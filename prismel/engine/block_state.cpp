@@ -2,9 +2,39 @@
 // will rebuild.
 #include "prismel/engine/block_state.h"
 
+#include <new>
+
 #include "prismel/engine/block_cache.h"
 
 namespace prismel {
+
+namespace {
+
+// Nodes destroyed and kept for the next blocks, linked through nextSibling. A parse that opens
+// and closes a block on one line gives its node back at once, so a few cover the nesting depth
+// of one line; a release of a whole cached tree frees the rest.
+constexpr int kSpareNodes = 64;
+BlockState* spareNodes = nullptr;
+int spareCount = 0;
+
+}  // namespace
+
+BlockState* allocateBlockState() {
+  if (BlockState* node = spareNodes) {
+    spareNodes = node->nextSibling;
+    --spareCount;
+    return node;
+  }
+  return new (std::nothrow) BlockState;
+}
+
+void releaseSpareBlockStates() {
+  while (BlockState* node = spareNodes) {
+    spareNodes = node->nextSibling;
+    delete node;
+  }
+  spareCount = 0;
+}
 
 void initBlockState(BlockState* node) {
   node->firstLine = 0;
@@ -43,6 +73,12 @@ void destroyBlockState(BlockState* node) {
   if (!node) return;
   destroyList(node->firstChild);
   releaseLineCopy(node);
+  if (spareCount < kSpareNodes) {
+    node->nextSibling = spareNodes;
+    spareNodes = node;
+    ++spareCount;
+    return;
+  }
   delete node;
 }
 

@@ -39,9 +39,15 @@ struct BlockState {
 
 // A node with no links, no text and no rule.
 void initBlockState(BlockState* node);
+// A new node, not yet initialised: one given back by destroyBlockState when there is one (blocks
+// open and close by the thousand per page), else from the heap; null when memory is short.
+BlockState* allocateBlockState();
+// Frees the nodes destroyBlockState kept for reuse.
+void releaseSpareBlockStates();
 // Frees the node's text and every child subtree below it (not the node itself).
 void releaseBlockChildren(BlockState* node);
-// Frees a node made with new, with its text and subtree.
+// Frees a node made by allocateBlockState, with its text and subtree (a few nodes are kept for
+// reuse).
 void destroyBlockState(BlockState* node);
 // Destroys every node after `node` in its sibling list and ends the list at `node`.
 void pruneAfter(BlockState* node);

@@ -1,5 +1,7 @@
 // Keyword matching: at a column no rule took, the entries of the scheme's keyword tables that
 // begin with its byte are compared, and the first whole word found is coloured.
+#include <algorithm>
+
 #include "prismel/colorset/keyword_table.h"
 #include "prismel/colorset/scheme.h"
 #include "prismel/engine/color_merge.h"
@@ -30,13 +32,35 @@ int keywordRange(const KeywordTable* table, bool exact, unsigned char raw, Keywo
   return 1;
 }
 
+// Whether b is a keyword word character (isWordish), from the rule index's table of classes.
+inline bool wordish(unsigned char b) {
+  return RuleIndex::leftClass(b) == RuleIndex::LeftKeywordWord;
+}
+
 // Length of the run of keyword word characters at column, counted up to MaxKeywordLength + 1.
 int wordLengthAt(const char* text, int column, int lineLength) {
-  int length = 0;
-  while (column + length < lineLength && length <= MaxKeywordLength &&
-         isWordish(static_cast<unsigned char>(text[column + length])))
-    ++length;
-  return length;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text) + column;
+  const int room = std::min(lineLength - column, MaxKeywordLength + 1);
+  int n = 0;
+  while (n < room && wordish(p[n])) ++n;
+  return n;
+}
+
+// The word at column as the first-word look-up wants it: its length as wordLengthAt counts it
+// and the table's hash of its bytes (of use when the length is at most MaxKeywordLength), both
+// in one pass.
+struct HashedWord {
+  int length;
+  uint32_t hash;
+};
+HashedWord hashedWordAt(const char* text, int column, int lineLength) {
+  using Words = decltype(RuleIndex::firstWords);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text) + column;
+  const int room = std::min(lineLength - column, MaxKeywordLength + 1);
+  uint32_t h = Words::HashStart;
+  int n = 0;
+  for (; n < room && wordish(p[n]); ++n) h = Words::hashAdd(h, p[n]);
+  return HashedWord{n, h};
 }
 
 }  // namespace
@@ -91,16 +115,17 @@ void LineParser::indexedKeywords() {
   const unsigned char raw = static_cast<unsigned char>(text[column]);
   if (!index->keywordBytes.has(raw)) return;
   // Inside a word only symbols can match: a word entry would fail its boundary check.
-  const bool afterWord = column > 0 && isWordish(static_cast<unsigned char>(text[column - 1]));
+  const bool afterWord = column > 0 && wordish(static_cast<unsigned char>(text[column - 1]));
   if (afterWord && !index->symbolBytes.has(raw)) return;
   int wordLength = -1;  // of the word at column, measured on first need
   if (index->wordBytes.has(raw)) {
     // Only words of tables with case here: after a word character every table gives up.
     if (afterWord) return;
-    wordLength = wordLengthAt(text, column, lineLength);
+    const HashedWord word = hashedWordAt(text, column, lineLength);
+    wordLength = word.length;
     if (wordLength > MaxKeywordLength) return;
-    const RuleIndex::FirstWord* found =
-        index->firstWords.find(std::string_view(text + column, static_cast<size_t>(wordLength)));
+    const RuleIndex::FirstWord* found = index->firstWords.find(
+        std::string_view(text + column, static_cast<size_t>(wordLength)), word.hash);
     if (!found) return;
     colourKeyword(column, wordLength, mergeColor(found->table->entries[found->entry].color, color));
     return;

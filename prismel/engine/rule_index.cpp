@@ -115,6 +115,7 @@ const std::array<uint8_t, 256> RuleIndex::leftClasses = makeLeftClasses();
 RuleIndex::RuleIndex(const Scheme* scheme) : complete(0), hiddenInert(0) {
   for (int k = 0; k < 4; ++k)
     for (int i = 0; i < 256; ++i) quiet[k][i] = 0;
+  for (int i = 0; i < 256; ++i) quietRowAfter[i] = static_cast<uint16_t>(leftClasses[i] * 256);
   keywordBytes.clear();
   symbolBytes.clear();
   wordBytes.clear();
@@ -188,9 +189,10 @@ const ByteSet* RuleIndex::keepSet(const ByteSet& set) {
   return &filterSets.back();
 }
 
-RuleIndex::RunMemo* RuleIndex::newRunMemo() {
-  runMemos.emplace_back();
-  return &runMemos.back();
+RuleIndex::RunMemo* RuleIndex::newRunMemo(const ByteSet& set) {
+  RunMemo& memo = runMemos.emplace_back();
+  for (unsigned b = 0; b < 256; ++b) memo.member[b] = set.has(b) ? 1 : 0;
+  return &memo;
 }
 
 RuleIndex::Candidate RuleIndex::candidateFor(const SchemeRule* rule) {
@@ -200,14 +202,14 @@ RuleIndex::Candidate RuleIndex::candidateFor(const SchemeRule* rule) {
   if (afterFirstByte(*rule->start, &skip, &need)) {
     candidate.skipAfter = keepSet(skip);
     candidate.needAfter = keepSet(need);
-    candidate.skipAfterRun = newRunMemo();
+    candidate.skipAfterRun = newRunMemo(skip);
   }
   int atEnd = 0;
   if (skipThenNeed(*rule->start, &skip, &need, &atEnd)) {
     candidate.skip = keepSet(skip);
     candidate.need = keepSet(need);
     candidate.needEnd = atEnd != 0;
-    candidate.skipRun = newRunMemo();
+    candidate.skipRun = newRunMemo(skip);
   } else if (int offset = 0; prefixThenRun(*rule->start, &offset, &skip, &need) &&
                              !sameRunAfterFirstByte(candidate, offset, skip)) {
     candidate.run = keepSet(skip);
@@ -215,8 +217,8 @@ RuleIndex::Candidate RuleIndex::candidateFor(const SchemeRule* rule) {
     for (uint64_t& word : notNeed.bits) word = ~word;
     candidate.notNeed = keepSet(notNeed);
     candidate.runOffset = offset;
-    candidate.runEnd = newRunMemo();
-    candidate.needAt = newRunMemo();
+    candidate.runEnd = newRunMemo(skip);
+    candidate.needAt = newRunMemo(notNeed);
   }
   return candidate;
 }

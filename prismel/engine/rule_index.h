@@ -72,6 +72,8 @@ class RuleIndex {
   // lines above the window (keywords are not looked up there).
   enum { QuietVisible = 1, QuietHidden = 2 };
   uint8_t quiet[4][256];
+  // leftClass(b) * 256: the offset in quiet of the row for the column after byte b.
+  uint16_t quietRowAfter[256];
   // 1 when no column of a line above the window can do anything (no rule can start anywhere):
   // such lines of the scheme need no walk at all.
   int hiddenInert;
@@ -93,10 +95,13 @@ class RuleIndex {
     uint64_t line = 0;  // the parser's serial number of the line the scan was made on; 0: none
     int from = 0;
     int end = 0;
-    int endOf(const ByteSet& set, const char* text, int column, int length, uint64_t serial) {
+    // 1 for the bytes of the run's set (a byte each: the scan tests one per byte).
+    uint8_t member[256] = {};
+    int endOf(const char* text, int column, int length, uint64_t serial) {
       if (line == serial && from <= column && column <= end) return end;
+      const unsigned char* const t = reinterpret_cast<const unsigned char*>(text);
       int c = column;
-      while (c < length && set.has(static_cast<unsigned char>(text[c]))) ++c;
+      while (c < length && member[t[c]]) ++c;
       line = serial;
       from = column;
       end = c;
@@ -127,18 +132,18 @@ class RuleIndex {
     // of the line held in text (never 0).
     bool mayMatch(const char* text, int column, int length, uint64_t line) const {
       if (needAfter) {
-        const int c = skipAfterRun->endOf(*skipAfter, text, column + 1, length, line);
+        const int c = skipAfterRun->endOf(text, column + 1, length, line);
         if (c >= length || !needAfter->has(static_cast<unsigned char>(text[c]))) return false;
       }
       if (run) {
         const int p = column + runOffset;
         if (p > length) return false;
-        const int e = runEnd->endOf(*run, text, p, length, line);
-        const int q = needAt->endOf(*notNeed, text, p, length, line);
+        const int e = runEnd->endOf(text, p, length, line);
+        const int q = needAt->endOf(text, p, length, line);
         if (q > e || q >= length) return false;
       }
       if (!skip) return true;
-      const int c = skipRun->endOf(*skip, text, column, length, line);
+      const int c = skipRun->endOf(text, column, length, line);
       return c < length ? need->has(static_cast<unsigned char>(text[c])) : needEnd;
     }
   };
@@ -171,7 +176,7 @@ class RuleIndex {
   void buildKeywordLookups(const Scheme& scheme);  // keywordLookups, wordBytes, firstWords
   Candidate candidateFor(const SchemeRule* rule);  // the tests of one rule
   const ByteSet* keepSet(const ByteSet& set);      // a copy in filterSets
-  RunMemo* newRunMemo();                           // a fresh memo in runMemos
+  RunMemo* newRunMemo(const ByteSet& set);         // a fresh memo of set's runs in runMemos
   // classOf, classStart and lists from each candidate's start bytes and needs.
   void buildClasses(const std::vector<ByteSet>& sets, const std::vector<StartNeeds>& needs);
   void buildQuiet();  // quiet, from the classes and keyword bytes

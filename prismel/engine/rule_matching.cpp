@@ -1,8 +1,6 @@
 // Rules and blocks inside one block level: walk the line column by column from the level's
 // start to its end, try the signature literal and the scheme's rules at each column, and open the
 // block a block rule matched, parsing its lines down to its end.
-#include <new>
-
 #include "prismel/colorset/scheme.h"
 #include "prismel/engine/block_cache.h"
 #include "prismel/engine/color_merge.h"
@@ -20,6 +18,24 @@ bool signatureAt(const char* at) {
         lowerAscii(static_cast<unsigned char>(SignatureLiteral[i])))
       return false;
   return true;
+}
+
+// The first column from c on (before limit) that is not quiet for Bit, with *prev the class of
+// the byte before it. The bit is a constant of the loop, and the pointers need no index sums.
+template <uint8_t Bit>
+int quietEnd(const RuleIndex& index, const unsigned char* t, int c, int limit, unsigned* prev) {
+  const unsigned char* p = t + c;
+  const unsigned char* const end = t + limit;
+  const uint8_t* const quiet = index.quiet[0];
+  const uint16_t* const rowAfter = index.quietRowAfter;
+  unsigned row = *prev * 256;
+  for (; p < end; ++p) {
+    const unsigned b = *p;
+    if (!(quiet[row + b] & Bit)) break;
+    row = rowAfter[b];
+  }
+  *prev = row / 256;
+  return static_cast<int>(p - t);
 }
 
 }  // namespace
@@ -103,10 +119,10 @@ int LineParser::matchLine(int limit) {
     column = limit;
     return 0;
   }
-  const uint8_t quietBit = visible ? RuleIndex::QuietVisible : RuleIndex::QuietHidden;
   while (column < limit) {
-    // A line whose budget is spent keeps the colours it has from here on.
-    if (lineWorkSpent()) {
+    // A line whose budget is spent keeps the colours it has from here on (the test is made here,
+    // the note of it out of line).
+    if (lineWork.exhausted() && lineWorkSpent()) {
       column = limit;
       return 0;
     }
@@ -116,15 +132,14 @@ int LineParser::matchLine(int limit) {
       const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
       int c = column;
       unsigned prev = c > 0 ? RuleIndex::leftClass(t[c - 1]) : 0;
-      while (c < limit && (quietIndex->quiet[prev][t[c]] & quietBit)) {
-        prev = RuleIndex::leftClass(t[c]);
-        ++c;
-      }
+      c = visible ? quietEnd<RuleIndex::QuietVisible>(*quietIndex, t, c, limit, &prev)
+                  : quietEnd<RuleIndex::QuietHidden>(*quietIndex, t, c, limit, &prev);
       column = c;
       if (column >= limit) break;
       if (quietIndex->quiet[prev][t[c]] & RuleIndex::QuietHidden) {
-        // No rule and no signature can start here, only a keyword (on a window line).
-        if (visible) matchKeywords();
+        // No rule and no signature can start here, only a keyword (on a window line); the
+        // index is this scheme's and the column is inside the text, so it is looked up at once.
+        if (visible) indexedKeywords();
         ++column;
         continue;
       }
@@ -261,7 +276,7 @@ int LineParser::blockStartsAtColumn(const SchemeRule* rule) {
 }
 
 BlockState* LineParser::newBlockNode(const SchemeRule* rule, int32_t blockColor) {
-  BlockState* node = new (std::nothrow) BlockState;
+  BlockState* node = allocateBlockState();
   if (!node) return nullptr;
   initBlockState(node);
   // Borrowed while the parse stays on this line; copied if it leaves it with the block open.

@@ -20,10 +20,20 @@ class WordMap {
     bool used = false;
   };
 
+  // The hash of a word, built a byte at a time (FNV-1a): start with HashStart, add each byte.
+  static constexpr uint32_t HashStart = 2166136261u;
+  static constexpr uint32_t hashAdd(uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
+  static uint32_t hashOf(std::string_view word) {
+    uint32_t h = HashStart;
+    for (const char c : word) h = hashAdd(h, static_cast<unsigned char>(c));
+    return h;
+  }
+
   // The value of `word`, or null when it is not held.
-  const Value* find(std::string_view word) const {
+  const Value* find(std::string_view word) const { return find(word, hashOf(word)); }
+  // The same, for a caller that hashed the word already (h is hashOf(word)).
+  const Value* find(std::string_view word, uint32_t h) const {
     if (count_ == 0) return nullptr;
-    const uint32_t h = hashOf(word);
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
       if (!s.used) return nullptr;
@@ -57,12 +67,6 @@ class WordMap {
   const std::vector<Slot>& slots() const { return slots_; }
 
  private:
-  static uint32_t hashOf(std::string_view word) {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
-  }
-
   void grow() {
     std::vector<Slot> old;
     old.swap(slots_);

@@ -8,6 +8,7 @@
 // the text length to the power of the number of repetitions, and doubles with each repetition
 // in a row even when nothing is given back. A call that hits either limit reports no match.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "prismel/regexp/char_class.h"
@@ -352,9 +353,43 @@ long countRun(const unsigned char* from, long limit, Test matches) {
   return n;
 }
 
+// Bit 7 of each byte of v that is zero; set bits above the lowest are not to be trusted (a
+// borrow may pass on), so only the lowest tells where the first zero byte is.
+constexpr uint64_t zeroBytes(uint64_t v) {
+  return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+}
+
+// How many bytes from `from` on, at most `limit` of them, come before the first of the class
+// node's stop bytes: eight bytes a step, the rest one by one.
+long runBeforeStopBytes(const RegexpNode* item, const unsigned char* from, long limit) {
+  const uint8_t* stops = item->stopBytes;
+  const int count = item->stopCount;
+  // Absent stops repeat the first, which changes nothing.
+  const uint8_t a = stops[0], b = count > 1 ? stops[1] : a, c = count > 2 ? stops[2] : a;
+  // Runs that end at once are common (a class tried at its own stop byte): no word is read.
+  if (limit == 0 || from[0] == a || from[0] == b || from[0] == c) return 0;
+  long n = 1;
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t ones = 0x0101010101010101ull;
+    const uint64_t wa = a * ones, wb = b * ones, wc = c * ones;
+    for (; limit - n >= 8; n += 8) {
+      uint64_t x;
+      std::memcpy(&x, from + n, sizeof x);
+      const uint64_t hit = zeroBytes(x ^ wa) | zeroBytes(x ^ wb) | zeroBytes(x ^ wc);
+      if (hit) return n + (std::countr_zero(hit) >> 3);
+    }
+  }
+  for (; n < limit; ++n) {
+    const unsigned char v = from[n];
+    if (v == a || v == b || v == c) break;
+  }
+  return n;
+}
+
 [[gnu::always_inline]] inline long singleByteRun(const Regexp& re, const RegexpNode* item,
                                                  const unsigned char* from, long limit) {
   if (item->kind == NodeClass || item->kind == NodeNotClass) {
+    if (item->stopCount != 0) return runBeforeStopBytes(item, from, limit);
     const unsigned char* bitmap = item->value.bitmap;
     const bool wanted = item->kind == NodeClass;
     return countRun(from, limit, [=](unsigned char c) { return bitmapHas(bitmap, c) == wanted; });

@@ -88,6 +88,10 @@ struct RegexpNode {
   // A group or look-around whose list holds a repetition with nodes after it, in a pattern the
   // matcher may finish early (see Regexp::finishEnd); 0 elsewhere.
   uint8_t mayFinish;
+  // NodeClass, NodeNotClass: the bytes that end a run of the class, when there are one to three
+  // of them (a run is then scanned eight bytes a step); stopCount 0 otherwise.
+  uint8_t stopCount;
+  uint8_t stopBytes[3];
   RegexpNodeValue value;
   int16_t number;      // group: group number; counted repetition: lower bound; look-behind: N
   int16_t upper;       // counted repetition: upper bound, -1 when there is none

@@ -10,6 +10,21 @@
 namespace prismel {
 namespace {
 
+// The bytes at which a run of the class node ends, when there are at most three.
+void noteStopBytes(RegexpNode* node) {
+  const bool inClass = node->kind == NodeClass;
+  int count = 0;
+  for (int v = 0; v < 256; ++v) {
+    if (bitmapHas(node->value.bitmap, static_cast<unsigned char>(v)) == inClass) continue;
+    if (count == 3) {
+      node->stopCount = 0;
+      return;
+    }
+    node->stopBytes[count++] = static_cast<uint8_t>(v);
+  }
+  node->stopCount = static_cast<uint8_t>(count);
+}
+
 bool isCharToken(int32_t t) { return t >= 0 && t <= 255; }
 bool isElementToken(int32_t t) { return t >= ElementAny && t <= ElementMarkEnd; }
 
@@ -145,6 +160,7 @@ class TreeBuilder {
         addCategory(bitmap, t);
       }
     }
+    noteStopBytes(node);
     *last = close;
     return 1;
   }

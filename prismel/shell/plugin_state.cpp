@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "prismel/colorset/color_set.h"
+#include "prismel/engine/block_state.h"
 #include "prismel/engine/line_parser.h"
 #include "prismel/shell/editor_entry.h"
 
@@ -37,18 +38,14 @@ int hostControl(int command, void* param) {
 }
 
 int addHostColor(int line, int firstColumn, int lastColumn, int attribute) {
-  ColorRequest request = {};
-  request.lineNumber = line;
-  request.startColumn = firstColumn;
-  request.endColumn = lastColumn;
-  request.attribute = attribute;
-  return hostControl(CmdAddColor, &request);
+  return ColorSender(pluginState).send(line, firstColumn, lastColumn, attribute);
 }
 
 void releaseState(PluginState& state) {
   if (state.colorSet) freeAllTypeSettings(state.colorSet);
   if (state.editors) destroyRing(state.editors);
   state.editors = nullptr;
+  releaseSpareBlockStates();
   delete state.colorSet;
   state.colorSet = nullptr;
   state.current = nullptr;

@@ -41,7 +41,30 @@ extern PluginState pluginState;
 // Sends one command to the host for the event in progress; 0 when there is no host.
 int hostControl(int command, void* param);
 
-// Asks the host to colour columns first to last (inclusive) of a line; first -1 clears the line.
+// Colour requests of one paint: the host's callback and editor are looked up once (a window
+// paint sends five or six requests a line). Nothing is sent when there is no host.
+class ColorSender {
+ public:
+  explicit ColorSender(const PluginState& state)
+      : control_(state.startup ? state.startup->editorControl : nullptr),
+        editor_(state.editorHandle) {}
+  // Asks the host to colour columns first to last (inclusive) of a line; first -1 clears it.
+  int send(int line, int firstColumn, int lastColumn, int attribute) {
+    if (!control_) return 0;
+    request_.lineNumber = line;
+    request_.startColumn = firstColumn;
+    request_.endColumn = lastColumn;
+    request_.attribute = attribute;
+    return control_(editor_, CmdAddColor, &request_);
+  }
+
+ private:
+  EditorControl control_;
+  void* editor_;
+  ColorRequest request_ = {};
+};
+
+// One colour request for the event in progress (see ColorSender::send).
 int addHostColor(int line, int firstColumn, int lastColumn, int attribute);
 
 // Frees every type's settings, every editor entry with the sentinel, then the colour set; leaves

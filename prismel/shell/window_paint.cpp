@@ -17,10 +17,11 @@ void paintWindow(const PluginState& state, const EditorEntry& entry) {
   const int rightEdge = window.leftColumn + window.windowWidth - 1;
   const bool regionsOffCursorLine = settings.row != 0 && settings.useht == 0;
   const RegionTable* table = entry.regions;
+  ColorSender colors(state);
   for (int i = 0; i < window.windowHeight; ++i) {
     const int line = window.topLine + i;
-    addHostColor(line, -1, 0, 0);
-    if (d != 0) addHostColor(line, 0, rightEdge, d);
+    colors.send(line, -1, 0, 0);
+    if (d != 0) colors.send(line, 0, rightEdge, d);
     if (regionsOffCursorLine && line == state.cursorLine) continue;
     if (line >= entry.parsedEnd) continue;
     const long long slot = static_cast<long long>(line) - (table ? table->firstLine : 0);
@@ -28,7 +29,7 @@ void paintWindow(const PluginState& state, const EditorEntry& entry) {
     for (const Region* r = table->regions(static_cast<int>(slot)); r; r = r->next) {
       const bool continues = (r->end & RegionContinues) != 0;
       const int end = continues && settings.fullback ? rightEdge : (r->end & RegionEndMask) - 1;
-      addHostColor(line, r->start, end, attributeOver(r->color, d));
+      colors.send(line, r->start, end, attributeOver(r->color, d));
     }
   }
 }

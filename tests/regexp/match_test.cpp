@@ -298,4 +298,43 @@ TEST(MatchAnchoring, TextEndBoundsTheMatch) {
   EXPECT_EQ(describe(1, m), "3-6");
 }
 
+// A greedy run of a class with one to three stop bytes is scanned eight bytes a step: it must end
+// at the first stop byte wherever that stands in or across a step, and not at a byte next to a
+// stop byte in value or at a high byte (what a word-wide test could mistake for one). Four stop
+// bytes take the byte-by-byte scan; the answers are the same.
+TEST(MatchClassRun, EndsAtTheFirstStopByteWhereverItStands) {
+  struct Case {
+    const char* pattern;
+    std::string stops;   // the bytes that end the run
+    std::string filler;  // bytes the run takes, cycled
+  };
+  const Case cases[] = {
+      {"/[^,]*/", ",", std::string("+-\x80\xff\x01.a", 7)},
+      {"/[^\\/\\\\]*/", "/\\", std::string("0.]\xaf\x80\x2e\x5d[", 8)},
+      {"/[^ \\t\\n]*/", " \t\n", std::string("\x1f!\x08\x0b\x0c\x89", 6)},
+      {"/[^abcd]*/", "abcd", std::string("efg\xe1`", 5)},
+  };
+  for (const Case& c : cases) {
+    Regexp re(c.pattern);
+    ASSERT_TRUE(re.isValid()) << c.pattern;
+    for (const char stop : c.stops) {
+      for (int at = 0; at <= 40; ++at) {
+        std::string text;
+        for (int i = 0; i < 48; ++i) text += c.filler[static_cast<size_t>(i) % c.filler.size()];
+        const bool none = at == 40;  // no stop byte at all: the run ends with the text
+        if (!none) text[static_cast<size_t>(at)] = stop;
+        if (!none && at + 1 < 48) text[static_cast<size_t>(at + 1)] = c.stops[0];
+        for (int from : {0, 3}) {
+          if (from > at && !none) continue;
+          MatchRecord m;
+          ASSERT_EQ(re.matchFrom(text.data() + from, text.data(), text.data() + text.size(), &m, 1),
+                    1);
+          EXPECT_EQ(m.ends[0], none ? 48 : at)
+              << c.pattern << " stop " << static_cast<int>(stop) << " at " << at << " from " << from;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
