@@ -34,7 +34,8 @@ bool FramedFile::Open(const std::string &path, std::string *error) {
 }
 
 void FramedFile::Write(const uint8_t *data, size_t size) {
-    if (errno_ == 0 && std::fwrite(data, 1, size, file_.get()) != size) errno_ = errno ? errno : EIO;
+    if (errno_ != 0 || std::fwrite(data, 1, size, file_.get()) == size) return;
+    errno_ = errno ? errno : EIO;
 }
 
 bool FramedFile::Failed(std::string *error) const {
