@@ -12,11 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kestrel/cat_options.h"
+#include "kestrel/cat_paging.h"
+#include "kestrel/chunked_cat.h"
 #include "kestrel/colorset_audit.h"
 #include "kestrel/colorset_check.h"
 #include "kestrel/colorset_types.h"
@@ -26,7 +30,9 @@
 #include "kestrel/git_changes.h"
 #include "kestrel/glyphs.h"
 #include "kestrel/line_stream.h"
+#include "kestrel/ordered_output.h"
 #include "kestrel/plugin_module.h"
+#include "kestrel/plugin_workers.h"
 #include "kestrel/renderer.h"
 #include "kestrel/styled_line.h"
 #include "kestrel/user_colorset.h"
@@ -35,16 +41,14 @@
 namespace kestrel {
 namespace {
 
-// A page also ends once it holds this much text, so that two held pages stay small.
-constexpr size_t kPageBytes = 8u << 20;
-
 using tool_options::quoteName;
 
 // The file name told to the plug-in: --name, a name the type of -l (or of a --map-syntax that
 // fits the path) fits, or the path. Standard input is "-", a name only the colour set's
 // catch-all type fits, so its first line decides.
+// The error names the missing type.
 std::optional<std::string> pluginFileName(const CatOptions& options, const std::string& path,
-                                          const std::string& colorSet) {
+                                          const std::string& colorSet, std::string& error) {
     if (options.nameGiven) return options.name;
     std::string language = options.language;
     if (language.empty() && path != "-")
@@ -56,8 +60,8 @@ std::optional<std::string> pluginFileName(const CatOptions& options, const std::
         if (type.name == language) return sampleFileName(type.pattern);
         known += (known.empty() ? "" : ", ") + type.name;
     }
-    reportError("cat: the colour set has no type " + quoteName(language) +
-                (known.empty() ? std::string() : " (it has " + known + ")"));
+    error = "cat: the colour set has no type " + quoteName(language) +
+            (known.empty() ? std::string() : " (it has " + known + ")");
     return std::nullopt;
 }
 
@@ -114,14 +118,23 @@ bool writeLine(LineStream& stream, LineSource& shown, long n, Renderer& renderer
     return true;
 }
 
-// The plug-in's region table had 100 rows whatever the window's height (rows below get the
-// default colour only) before it grew with the window. Two editors show the first lines: one in
-// a window of 200 rows, one rows 100 to 199 in a window of 100; when their colours differ,
-// pages are 100 rows tall for the rest of the run. The check parses 400 lines once.
-constexpr long kShortWindow = 100;
 // The editors of a diff's files are numbered apart from the pages' editors.
 constexpr int kFirstDiffEditor = 1 << 20;
 
+}  // namespace
+
+EditorWindow::View pageView(LineSource& lines, long top, long end, long height, long shownWidth) {
+    size_t longest = 0;
+    for (long n = top; n < end; ++n) longest = std::max(longest, lines.line(n)->size());
+    EditorWindow::View view;
+    view.topLine = top;
+    view.height = height;
+    view.width = std::max(shownWidth, static_cast<long>(std::min<size_t>(longest, kMaxColumns)));
+    view.shownWidth = shownWidth;
+    return view;
+}
+
+// The check parses 400 lines once.
 bool paintsTallWindows(LineSource& stream, PluginModule& plugin, int& editorId,
                        const std::string& fileName, EditorWindow::View view) {
     EditorWindow tall(editorId++, fileName, stream);
@@ -144,6 +157,8 @@ bool paintsTallWindows(LineSource& stream, PluginModule& plugin, int& editorId,
     shortWindow.close(plugin);
     return same;
 }
+
+namespace {
 
 // The page height of a run: tall unless the plug-in turned out to paint only 100 rows.
 struct PageHeight {
@@ -176,15 +191,7 @@ bool showStream(LineStream& stream, const std::string& fileName, int& editorId,
         if (!stream.readPage(top, static_cast<size_t>(height), kPageBytes)) return false;
         const long end = std::min(stream.endLine(), top + height);
         if (end == top) break;
-        EditorWindow::View view;
-        view.topLine = top;
-        view.height = height;
-        // The whole page fits the window, so the type's default colour covers every line.
-        size_t longest = 0;
-        for (long n = top; n < end; ++n) longest = std::max(longest, source.line(n)->size());
-        view.width = std::max(options.render.width,
-                              static_cast<long>(std::min<size_t>(longest, kMaxColumns)));
-        view.shownWidth = options.render.width;
+        EditorWindow::View view = pageView(source, top, end, height, options.render.width);
         view.cursorLine = options.cursorLine;
         view.cursorColumn = options.cursorColumn;
         if (!pages.checked && top == 0 && height > kShortWindow && end > kShortWindow) {
@@ -261,6 +268,145 @@ void runPager(const CatOptions& options, const std::string& fileName) {
     reportWarning(std::string("cannot start kestrel view: ") + std::strerror(errno));
 }
 
+// What became of one file: not shown at all (openError), a read that failed part way
+// (readFailed, readErrno or readWhy), and whether any refresh was answered with a repaint.
+struct FileOutcome {
+    std::string openError;
+    bool readFailed = false;
+    int readErrno = 0;
+    std::string readWhy;
+    bool painted = false;
+};
+
+// Shows one file's lines: opens it, calls begin() once it is open (the caller's beginFile), and
+// pages through it in editors numbered from editorId on.
+FileOutcome showFile(const std::string& path, const std::string& fileName, PluginModule& plugin,
+                     Renderer& renderer, OutputSink& out, const CatOptions& options, int& editorId,
+                     PageHeight& pages, const std::function<void()>& begin) {
+    FileOutcome outcome;
+    int fd = openInput(path, outcome.openError);
+    if (fd < 0) return outcome;
+    LineStream stream(fd);
+    LineMarks marks{options.ranges, options.highlights, {}};
+    if (options.render.decorations.changes && path != "-") marks.changes = gitChanges(path);
+    begin();
+    outcome.readFailed = !showStream(stream, fileName, editorId, plugin, renderer, out, options,
+                                     marks, pages, outcome.painted);
+    outcome.readErrno = stream.errorNumber();
+    if (fd != STDIN_FILENO) ::close(fd);
+    return outcome;
+}
+
+// The writing side of a run: the output, its renderer, and what is reported after each file.
+struct CatRun {
+    const CatOptions& options;
+    const std::string& colorSet;
+    Renderer& renderer;
+    OutputSink& out;
+    int status = kExitOk;
+    bool colorSetChecked = false;
+
+    std::string shownName(const std::string& path) const {
+        return path == "-" ? std::string("standard input") : tool_options::harmlessName(path);
+    }
+    void beginFile(const std::string& path) {
+        renderer.beginFile(out, shownName(path), options.files.size() > 1);
+    }
+    // After a file's lines: its end, its errors, and once, why nothing was painted.
+    void endFile(const std::string& path, const FileOutcome& outcome) {
+        if (!outcome.openError.empty()) {
+            out.flush();
+            reportError(outcome.openError);
+            status = kExitFileError;
+            return;
+        }
+        renderer.endFile(out);
+        if (outcome.readFailed) {
+            out.flush();
+            reportError(
+                "cannot read " + shownPath(path) + ": " +
+                (outcome.readWhy.empty() ? std::strerror(outcome.readErrno) : outcome.readWhy));
+            status = kExitFileError;
+        }
+        if (!outcome.painted && !colorSetChecked) {
+            colorSetChecked = true;
+            if (auto problem = colorSetProblem(colorSet)) {
+                out.flush();
+                reportWarning("the colour set " + quoteName(colorSet) + " did not load (" +
+                              *problem + "); files are shown uncoloured");
+            }
+        }
+    }
+};
+
+// The files one after the other on this thread; the file names told to the plug-in are known.
+void showFilesInTurn(CatRun& run, PluginModule& plugin, const std::vector<std::string>& names) {
+    int editorId = 1;
+    PageHeight pages{run.options.height};
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& path = run.options.files[i];
+        const FileOutcome outcome =
+            showFile(path, names[i], plugin, run.renderer, run.out, run.options, editorId, pages,
+                     [&] { run.beginFile(path); });
+        run.endFile(path, outcome);
+    }
+}
+
+// Whether two of the files are one stream (standard input twice, a pipe named twice, "-" and
+// /dev/stdin): read at once, they would share its lines instead of the first taking them all.
+bool readsOneStreamTwice(const std::vector<std::string>& files) {
+    std::vector<std::pair<dev_t, ino_t>> streams;
+    for (const std::string& path : files) {
+        struct stat info {};
+        const int done = path == "-" ? ::fstat(STDIN_FILENO, &info) : ::stat(path.c_str(), &info);
+        if (done != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) continue;
+        const std::pair<dev_t, ino_t> id{info.st_dev, info.st_ino};
+        if (std::find(streams.begin(), streams.end(), id) != streams.end()) return true;
+        streams.push_back(id);
+    }
+    return false;
+}
+
+// A held file's output waits for its turn once it has this much.
+constexpr size_t kHeldFileBytes = 4u << 20;
+
+// Several files painted at once, one per worker, written in their order.
+void showFilesAtOnce(CatRun& run, PluginWorkers& workers, const std::vector<std::string>& names) {
+    const size_t count = names.size();
+    OrderedOutput ordered(count, static_cast<size_t>(workers.count()) + 1, kHeldFileBytes);
+    std::vector<FileOutcome> outcomes(count);
+    auto work = [&](int, PluginModule& plugin) {
+        auto renderer = makeRenderer(run.options.format, run.options.render);
+        int editorId = 1;
+        PageHeight pages{run.options.height};
+        size_t job = 0;
+        while (ordered.takeJob(job)) {
+            OutputSink sink([&](std::string_view block) { ordered.append(job, block); });
+            outcomes[job] = showFile(run.options.files[job], names[job], plugin, *renderer, sink,
+                                     run.options, editorId, pages, [] {});
+            sink.flush();
+            ordered.finish(job);
+        }
+    };
+    auto writer = [&] {
+        for (size_t job = 0; job < count; ++job) {
+            const std::string& path = run.options.files[job];
+            bool begun = false;
+            ordered.drain(job, [&](std::string_view block) {
+                if (!begun) run.beginFile(path);
+                begun = true;
+                run.out.append(block);
+                // A pipe's lines go out as they come, as on one thread.
+                run.out.flush();
+            });
+            const FileOutcome& outcome = outcomes[job];
+            if (!begun && outcome.openError.empty()) run.beginFile(path);
+            run.endFile(path, outcome);
+        }
+    };
+    workers.run(work, writer);
+}
+
 }  // namespace
 
 int runCat(const std::vector<std::string>& args) {
@@ -278,55 +424,53 @@ int runCat(const std::vector<std::string>& args) {
     }
     const std::string colorSet = colorSetPathFor(plugin->modulePath());
     if (wantsPager(options)) {
-        auto fileName = pluginFileName(options, options.files[0], colorSet);
-        if (!fileName) return kExitUsage;
+        auto fileName = pluginFileName(options, options.files[0], colorSet, error);
+        if (!fileName) {
+            reportError(error);
+            return kExitUsage;
+        }
         plugin.reset();
         runPager(options, *fileName);
+    }
+    // The names told to the plug-in; a type -l or --map-syntax names that the colour set lacks
+    // ends the run at that file, after the files before it.
+    std::vector<std::string> names;
+    std::string badName;
+    for (const std::string& path : options.files) {
+        auto fileName = pluginFileName(options, path, colorSet, badName);
+        if (!fileName) break;
+        names.push_back(*fileName);
     }
     ColorSetAudit audit(colorSet);
     auto renderer = makeRenderer(options.format, options.render);
     OutputSink out(STDOUT_FILENO);
-    int status = kExitOk;
-    bool colorSetChecked = false;
-    const bool several = options.files.size() > 1;
+    CatRun run{options, colorSet, *renderer, out};
     renderer->beginOutput(out);
-    int editorId = 1;
-    PageHeight pages{options.height};
-    for (const std::string& path : options.files) {
-        auto fileName = pluginFileName(options, path, colorSet);
-        if (!fileName) return kExitUsage;
-        int fd = openInput(path, error);
-        if (fd < 0) {
-            out.flush();
-            reportError(error);
-            status = kExitFileError;
-            continue;
-        }
-        LineStream stream(fd);
-        LineMarks marks{options.ranges, options.highlights, {}};
-        if (options.render.decorations.changes && path != "-") marks.changes = gitChanges(path);
-        const std::string shown =
-            path == "-" ? std::string("standard input") : tool_options::harmlessName(path);
-        renderer->beginFile(out, shown, several);
-        bool painted = false;
-        bool read = showStream(stream, *fileName, editorId, *plugin, *renderer, out, options, marks,
-                               pages, painted);
-        renderer->endFile(out);
-        if (fd != STDIN_FILENO) ::close(fd);
-        if (!read) {
-            out.flush();
-            reportError("cannot read " + shownPath(path) + ": " +
-                        std::strerror(stream.errorNumber()));
-            status = kExitFileError;
-        }
-        if (!painted && !colorSetChecked) {
-            colorSetChecked = true;
-            if (auto problem = colorSetProblem(colorSet)) {
-                out.flush();
-                reportWarning("the colour set " + quoteName(colorSet) + " did not load (" +
-                              *problem + "); files are shown uncoloured");
-            }
-        }
+    const int threads = options.threads > 0 ? options.threads : availableCores();
+    std::unique_ptr<ChunkedFile> chunked;
+    if (threads > 1 && names.size() == 1 && options.files.size() == 1)
+        chunked = ChunkedFile::open(options.files[0], names[0], options, *plugin, threads);
+    std::optional<PluginWorkers> workers;
+    if (threads > 1 && (chunked || (names.size() > 1 && !readsOneStreamTwice(options.files)))) {
+        workers.emplace(*plugin, options.pluginPath, colorSetFolder,
+                        chunked ? threads : std::min<int>(threads, static_cast<int>(names.size())));
+    }
+    if (workers && workers->count() > 1 && chunked) {
+        FileOutcome outcome;
+        run.beginFile(options.files[0]);
+        chunked->show(*workers, out, outcome.painted);
+        outcome.readFailed = chunked->shrank();
+        outcome.readWhy = "it shrank while it was shown";
+        run.endFile(options.files[0], outcome);
+    } else if (workers && workers->count() > 1) {
+        showFilesAtOnce(run, *workers, names);
+    } else {
+        chunked.reset();
+        showFilesInTurn(run, *plugin, names);
+    }
+    if (names.size() < options.files.size()) {
+        reportError(badName);
+        return kExitUsage;
     }
     renderer->endOutput(out);
     if (!out.flush()) {
@@ -334,7 +478,7 @@ int runCat(const std::vector<std::string>& args) {
         return kExitFileError;
     }
     if (auto report = audit.report(true)) reportWarning(*report);
-    return status;
+    return run.status;
 }
 
 }  // namespace kestrel

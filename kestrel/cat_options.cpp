@@ -59,6 +59,8 @@ constexpr OptionSpec kOptions[] = {
      "../lib/prismel/prismel.so or ../lib/prismel.so)"},
     {"width", 0, "N", "window width in columns (default: the terminal's, else 80)"},
     {"height", 0, "N", "lines per page, one refresh each (default 4096)"},
+    {"threads", 0, "N", "threads that paint (default: the cores kestrel may use; 1: one)"},
+    {"chunk-lines", 0, "N", ""},
     {"cursor", 0, "LINE:COL", "put the cursor there (from 1): its bracket pair is painted"},
     {"name", 0, "NAME", "the file name told to the plug-in (it picks the type by it)"},
     {"config-file", 0, "", "print the config file's path and stop"},
@@ -304,6 +306,14 @@ std::optional<int> applyInputOption(const GivenOption& option, Given& given, Cat
         auto height = tool_options::parseInteger(value, 1, kTallestPage);
         if (!height) return badValue(option);
         options.height = *height;
+    } else if (option.is("threads")) {
+        auto threads = tool_options::parseInteger(value, 1, kMostThreads);
+        if (!threads) return badValue(option);
+        options.threads = static_cast<int>(*threads);
+    } else if (option.is("chunk-lines")) {
+        auto lines = tool_options::parseInteger(value, 1, kMaxChunkLines);
+        if (!lines) return badValue(option);
+        options.chunkLines = *lines;
     } else if (option.is("cursor")) {
         if (!parseCursor(value, options.cursorLine, options.cursorColumn)) return badValue(option);
     } else if (option.is("name")) {

@@ -21,6 +21,11 @@ inline constexpr long kMaxColumns = 32767;
 // most backparse lines above the window), not the whole of it.
 inline constexpr long kTallestPage = 4096;
 
+// --threads takes at most this many (a run uses no more than it can load plug-in instances for).
+inline constexpr long kMostThreads = 1024;
+// --chunk-lines: a chunk of a large file is at most this many lines.
+inline constexpr long kMaxChunkLines = 1L << 30;
+
 enum class Paging { Auto, Always, Never };
 
 struct CatOptions {
@@ -37,6 +42,8 @@ struct CatOptions {
     LineSelection ranges;
     LineSelection highlights;
     Paging paging = Paging::Auto;
+    int threads = 0;      // 0: the cores the process may use
+    long chunkLines = 0;  // a large file's chunks: 0 by size, else this many lines (for tests)
     std::vector<std::string> files;
 };
 

@@ -8,6 +8,10 @@
 namespace kestrel {
 
 void OutputSink::write(const char* data, size_t size) {
+    if (writer_) {
+        if (size > 0) writer_(std::string_view(data, size));
+        return;
+    }
     size_t done = 0;
     while (errno_ == 0 && done < size) {
         ssize_t n = ::write(fd_, data + done, size - done);

@@ -1,18 +1,24 @@
 // Buffered output to a file descriptor. Renderers append small pieces per character run; this
 // collects them and writes in large blocks, so output costs little next to the highlighting.
-// A failed write is remembered and reported once by the command.
+// A failed write is remembered and reported once by the command. A sink may also hand its blocks
+// to a function instead (a worker thread's output, written later in the files' order).
 #ifndef KESTREL_OUTPUT_SINK_H
 #define KESTREL_OUTPUT_SINK_H
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace kestrel {
 
 class OutputSink {
 public:
     explicit OutputSink(int fd) : fd_(fd), buffer_(new char[kBlock]) {}
+    using BlockWriter = std::function<void(std::string_view)>;
+    explicit OutputSink(BlockWriter writer)
+        : fd_(-1), writer_(std::move(writer)), buffer_(new char[kBlock]) {}
     ~OutputSink() { flush(); }
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
@@ -43,6 +49,7 @@ private:
     void write(const char* data, size_t size);
 
     int fd_;
+    BlockWriter writer_;
     int errno_ = 0;
     std::unique_ptr<char[]> buffer_;
     size_t size_ = 0;

@@ -34,7 +34,13 @@ bool findExport(void* handle, const char* name, Fn& out, const std::string& path
 
 std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, EditorControl control,
                                                  std::string& error,
-                                                 const std::string& colorSetFolder) {
+                                                 const std::string& colorSetFolder,
+                                                 bool ownInstance) {
+    if (ownInstance && !furtherInstances()) {
+        error = "cannot load a further instance of plug-in " + tool_options::quoteName(path) +
+                " in this build";
+        return nullptr;
+    }
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) {
         error =
@@ -55,7 +61,8 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, Editor
     }
     // RTLD_NODELETE: the module carries its own C++ runtime, whose start-up allocations only the
     // module could free; it stays mapped after dlclose so that they stay reachable, not leaked.
-    module->handle_ = dlopen(resolved, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    const int flags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+    module->handle_ = ownInstance ? dlmopen(LM_ID_NEWLM, resolved, flags) : dlopen(resolved, flags);
     if (module->handle_ == nullptr) {
         const char* why = dlerror();
         error = "cannot load plug-in " + tool_options::quoteName(path) + ": " +
@@ -70,6 +77,7 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, Editor
         !findExport(module->handle_, "ExitKESTREL", module->exitKestrel_, path, error)) {
         return nullptr;  // the destructor unloads the module; nothing was started
     }
+    module->lineState_ = reinterpret_cast<LineStateFn>(dlsym(module->handle_, "LineState"));
     std::memcpy(module->startup_.modulePath, module->modulePath_.c_str(),
                 module->modulePath_.size() + 1);
     module->startup_.editorControl = control;
@@ -77,6 +85,19 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, Editor
     module->started_ = true;
     module->openPlugin_();
     return module;
+}
+
+bool PluginModule::lineState(void* editorHandle, long line, std::string& state) const {
+    if (lineState_ == nullptr) return false;
+    state.resize(state.capacity() > 0 ? state.capacity() : 256);
+    for (;;) {
+        const int size =
+            lineState_(editorHandle, line, state.data(), static_cast<HostWord>(state.size()));
+        if (size < 0) return false;
+        const bool whole = static_cast<size_t>(size) <= state.size();
+        state.resize(static_cast<size_t>(size));
+        if (whole) return true;
+    }
 }
 
 PluginModule::~PluginModule() {

@@ -1,4 +1,4 @@
-// The module shows a host its five entry points and nothing else of its own: no engine, colour set
+// The module shows a host its five entry points, the optional LineState, and nothing else of its own: no engine, colour set
 // or C++ runtime symbol that could clash with the host's.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace plugintest {
 namespace {
 
-TEST(Exports, OnlyTheFiveEntryPointsAreDefined) {
+TEST(Exports, OnlyTheEntryPointsAreDefined) {
   const std::string command = "nm -D --defined-only '" + std::string(PROJECT_BINARY_DIR) + "/lib/prismel.so'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -21,8 +21,8 @@ TEST(Exports, OnlyTheFiveEntryPointsAreDefined) {
     names.insert(text.substr(text.rfind(' ') + 1));
   }
   ASSERT_EQ(pclose(pipe), 0) << command;
-  EXPECT_EQ(names, (std::set<std::string>{"ClosePlugin", "ExitKESTREL", "OpenPlugin", "ProcessEditorEvent",
-                                          "SetStartupInfo"}));
+  EXPECT_EQ(names, (std::set<std::string>{"ClosePlugin", "ExitKESTREL", "LineState", "OpenPlugin",
+                                          "ProcessEditorEvent", "SetStartupInfo"}));
 }
 
 }  // namespace

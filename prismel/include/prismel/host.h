@@ -1,5 +1,5 @@
 /* The host interface of the PRISMEL plug-in: the records that pass between a host editor and the
- * plug-in, the editor-control commands, the editor events and the five exports.
+ * plug-in, the editor-control commands, the editor events, the five exports and one optional one.
  *
  * Every record is counted in words, pointers included. A word is one pointer-sized integer, so on
  * a 32-bit build the byte offsets are those the host was written against (modulePath at 4,
@@ -116,6 +116,17 @@ typedef int (*OpenPluginFn)(void);
 typedef int (*ClosePluginFn)(void);
 typedef int (*ProcessEditorEventFn)(void *editorHandle, int event, void *param);
 typedef int (*ExitKESTRELFn)(void);
+
+/* Optional for hosts; a host must look it up (dlsym) and do without it when a module lacks it.
+ * The parse state of an editor at the start of `line`, a line that the editor's last refresh
+ * parsed from the window's top on: every block open there, with what decides the colours of the
+ * lines below it. Equal bytes from two editors (also of two instances of the module that loaded
+ * the same colour set) mean that their parses colour the lines from there on alike. Writes at
+ * most capacity bytes to buffer and returns the size of the whole state (call again with a
+ * larger buffer when it is above capacity); -1 for an editor without a type or a line that was
+ * not parsed. */
+PRISMEL_EXPORT int LineState(void *editorHandle, HostWord line, char *buffer, HostWord capacity);
+typedef int (*LineStateFn)(void *editorHandle, HostWord line, char *buffer, HostWord capacity);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,51 @@
+// Threads that paint at once, each with an instance of the plug-in of its own: the plug-in keeps
+// its state in globals and is called on one thread, so every worker gets its own copy of the
+// module (see PluginModule::load). The C library gives only a few namespaces to such copies, so
+// a run takes the workers it can get, and one worker means the one-thread path.
+#ifndef KESTREL_PLUGIN_WORKERS_H
+#define KESTREL_PLUGIN_WORKERS_H
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kestrel/plugin_module.h"
+
+namespace kestrel {
+
+// More workers than this gain little (the output is written by one thread), and each costs a
+// namespace of the C library, of which it has about 15, fewer as each copy takes static TLS.
+inline constexpr int kMostWorkers = 8;
+
+// The cores this process may run on (its affinity mask), at least 1.
+int availableCores();
+
+class PluginWorkers {
+public:
+    // Workers for `wanted` threads (at most kMostWorkers): the first uses `first`, the module
+    // loaded already; each other loads an instance of the module at path on its own thread, so
+    // that they start in parallel, and does nothing when the C library refuses it one. Work
+    // must therefore never wait for a particular worker other than the first.
+    PluginWorkers(PluginModule& first, std::string path, std::string colorSetFolder, int wanted);
+    int count() const { return count_; }
+    // Starts no more than n workers (at least one): a run with fewer jobs needs no more.
+    void limitTo(int n) { count_ = std::clamp(n, 1, count_); }
+
+    // Runs work(worker, module) on one thread per worker, and meanwhile `writer` on the calling
+    // thread; returns when all have returned. A worker that got no instance calls lost().
+    void run(
+        const std::function<void(int, PluginModule&)>& work, const std::function<void()>& writer,
+        const std::function<void()>& lost = [] {});
+
+private:
+    PluginModule& first_;
+    std::string path_;
+    std::string colorSetFolder_;
+    int count_;
+};
+
+}  // namespace kestrel
+
+#endif

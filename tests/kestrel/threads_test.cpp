@@ -1,0 +1,135 @@
+// kestrel cat --threads: several files painted at once and one file painted in chunks must give
+// the output of one thread byte for byte. The colour set restarts only 3 lines above a window
+// (backparse), chunks are a few lines (--chunk-lines) and pages fewer (--height), so that a
+// chunk's guessed state is wrong wherever a block is open across its first line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "process_runner.h"
+
+namespace kestrel_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+
+class KestrelThreads : public ::testing::Test {
+protected:
+    KestrelThreads() {
+        fs::copy_file(PRISMEL_PLUGIN, dir_ / "prismel.so");
+        fs::copy_file(TEST_SOURCE_DIR "/fixtures/chunks/colorset.hrc", dir_ / "colorset.hrc");
+    }
+    std::string file(const std::string& name, const std::string& text) const {
+        writeFile(dir_ / name, text);
+        return (dir_ / name).string();
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    ProcessResult cat(const std::vector<std::string>& options, const std::string& threads,
+                      const std::string& input = "") const {
+        std::vector<std::string> args{"cat", "--no-config", "--plugin",
+                                      (dir_ / "prismel.so").string(), "--threads", threads};
+        args.insert(args.end(), options.begin(), options.end());
+        return runKestrel(args, input);
+    }
+    // The run on 4 threads gives what the run on one gives: output, messages and exit status.
+    void expectSameAsOneThread(const std::vector<std::string>& options, const std::string& what,
+                               const std::string& input = "") {
+        const ProcessResult one = cat(options, "1", input);
+        const ProcessResult four = cat(options, "4", input);
+        EXPECT_EQ(four.exitCode, one.exitCode) << what;
+        EXPECT_EQ(four.err, one.err) << what;
+        EXPECT_EQ(four.out, one.out) << what;
+    }
+
+private:
+    ScratchDir dir_;
+};
+
+std::string lines(long count, const std::string& line) {
+    std::string text;
+    for (long n = 0; n < count; ++n) text += line + " " + std::to_string(n) + "\n";
+    return text;
+}
+
+TEST_F(KestrelThreads, OneFileInChunksIsPaintedAsOnOneThread) {
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        // A comment opened two lines above a chunk's first line (within backparse).
+        {"comment across a chunk start", lines(8, "if") + "/* a\n" + lines(6, "b") + "*/ 7\n" +
+                                             lines(30, "if")},
+        // Open for far more than backparse lines, across several chunks.
+        {"comment over several chunks",
+         lines(3, "x") + "/* open\n" + lines(40, "if") + "*/ 9\n" + lines(25, "if")},
+        // A heredoc across chunk starts whose lines look like heredocs of their own: the guess
+        // opens "EOF" inside "END", and only the start line tells the two apart.
+        {"heredoc across chunk starts",
+         lines(5, "if") + "x <<END\n" + lines(7, "$v") + "y <<EOF\n" + lines(9, "$w") +
+             "EOF\n" + lines(4, "$z") + "END\n" + lines(20, "if")},
+        // Nothing open anywhere: every guess is right at once.
+        {"no blocks", lines(90, "if 1")},
+        // Line ends as the file has them, and a last line without one.
+        {"crlf and no last line end", "if 1\r\n/* a\r\n" + lines(30, "b") + "*/\r\nlast 2"},
+    };
+    for (const Case& c : cases) {
+        const std::string f = file("case.chk", c.text);
+        for (const char* format : {"--format=attrs", "--format=ansi", "--format=html"}) {
+            expectSameAsOneThread({format, "--height", "4", "--chunk-lines", "10", f},
+                                  std::string(c.name) + " " + format);
+        }
+        expectSameAsOneThread({"--format=ansi", "-n", "--height", "3", "--chunk-lines", "7", f},
+                              std::string(c.name) + " with numbers");
+    }
+}
+
+TEST_F(KestrelThreads, FilesThatCannotBeCutStayWhole) {
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"empty file", ""},
+        {"one long line", std::string(200000, 'x') + " /* 1 */\n"},
+        {"one long line without an end", std::string(70000, '7')},
+        {"a long line among short ones", lines(20, "if") + std::string(100000, '5') + "\n" +
+                                             lines(20, "/* x */")},
+    };
+    for (const Case& c : cases) {
+        const std::string f = file("case.chk", c.text);
+        expectSameAsOneThread({"--format=attrs", "--height", "4", "--chunk-lines", "5", f}, c.name);
+        expectSameAsOneThread({"--format=ansi", f}, c.name);
+    }
+}
+
+TEST_F(KestrelThreads, SeveralFilesAreWrittenInTheirOrder) {
+    std::vector<std::string> files;
+    for (int n = 0; n < 12; ++n) {
+        files.push_back(file("f" + std::to_string(n) + ".chk",
+                             "/* file " + std::to_string(n) + "\n" + lines(n * 3, "if") + "*/\n"));
+    }
+    // One that is not there and one that is a folder, among readable ones.
+    files.insert(files.begin() + 3, path("missing.chk"));
+    fs::create_directory(path("folder.chk"));
+    files.insert(files.begin() + 8, path("folder.chk"));
+    files.push_back(file("empty.chk", ""));
+    for (std::vector<std::string> options :
+         {std::vector<std::string>{"--format=attrs"}, {"--format=html"}, {"--format=plain"},
+          {"--format=ansi", "--style=full"}, {"--format=html", "--style=header,numbers"}}) {
+        const std::string what = options[0] + (options.size() > 1 ? " " + options[1] : "");
+        options.insert(options.end(), {"--height", "2"});
+        options.insert(options.end(), files.begin(), files.end());
+        expectSameAsOneThread(options, what);
+        EXPECT_NE(cat(options, "4").exitCode, 0);
+    }
+    // Standard input named twice: the first takes all its lines, as on one thread.
+    expectSameAsOneThread({"--format=attrs", "-l", "chk", "-", files[0], "-"}, "standard input",
+                          "/* a\nb */ 1\n");
+    // The files are also chunked when alone.
+    expectSameAsOneThread({"--format=attrs", "--chunk-lines", "3", files[5]}, "alone");
+}
+
+}  // namespace
+}  // namespace kestrel_test
