@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "prismel/regexp/match_work.h"
@@ -129,6 +130,81 @@ TEST(MatchFinish, ChargesAWorkAccountAsTheSecondRunDoes) {
       }
     }
   }
+}
+
+// Patterns made at random from groups, alternatives, look-arounds and every kind of repetition
+// (and, now and then, a back-reference or a mark, which turn both shortcuts off), on short texts,
+// with the memo starting anywhere and work accounts running out anywhere: every call as the walk
+// without the shortcuts gives it. A known rest taken after the record changed fails here; the
+// rarer fault of the walk's finish found this way (a list's end the climb above it overwrote)
+// has its own cases in the table above.
+class RandomPattern {
+ public:
+  explicit RandomPattern(unsigned seed) : rng_(seed) {}
+  int below(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+  std::string pattern() { return "/" + list(0) + "/"; }
+
+ private:
+  std::string list(int depth) {
+    std::string out;
+    for (int n = 1 + below(4); n > 0; --n) out += item(depth);
+    return out;
+  }
+  std::string item(int depth) {
+    static const char* const leaves[] = {"a", "b", "c", "[ab]", "[^c]", ".", "$", "\\w", "\\s"};
+    static const char* const operators[] = {"",     "",   "*",     "+",     "?",      "*?",
+                                            "+?",   "?\?", "{1,2}", "{2,}", "{0,2}?", "{1,}?"};
+    if (below(40) == 0) return "\\1";
+    if (below(50) == 0) return below(2) ? "\\m" : "\\M";
+    const int kind = below(depth > 2 ? 3 : 8);
+    std::string base = kind < 5   ? leaves[below(9)]
+                       : kind < 7 ? "(" + list(depth + 1) + ")"
+                                  : "(" + list(depth + 1) + ")|(" + list(depth + 1) + ")";
+    const int look = below(20);
+    if (look == 0) return base + "?=";
+    if (look == 1) return base + "?!";
+    return base + operators[below(12)];
+  }
+  std::mt19937 rng_;
+};
+
+TEST(MatchFinish, RandomPatternsGiveWhatTheSecondRunGives) {
+  RandomPattern random(20270105);
+  int compared = 0;
+  for (int round = 0; round < 10000; ++round) {
+    const std::string pattern = random.pattern();
+    Regexp finishing(pattern.c_str());
+    Regexp walking(pattern.c_str());
+    if (!finishing.isValid()) continue;
+    SCOPED_TRACE(pattern);
+    walking.finishAllowed = 0;
+    finishing.memoAfterSteps = walking.memoAfterSteps = random.below(3) ? 2048 : random.below(30);
+    std::string text;
+    for (int n = random.below(14); n > 0; --n) text += "abc "[random.below(4)];
+    SCOPED_TRACE(text);
+    const bool shared = random.below(2) != 0;
+    if (shared) beginMatchText();
+    for (size_t pos = 0; pos <= text.size(); ++pos) {
+      for (int anchoring : {1, 0}) {
+        MatchWork a;
+        MatchWork b;
+        a.limit = b.limit = random.below(3) ? int64_t{1} << 40 : 1 + random.below(300);
+        MatchWork* before = chargeMatchWorkTo(&a);
+        const Call x = callAt(finishing, text, pos, anchoring);
+        chargeMatchWorkTo(&b);
+        const Call y = callAt(walking, text, pos, anchoring);
+        chargeMatchWorkTo(before);
+        ASSERT_EQ(x.result, y.result) << "at " << pos << " anchoring " << anchoring;
+        ASSERT_EQ(std::memcmp(&x.record, &y.record, sizeof x.record), 0)
+            << "at " << pos << " anchoring " << anchoring;
+        ASSERT_EQ(x.steps, y.steps) << "at " << pos << " anchoring " << anchoring;
+        ASSERT_EQ(a.spent, b.spent) << "at " << pos << " anchoring " << anchoring;
+        ++compared;
+      }
+    }
+    if (shared) endMatchText();
+  }
+  EXPECT_GT(compared, 10000);
 }
 
 }  // namespace
