@@ -70,21 +70,6 @@ Joined EncodeInPieces(const Bytes &input, size_t pieceSize, lh5::Options options
     return joined;
 }
 
-// Our reader and lhasa both give back the input.
-void ExpectDecodesEverywhere(const Bytes &data, const Bytes &input, const std::string &name) {
-    ScratchDir scratch("pieces");
-    const std::string framed = scratch / (name + ".lh5");
-    WriteFile(framed, Frame(data, uint32_t(input.size())));
-    EXPECT_EQ(DecodeFromFile(framed, uint32_t(input.size())), input);
-    if (!HaveProgram("lhasa")) return;
-    const std::string archive = scratch / (name + ".lzh");
-    WriteFile(archive, WriteArchive(name, "-lh5-", data, input, 1));
-    EXPECT_EQ(RunShell("lhasa t " + Quote(archive) + " >/dev/null 2>&1"), 0);
-    const std::string out = scratch / (name + ".out");
-    ASSERT_EQ(RunShell("lhasa pq " + Quote(archive) + " > " + Quote(out) + " 2>/dev/null"), 0);
-    EXPECT_EQ(ReadFile(out), input);
-}
-
 TEST(Lh5Pieces, JoinedPiecesDecodeInOurReaderAndLhasa) {
     const Bytes input = MixedInput();
     for (const Mode &mode : kModes) {
