@@ -63,14 +63,16 @@ public:
             if (used_ == sizeof buffer_) Send();
         }
     }
-    // Sends what waits, the last byte padded with zero bits.
-    void Flush() {
-        if (count_ % 8) Put(8 - count_ % 8, 0);
+    // Sends what waits, the last byte padded with zero bits; returns how many (0..7).
+    int Flush() {
+        const int padding = (8 - count_ % 8) % 8;
+        if (padding) Put(padding, 0);
         Send();
         while (count_ >= 8) {
             count_ -= 8;
             out_.push_back(uint8_t(acc_ >> count_));
         }
+        return padding;
     }
 
 private:

@@ -1,59 +1,19 @@
-// The streaming encoder: input goes into the match finder's sliding buffer; each time the buffer
-// is full, everything that still has a full match length of lookahead is parsed, and the buffer
-// slides so that one window of history stays in front of the rest.
+// The encoder's entry points: the streaming encoder (stream_encoder.h) behind the public class,
+// whole inputs in memory, framed streams and files.
 #include "lh5/encoder.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "lh5/block_splitter.h"
-#include "lh5/block_writer.h"
-#include "lh5/match_finder.h"
-#include "lh5/parser.h"
+#include "lh5/framed_file.h"
+#include "lh5/stream_encoder.h"
 
 namespace lh5 {
 
 struct Encoder::Impl {
-    Impl(Options o, Sink s)
-        : options(o),
-          sink(std::move(s)),
-          optimal(o.deep),
-          bits(out),
-          blocks(bits, o.best ? kBestChunkSymbols : BlockSplitter::kDefaultChunkSymbols) {}
-
-    // The optimal parse's symbols go into finer chunks: a few more candidate blocks to weigh is
-    // small beside the parse, and blocks that follow the statistics closely are what it is for.
-    static constexpr size_t kBestChunkSymbols = 1024;
-
-    void ParseUpTo(uint32_t stop, uint32_t limit) {
-        if (options.best) {
-            optimal.Parse(finder, &pos, stop, limit, blocks);
-        } else {
-            lazy.Parse(finder, &pos, stop, limit, blocks);
-        }
-        Drain();
-    }
-
-    void Drain() {
-        if (out.empty()) return;
-        sink(out.data(), out.size());
-        bytesOut += out.size();
-        out.clear();
-    }
-
-    Options options;
-    Sink sink;
-    MatchFinder finder;
-    LazyParser lazy;
-    OptimalParser optimal;
-    std::vector<uint8_t> out;
-    BitWriter bits;
-    BlockSplitter blocks;
-    uint32_t pos = 0;  // next position to parse
-    uint64_t bytesIn = 0;
-    uint64_t bytesOut = 0;
-    bool finished = false;
+    Impl(Options o, Sink s) : stream(o, std::move(s)) {}
+    StreamEncoder stream;
 };
 
 Encoder::Encoder(Options options, Sink sink)
@@ -61,37 +21,10 @@ Encoder::Encoder(Options options, Sink sink)
 
 Encoder::~Encoder() = default;
 
-bool Encoder::Write(const uint8_t *data, size_t size) {
-    Impl &e = *impl_;
-    if (e.finished || size > kMaxFramedSize - e.bytesIn) return false;
-    e.bytesIn += size;
-    while (size > 0) {
-        const size_t took = e.finder.Append(data, size);
-        data += took;
-        size -= took;
-        if (e.finder.Room() == 0) {
-            // Parse what has a full match length of lookahead, then keep one window of history.
-            const uint32_t end = e.finder.end();
-            e.ParseUpTo(end - kMaxMatch, end);
-            if (e.pos > e.finder.base() + kWindowSize) e.finder.Slide(e.pos - kWindowSize);
-        }
-    }
-    return true;
-}
-
-void Encoder::Finish() {
-    Impl &e = *impl_;
-    if (e.finished) return;
-    e.finished = true;
-    const uint32_t end = e.finder.end();
-    e.ParseUpTo(end, end);
-    e.blocks.Finish();
-    e.bits.Flush();
-    e.Drain();
-}
-
-uint64_t Encoder::bytesIn() const { return impl_->bytesIn; }
-uint64_t Encoder::bytesOut() const { return impl_->bytesOut; }
+bool Encoder::Write(const uint8_t *data, size_t size) { return impl_->stream.Write(data, size); }
+void Encoder::Finish() { impl_->stream.Finish(); }
+uint64_t Encoder::bytesIn() const { return impl_->stream.bytesIn(); }
+uint64_t Encoder::bytesOut() const { return impl_->stream.bytesOut(); }
 
 std::vector<uint8_t> Encode(std::span<const uint8_t> input, Options options) {
     std::vector<uint8_t> result;
@@ -103,22 +36,10 @@ std::vector<uint8_t> Encode(std::span<const uint8_t> input, Options options) {
     return result;
 }
 
-namespace {
-
-void PutLe32(uint8_t *p, uint64_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-std::string TooLarge(const char *what) {
-    return std::string(what) + " is larger than the 4 GiB - 1 bytes the stream header can hold";
-}
-
-}  // namespace
-
 std::optional<std::vector<uint8_t>> EncodeFramed(std::span<const uint8_t> input, Options options,
                                                  std::string *error) {
     if (input.size() > kMaxFramedSize) {
-        if (error) *error = TooLarge("the input");
+        if (error) *error = TooLargeToFrame("the input");
         return std::nullopt;
     }
     std::vector<uint8_t> result(kFrameSize, 0);
@@ -128,11 +49,10 @@ std::optional<std::vector<uint8_t>> EncodeFramed(std::span<const uint8_t> input,
     encoder.Write(input.data(), input.size());
     encoder.Finish();
     if (encoder.bytesOut() > kMaxFramedSize) {
-        if (error) *error = TooLarge("the compressed data");
+        if (error) *error = TooLargeToFrame("the compressed data");
         return std::nullopt;
     }
-    PutLe32(result.data(), encoder.bytesOut());
-    PutLe32(result.data() + 4, input.size());
+    PutFrameSizes(result.data(), encoder.bytesOut(), input.size());
     return result;
 }
 
@@ -143,62 +63,34 @@ struct FileCloser {
         if (f) std::fclose(f);
     }
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string Reason() { return std::strerror(errno); }
 
 }  // namespace
 
 bool PackFile(const std::string &inPath, const std::string &outPath, Options options,
               std::string *error) {
-    File in(std::fopen(inPath.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(inPath.c_str(), "rb"));
     if (!in) {
-        if (error) *error = inPath + ": " + Reason();
+        if (error) *error = inPath + ": " + std::strerror(errno);
         return false;
     }
-    File out(std::fopen(outPath.c_str(), "wb"));
-    if (!out) {
-        if (error) *error = outPath + ": " + Reason();
-        return false;
-    }
-    // From here on a failure removes the half-written output.
-    auto fail = [&](const std::string &path, const std::string &why) {
-        if (error) *error = path + ": " + why;
-        out.reset();
-        std::remove(outPath.c_str());
+    FramedFile out;  // removed unless closed whole
+    if (!out.Open(outPath, error)) return false;
+    auto failed = [&](const std::string &why) {
+        if (error) *error = inPath + ": " + why;
         return false;
     };
-
-    bool writeFailed = false;
-    const uint8_t header[kFrameSize] = {};
-    if (std::fwrite(header, 1, kFrameSize, out.get()) != kFrameSize) writeFailed = true;
-    Encoder encoder(options, [&](const uint8_t *data, size_t size) {
-        if (!writeFailed && std::fwrite(data, 1, size, out.get()) != size) writeFailed = true;
-    });
+    Encoder encoder(options, [&](const uint8_t *data, size_t size) { out.Write(data, size); });
     std::vector<uint8_t> chunk(1 << 20);
     for (;;) {
         const size_t got = std::fread(chunk.data(), 1, chunk.size(), in.get());
         if (got == 0) break;
-        if (!encoder.Write(chunk.data(), got)) return fail(inPath, TooLarge("the file"));
-        if (writeFailed) return fail(outPath, Reason());
+        if (!encoder.Write(chunk.data(), got)) return failed(TooLargeToFrame("the file"));
+        if (out.Failed(error)) return false;
     }
-    if (std::ferror(in.get())) return fail(inPath, Reason());
+    if (std::ferror(in.get())) return failed(std::strerror(errno));
     encoder.Finish();
-    if (encoder.bytesOut() > kMaxFramedSize) return fail(inPath, TooLarge("its compressed data"));
-
-    uint8_t sizes[kFrameSize];
-    PutLe32(sizes, encoder.bytesOut());
-    PutLe32(sizes + 4, encoder.bytesIn());
-    if (writeFailed || std::fseek(out.get(), 0, SEEK_SET) != 0 ||
-        std::fwrite(sizes, 1, kFrameSize, out.get()) != kFrameSize) {
-        return fail(outPath, Reason());
-    }
-    if (std::fclose(out.release()) != 0) {
-        if (error) *error = outPath + ": " + Reason();
-        std::remove(outPath.c_str());
-        return false;
-    }
-    return true;
+    if (encoder.bytesOut() > kMaxFramedSize) return failed(TooLargeToFrame("its compressed data"));
+    return out.Close(encoder.bytesOut(), encoder.bytesIn(), error);
 }
 
 }  // namespace lh5

@@ -19,6 +19,9 @@ namespace lh5 {
 struct Options {
     bool best = false;  // slower, smaller: optimal parse over longer match chains
     bool deep = false;  // with best: chains followed much further (for inputs of some 100 KiB)
+    // With best: blocks weighed in chunks of 512 symbols instead of 1024 (lh5pack's --best on
+    // several threads, with deep: 0.04-0.07% smaller on programs and mixed data, 10% slower).
+    bool fineBlocks = false;
 };
 
 // The framing's sizes are u32: larger streams cannot be framed.

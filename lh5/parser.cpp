@@ -39,6 +39,9 @@ constexpr size_t kRepriceSymbols = 8192;
 // - The paths per segment: one, with the prices of the segment before carried over. A second
 //   path with the first one's prices was 0.08 and 0.15% smaller on text and the mixed sample,
 //   0.15% larger on programs, at 25% more time; the deep search keeps two.
+// - A piece of a longer stream (lh5pack on several threads) prices its first segment with a path
+//   of its own first, as nothing is carried into it: in 1 MiB pieces 96.77, 97.22, 96.97%
+//   instead of 96.90, 97.27, 97.04%.
 constexpr int kBestDepth = 48;
 constexpr int kDeepDepth = 256;
 constexpr int kLongMatch = 96;
@@ -135,6 +138,17 @@ void LazyParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, uint3
         pos += uint32_t(length);
     }
     *posInOut = pos;
+}
+
+void LazyParser::Enter(MatchFinder &mf, uint32_t from, uint32_t to) {
+    for (uint32_t p = from; p < to; ++p) InsertIfRoom(mf, p);
+}
+
+void OptimalParser::Enter(MatchFinder &mf, uint32_t from, uint32_t to, uint32_t limit) {
+    MatchCandidate unused[kMaxMatch];
+    for (uint32_t p = from; p < to; ++p) {
+        tree_.FindAndEnter(mf, p, limit, deep_ ? kDeepDepth : kBestDepth, unused);
+    }
 }
 
 void OptimalParser::Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbol> &path) {
@@ -240,7 +254,9 @@ void OptimalParser::Parse(MatchFinder &mf, uint32_t *posInOut, uint32_t stop, ui
 
         const uint8_t *bytes = mf.At(start);
         BlockStats stats;
-        for (int pass = 0; pass < (deep_ ? kDeepPasses : kPasses) - 1; ++pass) {
+        const int passes = deep_ || (first_ && priceFirstTwice_) ? kDeepPasses : kPasses;
+        first_ = false;
+        for (int pass = 0; pass < passes - 1; ++pass) {
             Cheapest(bytes, n, path);
             stats = BlockStats();
             for (const Symbol &s : path) stats.Add(s);

@@ -39,6 +39,8 @@ class LazyParser {
 public:
     // Parses positions from *pos while below stop; matches may reach limit. Advances *pos.
     void Parse(MatchFinder &mf, uint32_t *pos, uint32_t stop, uint32_t limit, BlockSplitter &out);
+    // Enters the history [from, to) into the search without parsing it.
+    void Enter(MatchFinder &mf, uint32_t from, uint32_t to);
 
 private:
     void Emit(Symbol s, BlockSplitter &out);
@@ -52,12 +54,20 @@ private:
 class OptimalParser {
 public:
     explicit OptimalParser(bool deep = false) : deep_(deep) {}
+    // The first segment's path is found twice, the second time with the prices of the first
+    // path, instead of once with the initial prices: for a piece of a longer stream, which
+    // starts without the prices of the segments before it.
+    void PriceFirstSegmentTwice() { priceFirstTwice_ = true; }
     void Parse(MatchFinder &mf, uint32_t *pos, uint32_t stop, uint32_t limit, BlockSplitter &out);
+    // Enters the history [from, to) into the tree without parsing it (comparing up to limit).
+    void Enter(MatchFinder &mf, uint32_t from, uint32_t to, uint32_t limit);
 
 private:
     void Cheapest(const uint8_t *bytes, uint32_t n, std::vector<Symbol> &path);
 
     bool deep_;
+    bool priceFirstTwice_ = false;
+    bool first_ = true;  // no segment parsed yet
     TreeFinder tree_;
     SymbolPrices prices_;
     std::vector<uint32_t> candidateStart_;  // per position, index into candidates_

@@ -7,6 +7,9 @@
 // check reruns the repetitions after it, each with checks of its own, so the work grows with
 // the text length to the power of the number of repetitions, and doubles with each repetition
 // in a row even when nothing is given back. A call that hits either limit reports no match.
+// Where a rerun would go exactly as a check that held already went, the matcher takes what that
+// check found (Regexp::finishEnd, Regexp::heldRep) and charges the steps the rerun would have
+// spent, so that both limits trip where they would.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -73,6 +76,18 @@ const RegexpNode* afterAlternatives(const RegexpNode* alt, const RegexpNode** la
   return alt->next;
 }
 
+// Whether a rest of the pattern known to take restSteps may stand for matching it again now:
+// the run would trip no guard, and the memo would be neither in use nor started on the way
+// (either would change what it spends). When it may, its steps are charged.
+bool chargeKnownRest(Regexp& re, int32_t restSteps) {
+  if (re.aborted || re.memoState > 0) return false;
+  const int64_t after = static_cast<int64_t>(re.steps) + restSteps;
+  if (after > kMaxMatchSteps) return false;
+  if (re.memoState == 0 && after - re.memoFromStep >= re.memoAfterSteps) return false;
+  re.steps = static_cast<int32_t>(after);
+  return true;
+}
+
 // Called in a list after its repetition finishRep matched: 1 when the rest of the list is
 // known to match (see Regexp::finishEnd), with cur at its end.
 [[gnu::noinline]] bool finishList(Regexp& re) {
@@ -80,23 +95,29 @@ const RegexpNode* afterAlternatives(const RegexpNode* alt, const RegexpNode** la
   // walk itself, not another check.
   // A finish noted by an earlier call (another text, maybe at the same address) is no use.
   if (re.checkDepth != 0 || re.cur != re.finishAt || re.recordWrites != re.finishWrites ||
-      re.finishCall != callCount || re.aborted || re.memoState > 0) {
+      re.finishCall != callCount || !chargeKnownRest(re, re.finishSteps)) {
     return false;
   }
-  // The second run would spend what the check spent on it; where that reaches the call's limit
-  // or the point where the memo starts (which would make it cheaper), it is made after all.
-  const int64_t after = static_cast<int64_t>(re.steps) + re.finishSteps;
-  if (after > kMaxMatchSteps) return false;
-  if (re.memoState == 0 && after - re.memoFromStep >= re.memoAfterSteps) return false;
-  re.steps = static_cast<int32_t>(after);
   re.cur = re.finishEnd;
   re.finishRep = nullptr;
   return true;
 }
 
+// In a continuation check, with heldRep just matched at heldAt or checked there: whether the rest
+// of the climb after it is known (Regexp::heldRep), with its steps charged.
+[[gnu::noinline]] bool knownRest(Regexp& re) {
+  return re.heldCall == callCount && re.depth <= re.heldDepth &&
+         (!re.heldWrote || re.recordWrites == re.heldWrites) && chargeKnownRest(re, re.heldSteps);
+}
+
+// What the walk of a list does after each node it matched: nothing more; finish the list after
+// finishRep (Regexp::finishEnd); or, in a check's climb, stop where the rest is known.
+enum class ListWalk { Plain, Finish, Climb };
+
 // The walk of one list. Lists that hold a repetition the walk may finish after (their owner's
-// mayFinish) test for it after each node; the others pay nothing for it.
-template <bool MayFinish>
+// mayFinish) test for it after each node; the others pay nothing for it. In Climb mode the
+// walk gives 2 when it ended at heldRep because the rest after it is known.
+template <ListWalk Mode>
 int walkList(Regexp& re, const RegexpNode* node) {
   while (node) {
     if (re.cur > re.end) return 1;  // only a caller's position past the end gets here
@@ -112,39 +133,86 @@ int walkList(Regexp& re, const RegexpNode* node) {
       continue;
     }
     if (!matchNode(re, node)) return 0;
-    if constexpr (MayFinish) {
+    if constexpr (Mode == ListWalk::Finish) {
       if (re.finishRep == node && finishList(re)) return 1;
+    } else if constexpr (Mode == ListWalk::Climb) {
+      if (re.heldRep == node && re.heldAt == re.cur && knownRest(re)) return 2;
     }
     node = node->next;
   }
   return 1;
 }
 
-int matchSequence(Regexp& re, const RegexpNode* node) { return walkList<false>(re, node); }
+int matchSequence(Regexp& re, const RegexpNode* node) {
+  return walkList<ListWalk::Plain>(re, node);
+}
 
 // The list of a group or look-around as the walk enters it (a continuation check's rests never
 // finish early, so they take matchSequence).
 inline int matchOperandList(Regexp& re, const RegexpNode* owner) {
   if (owner->mayFinish) [[unlikely]]
-    return walkList<true>(re, owner->value.node);
-  return walkList<false>(re, owner->value.node);
+    return walkList<ListWalk::Finish>(re, owner->value.node);
+  return walkList<ListWalk::Plain>(re, owner->value.node);
+}
+
+// The outermost check of rep held at `at`: the walk may take listEnd as the end of rep's list.
+void noteFinish(Regexp& re, const RegexpNode* rep, const unsigned char* at,
+                const unsigned char* listEnd, int32_t listSteps) {
+  re.finishRep = rep;
+  re.finishCall = callCount;
+  re.finishAt = at;
+  re.finishEnd = listEnd;
+  re.finishWrites = re.recordWrites;
+  re.finishSteps = listSteps;
+}
+
+// A check of rep that held at `at`: what the rest after rep took, for later checks.
+void keepHeld(Regexp& re, const RegexpNode* rep, const unsigned char* at,
+              const unsigned char* listEnd, int32_t listSteps, int32_t steps, bool wrote,
+              bool aboveWrote) {
+  re.heldRep = rep;
+  re.heldAboveWrote = aboveWrote;
+  re.heldCall = callCount;
+  re.heldAt = at;
+  re.heldListEnd = listEnd;
+  re.heldListSteps = listSteps;
+  re.heldSteps = steps;
+  re.heldWrote = wrote;
+  re.heldDepth = re.depth;
+  re.heldWrites = re.recordWrites;
 }
 
 // Whether the rest of the whole pattern after the repetition `rep` matches at cur. Climbs from
 // the repetition through every enclosing node, matching what follows each; cur is unchanged.
 // Once a guard has tripped the answer is yes, so that every loop waiting for it ends at once.
 // With Report, *inOwnList tells of a no whether it came from what follows rep in its own list
-// (the memo's question; the plain form is kept apart, as every repetition asks it).
-template <bool Report = false>
+// (the memo's question; the plain form is kept apart, as every repetition asks it). With Reuse
+// (a repetition whose rest is kept or whose climb meets one, see RegexpNode::restUse), the check
+// takes a known rest (Regexp::heldRep) where it can, and keeps its own when rep's is kept.
+template <bool Report = false, bool Reuse = false>
 int continuationHolds(Regexp& re, const RegexpNode* rep, bool* inOwnList = nullptr) {
   if (re.aborted) return 1;
   const unsigned char* saved = re.cur;
   // What the check finds after rep in its own list can stand for the walk's second run of it
   // when this is the outermost check.
   const bool finishable = re.finishAllowed && !re.finishRefused && re.checkDepth == 0 && rep->next;
+  if constexpr (Reuse) {
+    if (re.heldRep == rep && re.heldAt == saved && knownRest(re)) {
+      if (finishable && !re.heldAboveWrote) {
+        noteFinish(re, rep, saved, re.heldListEnd, re.heldListSteps);
+      }
+      return 1;
+    }
+  }
   const unsigned char* ownListEnd = nullptr;
   int32_t ownListSteps = 0;
   const int32_t stepsBefore = re.steps;
+  [[maybe_unused]] const uint32_t writesBefore = re.recordWrites;
+  // The walk may take the end of rep's own list only when what the climb matched above that list
+  // wrote nothing: else the record no longer holds what the list wrote last.
+  uint32_t writesAfterOwnList = re.recordWrites;
+  [[maybe_unused]] bool knownRestWrote = false;  // a known rest taken may have written before
+  [[maybe_unused]] bool knownAboveWrote = false;
   ++re.checkDepth;
   for (const RegexpNode* p = rep; p; p = p->parent) {
     if (p->kind == NodeAlternative) {
@@ -156,26 +224,44 @@ int continuationHolds(Regexp& re, const RegexpNode* rep, bool* inOwnList = nullp
       }
       p = lastAlternative;
     }
-    if (p->next && !matchSequence(re, p->next)) {
+    int matched = 1;
+    if (p->next) {
+      matched = Reuse ? walkList<ListWalk::Climb>(re, p->next) : matchSequence(re, p->next);
+    }
+    if (!matched) {
       --re.checkDepth;
       re.cur = saved;
       if constexpr (Report) *inOwnList = p == rep;
       return re.aborted ? 1 : 0;
     }
-    if (finishable && p == rep) {
+    if (Reuse && matched == 2) {
+      // heldRep matched in this list, and the rest after it is known: the check holds.
+      knownRestWrote = re.heldWrote != 0;
+      if (p == rep) {
+        ownListEnd = re.heldListEnd;
+        ownListSteps = re.steps - re.heldSteps + re.heldListSteps - stepsBefore;
+        knownAboveWrote = re.heldAboveWrote != 0;
+      } else {
+        knownAboveWrote = knownRestWrote;
+      }
+      break;
+    }
+    if (p == rep) {
       ownListEnd = re.cur;
       ownListSteps = re.steps - stepsBefore;
+      writesAfterOwnList = re.recordWrites;
     }
   }
   --re.checkDepth;
   re.cur = saved;
-  if (finishable && !re.aborted) {
-    re.finishRep = rep;
-    re.finishCall = callCount;
-    re.finishAt = saved;
-    re.finishEnd = ownListEnd;
-    re.finishWrites = re.recordWrites;
-    re.finishSteps = ownListSteps;
+  if (!re.aborted) {
+    const bool aboveWrote = knownAboveWrote || re.recordWrites != writesAfterOwnList;
+    if (finishable && !aboveWrote) noteFinish(re, rep, saved, ownListEnd, ownListSteps);
+    // A check made with the memo in use would be cheaper to make again.
+    if (Reuse && (rep->restUse & RestKept) && re.memoState <= 0) {
+      keepHeld(re, rep, saved, ownListEnd, ownListSteps, re.steps - stepsBefore,
+               knownRestWrote || re.recordWrites != writesBefore, aboveWrote);
+    }
   }
   return 1;
 }
@@ -195,7 +281,11 @@ int continuationHolds(Regexp& re, const RegexpNode* rep, bool* inOwnList = nullp
 
 [[gnu::always_inline]] inline int checkedContinuation(Regexp& re, const RegexpNode* rep) {
   MatchMemo* memo = activeMemo(re);
-  if (!memo || re.cur > re.end) return continuationHolds(re, rep);
+  if (!memo || re.cur > re.end) {
+    if (rep->restUse && re.finishAllowed) [[unlikely]]
+      return continuationHolds<false, true>(re, rep);
+    return continuationHolds(re, rep);
+  }
   return rememberedContinuation(re, rep, memo);
 }
 

@@ -62,7 +62,17 @@ Regexp::Regexp(const char* pattern)
       finishAt(nullptr),
       finishEnd(nullptr),
       finishWrites(0),
-      finishSteps(0) {
+      finishSteps(0),
+      heldRep(nullptr),
+      heldCall(0),
+      heldAt(nullptr),
+      heldListEnd(nullptr),
+      heldListSteps(0),
+      heldSteps(0),
+      heldWrote(0),
+      heldAboveWrote(0),
+      heldDepth(0),
+      heldWrites(0) {
   if (pattern) compile(pattern);
 }
 
@@ -100,6 +110,35 @@ int markFinishLists(RegexpNode* head) {
     if (hasOperand) n->mayFinish = static_cast<uint8_t>(markFinishLists(n->value.node));
   }
   return holds;
+}
+
+// Marks RestKept on the repetitions (at and below the list's) that follow a node which is or
+// holds a repetition; 1 when the list holds a repetition.
+int markKeptRests(RegexpNode* head) {
+  int holds = 0;
+  for (RegexpNode* n = head; n; n = n->next) {
+    const bool repetition = n->kind >= NodeStar && n->kind <= NodeLazyBetween;
+    if (repetition && holds) n->restUse = RestKept;
+    const bool hasOperand = n->kind == NodeGroup || (n->kind & 0xF000) == 0x1000;
+    if ((hasOperand && markKeptRests(n->value.node)) || repetition) holds = 1;
+  }
+  return holds;
+}
+
+// Marks RestMet on the repetitions whose check's climb passes a list holding a RestKept node
+// after the level it climbs from; metAbove tells whether the climb above this list does. Over
+// alternatives it may mark more than the climb meets, which costs a little and changes nothing.
+void markMetRests(RegexpNode* head, bool metAbove) {
+  int keptAhead = 0;  // RestKept nodes after the one in hand
+  for (const RegexpNode* n = head; n; n = n->next) keptAhead += n->restUse & RestKept;
+  for (RegexpNode* n = head; n; n = n->next) {
+    keptAhead -= n->restUse & RestKept;
+    const bool met = keptAhead > 0 || metAbove;
+    const bool repetition = n->kind >= NodeStar && n->kind <= NodeLazyBetween;
+    if (repetition && met) n->restUse |= RestMet;
+    const bool hasOperand = n->kind == NodeGroup || (n->kind & 0xF000) == 0x1000;
+    if (hasOperand) markMetRests(n->value.node, met);
+  }
 }
 
 }  // namespace
@@ -146,7 +185,11 @@ int Regexp::compile(const char* pattern) {
   }
   firstHint = firstElementHint(root);
   finishRefused = listRefusesFinish(root);
-  if (!finishRefused) root->mayFinish = static_cast<uint8_t>(markFinishLists(root->value.node));
+  if (!finishRefused) {
+    root->mayFinish = static_cast<uint8_t>(markFinishLists(root->value.node));
+    markKeptRests(root->value.node);
+    markMetRests(root->value.node, false);
+  }
   computeFirstSet(*this);
   computeFollowSets(*this);
   failed = 0;

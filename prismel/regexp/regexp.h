@@ -77,6 +77,8 @@ constexpr int MaxPatternLength = 32767;
 struct RegexpNode;
 class MatchMemo;
 
+enum RestUse : uint8_t { RestKept = 1, RestMet = 2 };
+
 union RegexpNodeValue {
   int32_t code;           // NodeElement: element code; NodeRef, NodeOtherRef: group number
   unsigned char* bitmap;  // NodeClass, NodeNotClass: owned 32-byte bitmap
@@ -92,6 +94,11 @@ struct RegexpNode {
   // of them (a run is then scanned eight bytes a step); stopCount 0 otherwise.
   uint8_t stopCount;
   uint8_t stopBytes[3];
+  // Repetitions, in a pattern whose checks may take a known rest (Regexp::heldRep): RestKept when
+  // the node follows, in its list, a node that is or holds a repetition (a check of that one
+  // climbs through it), so that its held check is kept; RestMet when its own check's climb
+  // passes a list that holds a RestKept one. 0 elsewhere.
+  uint8_t restUse;
   RegexpNodeValue value;
   int16_t number;      // group: group number; counted repetition: lower bound; look-behind: N
   int16_t upper;       // counted repetition: upper bound, -1 when there is none
@@ -185,7 +192,9 @@ class Regexp {
   // (finishEnd) instead of matching the list's rest a second time; what encloses the list runs as
   // before. The steps are charged as that second run would have spent them, so it is taken only
   // where that run would have spent exactly what the check did: no memo in use, no guard
-  // reached. finishAllowed 0 turns this off, so that it can be checked against full walks.
+  // reached; and only when the climb above the list wrote nothing, so that the record still holds
+  // what the list's rest wrote last. finishAllowed 0 turns this off, so that it can be checked
+  // against full walks.
   int32_t finishAllowed;
   int32_t finishRefused;        // 1 when the pattern reads its own groups or sets slot 0 itself
   int32_t checkDepth;           // continuation checks in progress
@@ -195,6 +204,25 @@ class Regexp {
   const unsigned char* finishEnd;
   uint32_t finishWrites;  // recordWrites when the check held: nothing may be written after it
   int32_t finishSteps;    // what the check spent on the list's rest
+
+  // The same holds for a check itself: what remains of a check's climb after a repetition that
+  // matched depends on that repetition and the position alone. So the last check of a RestKept
+  // repetition that held keeps what the rest after it took (heldRep at heldAt), and a later check
+  // of the same call that finds that repetition matched at that position in the list it climbs (a
+  // chain of repetitions, each checked within the check of the one before), or is that repetition's
+  // check there again, holds at once, charged those steps, on the conditions of finishEnd (and
+  // under finishAllowed). A rest that wrote to the record is taken only while the record is as
+  // the check left it, and only from the same depth or above it.
+  const RegexpNode* heldRep;
+  uint64_t heldCall;
+  const unsigned char* heldAt;
+  const unsigned char* heldListEnd;  // where the rest of heldRep's own list ended
+  int32_t heldListSteps;             // what that list took
+  int32_t heldSteps;                 // what the whole rest of the climb took
+  int32_t heldWrote;                 // whether that rest wrote to the record
+  int32_t heldAboveWrote;            // whether its part above heldRep's own list wrote
+  int32_t heldDepth;
+  uint32_t heldWrites;  // recordWrites when the check held
 };
 
 }  // namespace prismel

@@ -64,7 +64,6 @@ TEST(Lh5EncoderPeers, LhasaAgreesOnTheDictionaryBeforeTheFirstByte) {
 // at a segment's cut, prices carried across segments. Our reader and lhasa get the same bytes.
 TEST(Lh5EncoderPeers, StreamsAcrossSegmentsAndBuffersDecodeEverywhere) {
     if (!HaveProgram("lhasa")) GTEST_SKIP() << "lhasa is not installed";
-    ScratchDir scratch("lhasa-long");
     Bytes input = InputNamed("own_binary_120k");
     for (const char *name : {"text_60k", "records_50k", "text_60k", "own_binary_120k"}) {
         const Bytes &more = InputNamed(name);
@@ -74,16 +73,7 @@ TEST(Lh5EncoderPeers, StreamsAcrossSegmentsAndBuffersDecodeEverywhere) {
     for (const lh5::Options &mode : kModes) {
         const std::string name = MemberName("long", mode);
         SCOPED_TRACE(name);
-        const Bytes data = lh5::Encode(input, mode);
-        const std::string framed = scratch / (name + ".lh5");
-        WriteFile(framed, Frame(data, uint32_t(input.size())));
-        EXPECT_EQ(DecodeFromFile(framed, uint32_t(input.size())), input);
-        const std::string archive = scratch / (name + ".lzh");
-        WriteFile(archive, WriteArchive(name, "-lh5-", data, input, 1));
-        EXPECT_EQ(RunShell("lhasa t " + Quote(archive) + " >/dev/null 2>&1"), 0);
-        const std::string out = scratch / (name + ".out");
-        ASSERT_EQ(RunShell("lhasa pq " + Quote(archive) + " > " + Quote(out) + " 2>/dev/null"), 0);
-        EXPECT_EQ(ReadFile(out), input);
+        ExpectDecodesEverywhere(lh5::Encode(input, mode), input, name);
     }
 }
 

@@ -64,7 +64,11 @@ TEST(Lh5pack, HelpAndUsageErrors) {
                           {"a b c", "expected two files"},
                           {"--fast a b", "unknown option '--fast'"},
                           {"-dq a b", "unknown option '-q' in '-dq'"},
-                          {"-d --best a b", "--best applies to packing only"}};
+                          {"-d --best a b", "--best applies to packing only"},
+                          {"-d --threads 2 a b", "--threads applies to packing only"},
+                          {"--threads 0 a b", "--threads takes a number of threads from 1"},
+                          {"-j x a b", "-j takes a number of threads from 1"},
+                          {"--piece-size 8 a b", "--piece-size takes a size in KiB from 16"}};
     for (const Case &c : cases) {
         std::string err;
         EXPECT_EQ(Lh5pack(c.args, dir, &err), 2) << c.args;
@@ -227,6 +231,97 @@ TEST(Lh5pack, ReportsAWriteThatFails) {
         EXPECT_EQ(ReadFile(dir / "out"), old);
         EXPECT_TRUE(Leftovers(dir).empty());
     }
+}
+
+// Packing on several threads: 16 KiB pieces cut the input into many, whose streams are joined
+// into one. The bytes are the same for every number of threads of two or more, and decode in our
+// reader and in lhasa.
+Bytes ManyPieces() {
+    Bytes in;
+    for (const char *name : {"own_binary_120k", "text_60k", "records_50k", "text_with_noise"}) {
+        const Bytes &part = InputNamed(name);
+        in.insert(in.end(), part.begin(), part.end());
+    }
+    return in;
+}
+
+constexpr size_t kTestPiece = 16384;
+const std::string kSmallPieces = "--piece-size 16 ";
+
+TEST(Lh5pack, ThreadsGiveTheSameStreamWhateverTheirNumber) {
+    ScratchDir dir("lh5pack-threads");
+    const Bytes in = ManyPieces();
+    ASSERT_GT(in.size(), 10 * kTestPiece);
+    WriteFile(dir / "in", in);
+    for (const char *mode : {"", "--best "}) {
+        SCOPED_TRACE(mode);
+        Bytes first;
+        for (const char *threads : {"2", "3", "8"}) {
+            SCOPED_TRACE(threads);
+            ASSERT_EQ(Lh5pack(std::string(mode) + kSmallPieces + "--threads " + threads + " " +
+                                  Quote(dir / "in") + " " + Quote(dir / "packed"),
+                              dir),
+                      0);
+            const Bytes packed = ReadFile(dir / "packed");
+            if (first.empty()) first = packed;
+            EXPECT_EQ(packed, first);
+        }
+        ASSERT_EQ(Lh5pack("-d " + Quote(dir / "packed") + " " + Quote(dir / "out"), dir), 0);
+        EXPECT_EQ(ReadFile(dir / "out"), in);
+        // The one-thread stream is another (the default parses otherwise on several threads).
+        ASSERT_EQ(Lh5pack(std::string(mode) + "--threads 1 " + Quote(dir / "in") + " " +
+                              Quote(dir / "one"),
+                          dir),
+                  0);
+        EXPECT_NE(ReadFile(dir / "one"), first);
+        if (!HaveProgram("lhasa")) continue;
+        const Bytes data(first.begin() + 8, first.end());
+        WriteFile(dir / "a.lzh", WriteArchive("in", "-lh5-", data, in, 1));
+        EXPECT_EQ(RunShell("lhasa t " + Quote(dir / "a.lzh") + " >/dev/null 2>&1"), 0);
+        ASSERT_EQ(RunShell("lhasa pq " + Quote(dir / "a.lzh") + " > " + Quote(dir / "lhasa.out")), 0);
+        EXPECT_EQ(ReadFile(dir / "lhasa.out"), in);
+    }
+}
+
+TEST(Lh5pack, InputsUnderTwoPiecesGetTheOneThreadStream) {
+    ScratchDir dir("lh5pack-small");
+    const Bytes all = ManyPieces();
+    struct Case {
+        size_t size;
+        bool pieces;  // packed in pieces: a stream other than the one-thread one
+    };
+    const Case cases[] = {{0, false},
+                          {kTestPiece, false},
+                          {kTestPiece + 1, false},
+                          {2 * kTestPiece - 1, false},
+                          {2 * kTestPiece, true},
+                          {2 * kTestPiece + 1, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        const Bytes in(all.begin(), all.begin() + long(c.size));
+        WriteFile(dir / "in", in);
+        ASSERT_EQ(Lh5pack(kSmallPieces + "--threads 4 " + Quote(dir / "in") + " " +
+                              Quote(dir / "packed"),
+                          dir),
+                  0);
+        ASSERT_EQ(Lh5pack("--threads 1 " + Quote(dir / "in") + " " + Quote(dir / "one"), dir), 0);
+        EXPECT_EQ(ReadFile(dir / "packed") != ReadFile(dir / "one"), c.pieces);
+        ASSERT_EQ(Lh5pack("-d " + Quote(dir / "packed") + " " + Quote(dir / "out"), dir), 0);
+        EXPECT_EQ(ReadFile(dir / "out"), in);
+    }
+}
+
+// A write that fails while the pieces are joined leaves no output and names OUT.
+TEST(Lh5pack, ReportsAWriteThatFailsWhilePackingInPieces) {
+    ScratchDir dir("lh5pack-pieces-write-fails");
+    WriteFile(dir / "in", ManyPieces());
+    std::string err;
+    EXPECT_EQ(Lh5pack(kSmallPieces + "--threads 3 " + Quote(dir / "in") + " " + Quote(dir / "out"),
+                      dir, &err, "ulimit -f 64; trap '' XFSZ; "),
+              2);
+    EXPECT_NE(err.find(dir / "out" + ": " + std::strerror(EFBIG)), std::string::npos) << err;
+    EXPECT_TRUE(Leftovers(dir).empty());
+    EXPECT_NE(access((dir / "out").c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -178,4 +178,18 @@ Bytes DecodeFromFile(const std::string &path, uint32_t size, long offset, long *
     return out;
 }
 
+void ExpectDecodesEverywhere(const Bytes &data, const Bytes &input, const std::string &name) {
+    ScratchDir scratch("decode-" + name);
+    const std::string framed = scratch / (name + ".lh5");
+    WriteFile(framed, Frame(data, uint32_t(input.size())));
+    EXPECT_EQ(DecodeFromFile(framed, uint32_t(input.size())), input);
+    if (!HaveProgram("lhasa")) return;
+    const std::string archive = scratch / (name + ".lzh");
+    WriteFile(archive, WriteArchive(name, "-lh5-", data, input, 1));
+    EXPECT_EQ(RunShell("lhasa t " + Quote(archive) + " >/dev/null 2>&1"), 0);
+    const std::string out = scratch / (name + ".out");
+    ASSERT_EQ(RunShell("lhasa pq " + Quote(archive) + " > " + Quote(out) + " 2>/dev/null"), 0);
+    EXPECT_EQ(ReadFile(out), input);
+}
+
 }  // namespace lh5test

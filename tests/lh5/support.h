@@ -52,4 +52,8 @@ Bytes DecodeFromMemory(const Bytes &framed, uint32_t size);
 Bytes DecodeFromFile(const std::string &path, uint32_t size, long offset = 0,
                      long *endOffset = nullptr);
 
+// Frames data (the stream of input), decodes it with our reader and, when lhasa is installed,
+// wraps it in an archive that lhasa tests and extracts: both must give back the input.
+void ExpectDecodesEverywhere(const Bytes &data, const Bytes &input, const std::string &name);
+
 }  // namespace lh5test

@@ -3,11 +3,15 @@
 // that what it unpacks is exactly what APPLIER would read. The build uses it to pack APPLIER's
 // message table; mkupdate uses the same encoder. Output goes through a temporary file beside OUT
 // (output_file.h): a failed run leaves OUT as it was, and OUT may not be IN.
+#include <sched.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "project_version.h"
 #include "tools/lh5pack/background_writer.h"
 #include "tools/lh5pack/output_file.h"
+#include "tools/lh5pack/piece_pack.h"
 #include "tools/options/exit_status.h"
 #include "tools/options/option_table.h"
 #include "tools/options/quoted_name.h"
@@ -31,7 +36,11 @@ constexpr int kExitUsage = tool_options::kExitTrouble;
 
 // The options, read by the reader every tool shares; the table also makes --help.
 constexpr tool_options::OptionSpec kOptions[] = {
-    {"best", 0, "", "smaller output, several times slower (optimal parse)"},
+    {"best", 0, "", "smaller output, slower (optimal parse; on several threads, a deeper one)"},
+    {"threads", 'j', "N",
+     "pack on N threads (default: the cores this process may run on); 1 gives the "
+     "one-thread stream, which differs from the one of 2 threads or more"},
+    {"piece-size", 0, "KIB", "the pieces the threads share out (default 512)"},
     {"decode", 'd', "", "unpack; a damaged or truncated stream is an error"},
     {"verbose", 'v', "", "print the sizes when done"},
     tool_options::kHelpOption,
@@ -39,13 +48,17 @@ constexpr tool_options::OptionSpec kOptions[] = {
 };
 
 std::string UsageText() {
-    return "usage: lh5pack [--best] [-v] IN OUT   pack IN into the framed -lh5- stream OUT\n"
-           "       lh5pack -d [-v] IN OUT         unpack the framed stream IN into OUT\n"
+    return "usage: lh5pack [--best] [-j N] [-v] IN OUT   pack IN into the framed -lh5- stream OUT\n"
+           "       lh5pack -d [-v] IN OUT                unpack the framed stream IN into OUT\n"
            "\n"
            "The framed stream is an 8-byte header (compressed size, uncompressed size; u32\n"
            "little-endian) and the compressed data of an LHA -lh5- member.\n"
            "\n" +
            tool_options::optionHelp(kOptions) +
+           "\n"
+           "On 2 threads or more, IN is cut into pieces that are packed at the same time and\n"
+           "joined into one stream, the same for any number of threads; by default with the\n"
+           "optimal parse. An IN under two pieces gets the one-thread stream.\n"
            "\n"
            "OUT is written through a temporary file beside it and replaced only when done;\n"
            "an OUT that is IN, or that exists and is not a regular file, is refused.\n"
@@ -81,11 +94,38 @@ int Failed(std::string error, const std::string &in, const std::string &out) {
     return kExitFailed;
 }
 
-int Pack(const std::string &in, const std::string &out, bool best, bool verbose) {
+// The cores this process may run on (taskset, cgroups' cpusets), at least 1.
+unsigned AvailableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return unsigned(std::max(CPU_COUNT(&set), 1));
+}
+
+// How pieces are encoded: the cores pay for the optimal parse in the default (2.5% smaller than
+// the one-thread default's lazy parse) and for the deep search with finer blocks in --best
+// (bench/lh5/README.md).
+lh5::Options PieceMode(bool best) {
+    return lh5::Options{.best = true, .deep = best, .fineBlocks = best};
+}
+
+// 512 KiB: 20 MB is 40 pieces, which 15 threads share out more evenly than 20 of 1 MiB (20% faster;
+// the sizes within 0.05%). An option so that tests can cut small inputs into many pieces.
+constexpr long kDefaultPieceKiB = 512;
+constexpr long kMaxPieceKiB = 1L << 16;
+constexpr long kMaxThreads = 1024;
+
+bool PackWith(const std::string &in, const std::string &temporary,
+              const lh5pack::PieceOptions &options, std::string *error) {
+    if (options.threads <= 1) return lh5::PackFile(in, temporary, options.oneThread, error);
+    return lh5pack::PackInPieces(in, temporary, options, error);
+}
+
+int Pack(const std::string &in, const std::string &out, const lh5pack::PieceOptions &options,
+         bool verbose) {
     std::string error;
     lh5pack::OutputFile output;
     if (!output.Prepare(in, out, &error)) return Failed(error, in, out);
-    if (!lh5::PackFile(in, output.TemporaryPath(), lh5::Options{best}, &error)) {
+    if (!PackWith(in, output.TemporaryPath(), options, &error)) {
         // PackFile names the temporary file when writing fails; the user knows OUT.
         if (error.rfind(output.TemporaryPath(), 0) == 0)
             error = out + error.substr(output.TemporaryPath().size());
@@ -164,6 +204,10 @@ int main(int argc, char **argv) {
         kOptions, std::vector<std::string>(argv + 1, argv + argc), error);
     if (!line) return Usage(error);
     bool decode = false, best = false, verbose = false;
+    std::optional<std::string> packOption;  // --threads or --piece-size as typed
+    lh5pack::PieceOptions pack;
+    pack.threads = AvailableCores();
+    pack.pieceSize = size_t(kDefaultPieceKiB) << 10;
     for (const tool_options::GivenOption &option : line->options) {
         if (option.is("help")) {
             std::fputs(UsageText().c_str(), stdout);
@@ -175,9 +219,22 @@ int main(int argc, char **argv) {
         decode = decode || option.is("decode");
         best = best || option.is("best");
         verbose = verbose || option.is("verbose");
+        if (option.is("threads") || option.is("piece-size")) packOption = option.typed;
+        if (option.is("threads")) {
+            const auto n = tool_options::parseInteger(option.value, 1, kMaxThreads);
+            if (!n) return Usage(option.typed + " takes a number of threads from 1 to 1024");
+            pack.threads = unsigned(*n);
+        } else if (option.is("piece-size")) {
+            const auto kib = tool_options::parseInteger(option.value, 16, kMaxPieceKiB);
+            if (!kib) return Usage(option.typed + " takes a size in KiB from 16 to 65536");
+            pack.pieceSize = size_t(*kib) << 10;
+        }
     }
     const std::vector<std::string> &files = line->operands;
     if (files.size() != 2) return Usage("expected two files, IN and OUT");
     if (decode && best) return Usage("--best applies to packing only");
-    return decode ? Unpack(files[0], files[1], verbose) : Pack(files[0], files[1], best, verbose);
+    if (decode && packOption) return Usage(*packOption + " applies to packing only");
+    pack.oneThread = lh5::Options{.best = best};
+    pack.pieces = PieceMode(best);
+    return decode ? Unpack(files[0], files[1], verbose) : Pack(files[0], files[1], pack, verbose);
 }
