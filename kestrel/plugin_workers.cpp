@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 #include "kestrel/editor_window.h"
@@ -35,15 +36,20 @@ void PluginWorkers::run(const std::function<void(int, PluginModule&)>& work,
     std::vector<std::thread> threads;
     threads.emplace_back([&] { work(0, first_); });
     for (int n = 1; n < count_; ++n) {
-        threads.emplace_back([this, &work, &lost, n] {
-            std::string error;
-            auto module =
-                PluginModule::load(path_, &EditorWindow::control, error, colorSetFolder_, true);
-            if (module)
-                work(n, *module);
-            else
-                lost();
-        });
+        try {
+            threads.emplace_back([this, &work, &lost, n] {
+                std::string error;
+                auto module =
+                    PluginModule::load(path_, &EditorWindow::control, error, colorSetFolder_, true);
+                if (module)
+                    work(n, *module);
+                else
+                    lost();
+            });
+        } catch (const std::system_error&) {
+            // No thread for it (a limit on the process's threads): a worker lost, not a crash.
+            lost();
+        }
     }
     writer();
     for (std::thread& thread : threads) thread.join();

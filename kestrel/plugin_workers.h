@@ -34,7 +34,8 @@ public:
     void limitTo(int n) { count_ = std::clamp(n, 1, count_); }
 
     // Runs work(worker, module) on one thread per worker, and meanwhile `writer` on the calling
-    // thread; returns when all have returned. A worker that got no instance calls lost().
+    // thread; returns when all have returned. A worker that got no instance, or no thread,
+    // calls lost().
     void run(
         const std::function<void(int, PluginModule&)>& work, const std::function<void()>& writer,
         const std::function<void()>& lost = [] {});
