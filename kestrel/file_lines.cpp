@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "kestrel/cat_paging.h"
@@ -26,7 +27,13 @@ FileLines::FileLines(const char* data, size_t size) : data_(data), size_(size) {
         fit[i] = indexPiece(size * i / pieces, size * (i + 1) / pieces, starts[i]);
     };
     std::vector<std::thread> threads;
-    for (size_t i = 1; i < pieces; ++i) threads.emplace_back(index, i);
+    for (size_t i = 1; i < pieces; ++i) {
+        try {
+            threads.emplace_back(index, i);
+        } catch (const std::system_error&) {
+            index(i);  // no thread for it (a limit on the process's threads): done here
+        }
+    }
     index(0);
     for (std::thread& thread : threads) thread.join();
     if (std::find(fit.begin(), fit.end(), 0) != fit.end()) return;

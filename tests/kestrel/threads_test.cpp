@@ -3,6 +3,7 @@
 // (backparse), chunks are a few lines (--chunk-lines) and pages fewer (--height), so that a
 // chunk's guessed state is wrong wherever a block is open across its first line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -106,6 +107,23 @@ TEST_F(KestrelThreads, WorkersWithoutAnInstanceLeaveTheirPartToTheOthers) {
         expectSameAsOneThread({"--format=attrs", "--height", "2", f, f, f, f, f, f, f, f, f},
                               std::string("files on ") + threads, "", threads);
     }
+}
+
+// A user allowed three threads (a uid of its own, so that no other process counts): most of
+// the line index's threads and the workers cannot start, and the run goes on without them.
+TEST_F(KestrelThreads, ThreadsThatCannotStartLeaveTheirPartToTheOthers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "running kestrel as another user needs root";
+    const std::string f = file("limited.chk", "/* a\n" + lines(550000, "if 1 /* b */ c"));
+    fs::permissions(fs::path(f).parent_path(), fs::perms::owner_all | fs::perms::group_read |
+                                                   fs::perms::group_exec | fs::perms::others_read |
+                                                   fs::perms::others_exec);
+    const ProcessResult one = cat({"--format=plain", f}, "1");
+    const ProcessResult limited = runProcess(
+        {"/usr/bin/setpriv", "--reuid=64999", "--regid=64999", "--clear-groups", "prlimit", "--nproc=3",
+         KESTREL_PROGRAM, "cat", "--no-config", "--plugin", path("prismel.so"), "--threads", "8",
+         "--format=plain", f});
+    EXPECT_EQ(limited.exitCode, 0) << limited.err;
+    EXPECT_TRUE(limited.out == one.out) << limited.out.size() << " bytes, not " << one.out.size();
 }
 
 TEST_F(KestrelThreads, FilesThatCannotBeCutStayWhole) {
