@@ -354,7 +354,9 @@ void showFilesInTurn(CatRun& run, PluginModule& plugin, const std::vector<std::s
 
 // Whether two of the files are one stream (standard input twice, a pipe named twice, "-" and
 // /dev/stdin): read at once, they would share its lines instead of the first taking them all.
+// "-" twice shares one descriptor and its offset even when standard input is a regular file.
 bool readsOneStreamTwice(const std::vector<std::string>& files) {
+    if (std::count(files.begin(), files.end(), "-") > 1) return true;
     std::vector<std::pair<dev_t, ino_t>> streams;
     for (const std::string& path : files) {
         struct stat info {};
