@@ -118,12 +118,13 @@ TEST_F(KestrelThreads, ThreadsThatCannotStartLeaveTheirPartToTheOthers) {
                                                    fs::perms::group_exec | fs::perms::others_read |
                                                    fs::perms::others_exec);
     const ProcessResult one = cat({"--format=plain", f}, "1");
-    // 1: no thread can start at all (the one-thread path); 2 and 3: some can.
+    // 1: no thread can start at all (the one-thread path); 2 and 3: some can. A sanitizer build's
+    // leak check at exit needs a thread of its own, so it is off in these runs.
     for (const char* threads : {"--nproc=1", "--nproc=2", "--nproc=3"}) {
         const ProcessResult limited = runProcess(
-            {"/usr/bin/setpriv", "--reuid=64999", "--regid=64999", "--clear-groups", "prlimit", threads,
-             KESTREL_PROGRAM, "cat", "--no-config", "--plugin", path("prismel.so"), "--threads", "8",
-             "--format=plain", f});
+            {"/usr/bin/setpriv", "--reuid=64999", "--regid=64999", "--clear-groups", "prlimit",
+             threads, "/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", KESTREL_PROGRAM, "cat",
+             "--no-config", "--plugin", path("prismel.so"), "--threads", "8", "--format=plain", f});
         EXPECT_EQ(limited.exitCode, 0) << threads << ": " << limited.err;
         EXPECT_TRUE(limited.out == one.out)
             << threads << ": " << limited.out.size() << " bytes, not " << one.out.size();
