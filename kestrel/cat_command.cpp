@@ -36,6 +36,7 @@
 #include "kestrel/renderer.h"
 #include "kestrel/styled_line.h"
 #include "kestrel/user_colorset.h"
+#include "tools/options/available_cores.h"
 #include "tools/options/quoted_name.h"
 
 namespace kestrel {
@@ -448,7 +449,7 @@ int runCat(const std::vector<std::string>& args) {
     OutputSink out(STDOUT_FILENO);
     CatRun run{options, colorSet, *renderer, out};
     renderer->beginOutput(out);
-    const int threads = options.threads > 0 ? options.threads : availableCores();
+    const int threads = options.threads > 0 ? options.threads : tool_options::availableCores();
     std::unique_ptr<ChunkedFile> chunked;
     if (threads > 1 && names.size() == 1 && options.files.size() == 1)
         chunked = ChunkedFile::open(options.files[0], names[0], options, *plugin, threads);

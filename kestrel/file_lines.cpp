@@ -8,7 +8,7 @@
 
 #include "kestrel/cat_paging.h"
 #include "kestrel/line_stream.h"
-#include "kestrel/plugin_workers.h"
+#include "tools/options/available_cores.h"
 
 namespace kestrel {
 namespace {
@@ -19,8 +19,8 @@ constexpr size_t kIndexPieceBytes = 4u << 20;
 }  // namespace
 
 FileLines::FileLines(const char* data, size_t size) : data_(data), size_(size) {
-    const size_t pieces =
-        std::clamp<size_t>(size / kIndexPieceBytes, 1, static_cast<size_t>(availableCores()));
+    const size_t pieces = std::clamp<size_t>(size / kIndexPieceBytes, 1,
+                                             static_cast<size_t>(tool_options::availableCores()));
     std::vector<std::vector<size_t>> starts(pieces);
     std::vector<char> fit(pieces, 0);
     auto index = [&](size_t i) {

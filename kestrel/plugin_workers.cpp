@@ -2,7 +2,6 @@
 #include "kestrel/plugin_workers.h"
 
 #include <malloc.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <system_error>
@@ -11,13 +10,6 @@
 #include "kestrel/editor_window.h"
 
 namespace kestrel {
-
-int availableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return std::max(1, CPU_COUNT(&set));
-}
 
 PluginWorkers::PluginWorkers(PluginModule& first, std::string path, std::string colorSetFolder,
                              int wanted)

@@ -22,9 +22,6 @@ namespace kestrel {
 // namespace of the C library, of which it has about 15, fewer as each copy takes static TLS.
 inline constexpr int kMostWorkers = 8;
 
-// The cores this process may run on (its affinity mask), at least 1.
-int availableCores();
-
 class PluginWorkers {
 public:
     // Workers for `wanted` threads (at most kMostWorkers): the first uses `first`, the module

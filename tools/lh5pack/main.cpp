@@ -3,7 +3,6 @@
 // that what it unpacks is exactly what APPLIER would read. The build uses it to pack APPLIER's
 // message table; mkupdate uses the same encoder. Output goes through a temporary file beside OUT
 // (output_file.h): a failed run leaves OUT as it was, and OUT may not be IN.
-#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +22,7 @@
 #include "tools/lh5pack/background_writer.h"
 #include "tools/lh5pack/output_file.h"
 #include "tools/lh5pack/piece_pack.h"
+#include "tools/options/available_cores.h"
 #include "tools/options/exit_status.h"
 #include "tools/options/option_table.h"
 #include "tools/options/quoted_name.h"
@@ -92,13 +92,6 @@ int Failed(std::string error, const std::string &in, const std::string &out) {
     }
     std::fprintf(stderr, "lh5pack: %s\n", tool_options::visibleControls(error).c_str());
     return kExitFailed;
-}
-
-// The cores this process may run on (taskset, cgroups' cpusets), at least 1.
-unsigned AvailableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return unsigned(std::max(CPU_COUNT(&set), 1));
 }
 
 // How pieces are encoded: the cores pay for the optimal parse in the default (2.5% smaller than
@@ -206,7 +199,7 @@ int main(int argc, char **argv) {
     bool decode = false, best = false, verbose = false;
     std::optional<std::string> packOption;  // --threads or --piece-size as typed
     lh5pack::PieceOptions pack;
-    pack.threads = AvailableCores();
+    pack.threads = unsigned(tool_options::availableCores());
     pack.pieceSize = size_t(kDefaultPieceKiB) << 10;
     for (const tool_options::GivenOption &option : line->options) {
         if (option.is("help")) {
